@@ -1,0 +1,60 @@
+# Everyday commands. `make demo` prints the shipped examples; `make test` runs every test.
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+ASAN := build/asan
+FUZZB := build/fuzz
+BENCHB := build/bench
+FUZZ_SECONDS ?= 30
+
+.PHONY: all deps build asan-build demo test test-release test-asan fuzz fuzz-build fuzz-smoke bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+$(RELEASE)/build.ninja: | deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+build: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS)
+
+$(ASAN)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON
+
+asan-build: deps $(ASAN)/build.ninja
+	cmake --build $(ASAN) -j $(JOBS)
+
+demo: build
+	@./scripts/demo.sh $(RELEASE)/bin/tarn5
+
+test-release: build
+	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: asan-build
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+test: test-release test-asan fuzz-smoke
+
+$(FUZZB)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON -DTARN5_FUZZ=ON -DTARN5_TESTS=OFF
+
+fuzz-build: deps $(FUZZB)/build.ninja
+	cmake --build $(FUZZB) -j $(JOBS)
+
+# Each fuzzer for a bounded time; a finding fails the run.
+fuzz-smoke: fuzz-build
+	@./scripts/run-fuzzers.sh $(FUZZB)/fuzzers $(FUZZ_SECONDS)
+
+fuzz: fuzz-build
+	@./scripts/run-fuzzers.sh $(FUZZB)/fuzzers 300
+
+$(BENCHB)/build.ninja: | deps
+	cmake -S . -B $(BENCHB) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN5_BENCH=ON -DTARN5_TESTS=OFF
+
+bench: deps $(BENCHB)/build.ninja
+	cmake --build $(BENCHB) -j $(JOBS)
+	@./scripts/run-bench.sh $(BENCHB)/bin/tarn5_bench
+
+clean:
+	rm -rf build out

@@ -1,0 +1,212 @@
+// The per-job block. One per job; its address is the job handle the front end passes back.
+// The groups stand in the documented order; pointers and handles are at this platform's width.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "include/pattern_tile.h"
+
+namespace tarn5 {
+
+inline constexpr int kPlaneCount = 4;       // K, C, M, Y
+inline constexpr int kMaxChunks = 2291;     // chunks per plane
+inline constexpr int kGlyphSlots = 4096;
+inline constexpr int kBrushSlots = 256;
+inline constexpr int kToneLevels = 256;
+inline constexpr int kPageSlots = 1000;
+inline constexpr int kPathUnits = 260;      // MAX_PATH, terminator included
+inline constexpr uint32_t kDisplayListBytes = 4194304;
+inline constexpr uint32_t kSpoolBufferBytes = 4096;
+
+struct PlaneDescriptor {
+  uint32_t ChunkSize;  // only plane 0's is set; it serves all planes
+  uint8_t* Region;     // reserved address range, or null
+  uint8_t Committed[kMaxChunks];
+  uint8_t* ChunkAddress[kMaxChunks];
+};
+
+struct Printer;  // platform/spooler.h: what Tarn5OpenPrinter* hands out
+
+struct SpoolOutput {
+  uint32_t Written;                  // what the spooler reported for the last write; not evaluated
+  const char16_t* DocumentInfo[3];   // document name, output file, data type
+  char16_t DocumentName[260];
+  char16_t OutputFile[260];
+  char16_t DataType[32];
+  Printer* PrinterHandle;            // null in create jobs and after a failure
+  uint32_t Buffered;                 // 0 to 4095 between calls
+  int32_t Open;                      // > 0 while the channel may write
+  uint8_t Buffer[kSpoolBufferBytes];
+};
+
+#pragma pack(push, 1)
+struct PosterTileEntry {
+  uint16_t ByteOffset;  // first byte of the tile's columns within a row of the enlarged plane
+  uint8_t Unused[11];
+};
+#pragma pack(pop)
+static_assert(sizeof(PosterTileEntry) == 13);
+
+struct PageChain {
+  uint32_t PageCount;
+  uint32_t BlockStart;
+  uint32_t FileEnd;
+};
+
+// Side-file handle: 0 until the file is first opened in the job.
+using FileHandle = uintptr_t;
+
+// Combination tiles made by monochrome hatch and hollow colours; the job owns them.
+struct OwnedTile {
+  PatternTile* Tile;
+  OwnedTile* Next;
+};
+
+struct JobState {
+  // Plane store
+  PlaneDescriptor Planes[kPlaneCount];
+
+  // Spool channel
+  SpoolOutput Spool;
+
+  // Page geometry
+  uint32_t ReservedSize;
+  uint16_t RowsPerPage;
+  uint16_t RowsPerChunk;
+  uint16_t ChunkRowsConfigured;
+  uint16_t BytesPerRow;
+
+  // Display-list accumulator
+  uint32_t FillCount;
+  uint8_t* DisplayList;
+  uint16_t ResumeRow;
+  uint16_t ResumeColumn;
+  uint16_t ResumeRightEdge;
+  uint16_t ResumeRunHeight;
+  uint16_t ResumeGlyph;
+
+  uint16_t Resolution;
+  uint8_t ResumePending;
+  uint16_t PaperIndex;
+
+  // Drawing state
+  uint32_t ResumeColour;
+  const PatternTile* KTile;
+  const PatternTile* CTile;
+  const PatternTile* MTile;
+  const PatternTile* YTile;
+  const PatternTile* SpecialTile;
+
+  // Display-list caches
+  uint8_t* GlyphSlots[kGlyphSlots];
+  PatternTile* BrushSlots[kBrushSlots];
+  PatternTile* ToneTiles[kToneLevels];
+
+  // Poster tiles
+  PosterTileEntry PosterTable[6][6];
+
+  // Drawing state
+  uint8_t CurrentRop;
+  uint8_t PenStyle;
+  uint16_t DashPhase;
+  uint16_t LineStyle;
+
+  // Job options
+  uint16_t Copies;
+  uint16_t PaperType;
+  uint16_t ColourMatchInput20;
+  uint16_t ScreenSelect;
+  uint16_t ColourMatchInput28;
+  uint16_t ColourMatchInput32;
+  uint16_t ColourMatchMode;
+  uint16_t ColourMatchInputs60[7];
+  uint16_t MonoMode;
+  uint16_t Density;
+  uint16_t RetMode;
+  uint16_t EconoMode;
+  uint16_t PowerSaveTime;
+  uint16_t PaperSource;
+  uint16_t Altitude;
+  uint16_t PagesPerSheet;
+
+  // Several-up state
+  uint32_t OverlayReplayValue;
+  uint16_t PagesOnSheet;
+  uint8_t JobHeaderPending;
+
+  // Job options
+  char16_t OverlayName[520];
+
+  // Side files
+  FileHandle OverlayFile;
+  FileHandle WatermarkFile;
+  FileHandle DuplexFile;
+  FileHandle BookletFile;
+  FileHandle OrderFile;
+  FileHandle InstructionFile;
+  uint32_t OverlayMode;
+  uint32_t OverlayConfirm;
+  uint16_t WatermarkMode;
+  uint16_t ManualDuplexMode;
+  PageChain DuplexChain;
+  uint16_t BookletMode;
+  PageChain BookletChain;
+  uint16_t PageOrderMode;
+  PageChain OrderChain;
+  uint8_t AltPaperPending;
+
+  // Poster and custom paper
+  uint16_t PosterTiles;
+  uint16_t PosterOverlap;
+  uint16_t CustomWidth;
+  uint16_t CustomHeight;
+
+  // Help pages
+  uint32_t DuplexHelpPage;
+  uint32_t BookletHelpPage;
+
+  // Page slot tables
+  int16_t PageSlotRow[kPageSlots];
+  int16_t PageSlotColumn[kPageSlots];
+  int16_t PageSlotOrientation[kPageSlots];
+
+  // Page placement and printer options
+  uint32_t JamRecovery;
+  uint32_t PageBorders;
+  int16_t RowOrigin;
+  int16_t ColumnOrigin;
+  uint16_t SheetOrientation;
+  uint16_t Orientation;
+  uint32_t Timeout;
+  uint32_t SecondPassForward;
+  uint32_t WatermarkFirstPageOnly;
+  uint32_t Reprint;
+
+  // Colour module
+  void* ColourLibrary;
+  void* ColourTransform;
+  void* ColourFunctions[6];
+
+  // Settings copy: the job's own copy of the last settings record (3340 bytes)
+  uint8_t* SettingsCopy;
+
+  // Side-file paths: duplex, page order, portrait watermark, landscape watermark, booklet
+  char16_t SidePaths[5][kPathUnits];
+
+  // ---- Outside the documented layout ----
+  OwnedTile* CombinationTiles;
+  // Set when a sheet could not be set up (geometry beyond the store's limits, no address
+  // space): the sheet's drawing is skipped rather than written outside the store.
+  uint8_t SheetUnusable;
+};
+
+// The job being served on this thread. Set by every entry point from its first argument.
+extern thread_local JobState* CurrentJob;
+
+inline JobState& Job() { return *CurrentJob; }
+inline bool IsMono(const JobState& job) { return job.MonoMode != 0; }
+inline int PlaneCount(const JobState& job) { return job.MonoMode ? 1 : kPlaneCount; }
+
+}  // namespace tarn5

@@ -1,0 +1,17 @@
+// The job's buffered channel to the spooler.
+#pragma once
+
+#include <cstdint>
+
+namespace tarn5 {
+
+// Appends bytes to the printer stream; returns length, or 0 when nothing was taken.
+uint32_t SpoolWrite(const void* data, uint32_t length);
+// Hands the buffered bytes to the spooler; 0 also for an empty buffer.
+uint16_t SpoolFlush();
+// Opens a new spooler document on the printer handle (two-pass jobs).
+uint16_t SpoolStartDocument();
+// Ends the spooler document on the printer handle, if there is one; always 1.
+uint16_t SpoolEndDocument();
+
+}  // namespace tarn5
