@@ -1,0 +1,50 @@
+// A host spooler that remembers every call, with the bytes of every write, and fails on cue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "include/tarn5um.h"
+
+namespace tarn5::testing {
+
+struct SpoolerCall {
+  enum Kind { Write, StartDoc, EndPage, EndDoc, Close } kind;
+  std::vector<uint8_t> bytes;  // Write: the bytes handed over
+  std::u16string documentName, outputFile, dataType;  // StartDoc
+};
+
+class RecordingSpooler {
+ public:
+  RecordingSpooler();
+  ~RecordingSpooler();
+  RecordingSpooler(const RecordingSpooler&) = delete;
+  RecordingSpooler& operator=(const RecordingSpooler&) = delete;
+
+  // A printer handle for DrvFBStartDoc; released with the spooler.
+  uintptr_t Handle() const { return handle_; }
+
+  std::vector<SpoolerCall> calls;
+  int failWriteNumber = 0;  // 1-based index of the write call that fails; 0 = none fails
+  bool failStartDoc = false;
+
+  // Every byte written, in order.
+  std::vector<uint8_t> Stream() const;
+  std::string StreamText() const { auto s = Stream(); return std::string(s.begin(), s.end()); }
+  std::vector<uint32_t> WriteSizes() const;
+  int Count(SpoolerCall::Kind kind) const;
+  // The kinds of all calls in order, as a short string such as "W W E D C".
+  std::string Trace() const;
+
+ private:
+  uintptr_t handle_ = 0;
+  int writes_ = 0;
+  static int OnWrite(void* ctx, const void* bytes, uint32_t length, uint32_t* written);
+  static int OnStartDoc(void* ctx, const char16_t* name, const char16_t* out, const char16_t* type);
+  static int OnEndPage(void* ctx);
+  static int OnEndDoc(void* ctx);
+  static int OnClose(void* ctx);
+};
+
+}  // namespace tarn5::testing

@@ -1,0 +1,45 @@
+#include "tests/support/test_job.h"
+
+#include "page/plane_store.h"
+#include "platform/heap.h"
+
+namespace tarn5::testing {
+
+std::array<uint8_t, kSettingsSize> PlainSettings() {
+  std::array<uint8_t, kSettingsSize> s{};
+  Set32(s, settings::Resolution, 600);
+  Set32(s, settings::Copies, 1);
+  Set32(s, settings::PaperIndex, 5);
+  Set32(s, settings::PaperSource, 4);
+  Set32(s, settings::PaperType, 1);
+  Set32(s, settings::PagesPerSheet, 1);
+  return s;
+}
+
+TestJob::TestJob(const TestJobOptions& o) {
+  job_ = new JobState{};
+  CurrentJob = job_;
+  job_->Resolution = 600;
+  job_->PaperIndex = 5;
+  job_->Copies = 1;
+  job_->PaperSource = 4;
+  job_->PagesPerSheet = 1;
+  job_->RowsPerPage = o.rowsPerPage;
+  job_->BytesPerRow = o.bytesPerRow;
+  job_->RowsPerChunk = o.rowsPerChunk;
+  job_->ChunkRowsConfigured = o.rowsPerChunk;
+  job_->MonoMode = o.mono ? 1 : 0;
+  job_->Spool.PrinterHandle = reinterpret_cast<Printer*>(o.printer);
+  job_->Spool.Open = 1;
+  if (o.displayList)
+    job_->DisplayList = static_cast<uint8_t*>(platform::AllocZeroed(kDisplayListBytes));
+}
+
+TestJob::~TestJob() {
+  CurrentJob = job_;
+  ReleaseJobResources();
+  delete job_;
+  CurrentJob = nullptr;
+}
+
+}  // namespace tarn5::testing
