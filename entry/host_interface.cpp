@@ -1,0 +1,31 @@
+// The host interface: printer handles and the module-wide settings a host makes before a job.
+#include <cstring>
+
+#include "include/tarn5um.h"
+#include "platform/file_printer.h"
+#include "platform/heap.h"
+#include "platform/spooler.h"
+
+using tarn5::Printer;
+
+extern "C" {
+
+TARN5_API uintptr_t Tarn5OpenPrinter(const Tarn5Spooler* spooler) {
+  if (spooler == nullptr) return 0;
+  auto* printer = static_cast<Printer*>(tarn5::platform::AllocZeroed(sizeof(Printer)));
+  if (printer == nullptr) return 0;
+  std::memcpy(&printer->Calls, spooler, sizeof(Tarn5Spooler));
+  printer->Owned = nullptr;
+  return reinterpret_cast<uintptr_t>(printer);
+}
+
+TARN5_API uintptr_t Tarn5OpenPrinterFile(const char* path) {
+  if (path == nullptr) return 0;
+  return reinterpret_cast<uintptr_t>(tarn5::platform::CreateFilePrinter(path));
+}
+
+TARN5_API void Tarn5ClosePrinterHandle(uintptr_t printer) {
+  tarn5::platform::DestroyPrinter(reinterpret_cast<Printer*>(printer));
+}
+
+}  // extern "C"

@@ -1,0 +1,98 @@
+#include "platform/file_printer.h"
+
+#include <fcntl.h>
+
+#include <new>
+
+#include "platform/heap.h"
+#include "platform/system_calls.h"
+#include "platform/unique_fd.h"
+
+namespace tarn5::platform {
+namespace {
+
+struct FilePrinter {
+  std::string path;
+  uint32_t documents = 0;  // documents started so far
+  UniqueFd file;
+};
+
+// The user's output path is opened as given: following a link there is what they asked for.
+bool OpenDocument(FilePrinter& p) {
+  const std::string name = NumberedDocumentPath(p.path, p.documents + 1);
+  const int fd =
+      Sys().openat(AT_FDCWD, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  p.file = UniqueFd(fd);
+  ++p.documents;
+  return true;
+}
+
+int OnWrite(void* context, const void* bytes, uint32_t length, uint32_t* written) {
+  auto& p = *static_cast<FilePrinter*>(context);
+  *written = 0;
+  if (!p.file.Valid()) return 0;
+  if (length == 0) return 1;
+  if (bytes == nullptr) return 0;
+  const std::size_t done = WriteAll(p.file.Get(), bytes, length);
+  *written = static_cast<uint32_t>(done);
+  return done == length;
+}
+
+int OnStartDoc(void* context, const char16_t*, const char16_t*, const char16_t*) {
+  auto& p = *static_cast<FilePrinter*>(context);
+  if (!p.file.Close()) return 0;
+  return OpenDocument(p);
+}
+
+int OnEndPage(void*) { return 1; }
+
+int OnEndDoc(void* context) {
+  auto& p = *static_cast<FilePrinter*>(context);
+  return p.file.Close();
+}
+
+int OnClose(void* context) {
+  auto& p = *static_cast<FilePrinter*>(context);
+  return p.file.Close();
+}
+
+}  // namespace
+
+std::string NumberedDocumentPath(const std::string& path, uint32_t n) {
+  if (n <= 1) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = path.rfind('.');
+  // A leading dot names a hidden file, not an extension.
+  if (dot == std::string::npos || dot <= base) dot = path.size();
+  return path.substr(0, dot) + "." + std::to_string(n) + path.substr(dot);
+}
+
+Printer* CreateFilePrinter(const std::string& path) {
+  auto* state = new (std::nothrow) FilePrinter;
+  if (state == nullptr) return nullptr;
+  state->path = path;
+  auto* printer = static_cast<Printer*>(AllocZeroed(sizeof(Printer)));
+  if (printer == nullptr || path.empty() || !OpenDocument(*state)) {
+    FreeBlock(printer);
+    delete state;
+    return nullptr;
+  }
+  printer->Calls.context = state;
+  printer->Calls.writePrinter = &OnWrite;
+  printer->Calls.startDocPrinter = &OnStartDoc;
+  printer->Calls.endPagePrinter = &OnEndPage;
+  printer->Calls.endDocPrinter = &OnEndDoc;
+  printer->Calls.closePrinter = &OnClose;
+  printer->Owned = state;
+  return printer;
+}
+
+void DestroyPrinter(Printer* printer) {
+  if (printer == nullptr) return;
+  delete static_cast<FilePrinter*>(printer->Owned);
+  FreeBlock(printer);
+}
+
+}  // namespace tarn5::platform

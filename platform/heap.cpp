@@ -1,0 +1,55 @@
+#include "platform/heap.h"
+
+#include <atomic>
+
+#include "platform/system_calls.h"
+
+namespace tarn5::platform {
+namespace {
+
+struct FailureState {
+  std::atomic<bool> active{false};
+  AllocationFailurePlan plan;
+  std::atomic<uint32_t> calls{0};
+  std::atomic<uint32_t> failures{0};
+};
+
+FailureState gFailure;
+
+bool PlannedToFail(std::size_t bytes) {
+  if (!gFailure.active.load(std::memory_order_acquire)) return false;
+  const uint32_t n = gFailure.calls.fetch_add(1, std::memory_order_relaxed) + 1;
+  const AllocationFailurePlan& plan = gFailure.plan;
+  const bool fail = plan.failAll || (plan.failFrom != 0 && n >= plan.failFrom) ||
+                    bytes > plan.failAbove;
+  if (fail) gFailure.failures.fetch_add(1, std::memory_order_relaxed);
+  return fail;
+}
+
+}  // namespace
+
+void* AllocZeroed(std::size_t bytes) {
+  if (PlannedToFail(bytes)) return nullptr;
+  // A zero-byte request still yields a block, so that null always means failure.
+  return Sys().calloc(1, bytes == 0 ? 1 : bytes);
+}
+
+void FreeBlock(void* block) {
+  if (block != nullptr) Sys().free(block);
+}
+
+ScopedAllocationFailure::ScopedAllocationFailure(const AllocationFailurePlan& plan) {
+  gFailure.plan = plan;
+  gFailure.calls.store(0, std::memory_order_relaxed);
+  gFailure.failures.store(0, std::memory_order_relaxed);
+  gFailure.active.store(true, std::memory_order_release);
+}
+
+ScopedAllocationFailure::~ScopedAllocationFailure() {
+  gFailure.active.store(false, std::memory_order_release);
+}
+
+uint32_t ScopedAllocationFailure::Calls() const { return gFailure.calls.load(); }
+uint32_t ScopedAllocationFailure::Failures() const { return gFailure.failures.load(); }
+
+}  // namespace tarn5::platform

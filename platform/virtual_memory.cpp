@@ -1,0 +1,67 @@
+#include "platform/virtual_memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "platform/system_calls.h"
+
+namespace tarn5::platform {
+namespace {
+
+std::uintptr_t RoundDown(std::uintptr_t v, std::size_t page) { return v & ~(page - 1); }
+std::uintptr_t RoundUp(std::uintptr_t v, std::size_t page) {
+  return (v + page - 1) & ~(std::uintptr_t(page) - 1);
+}
+
+}  // namespace
+
+std::size_t PageSize() {
+  static const std::size_t page = [] {
+    const long p = ::sysconf(_SC_PAGESIZE);
+    return p > 0 ? std::size_t(p) : std::size_t(4096);
+  }();
+  return page;
+}
+
+void* ReserveRegion(std::size_t bytes) {
+  if (bytes == 0 || bytes > SIZE_MAX - PageSize()) return nullptr;
+  void* p = Sys().mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+bool CommitRange(void* address, std::size_t bytes) {
+  if (address == nullptr) return false;
+  if (bytes == 0) return true;
+  const std::size_t page = PageSize();
+  const auto start = reinterpret_cast<std::uintptr_t>(address);
+  if (bytes > UINTPTR_MAX - start - page) return false;
+  const std::uintptr_t first = RoundDown(start, page);
+  const std::uintptr_t end = RoundUp(start + bytes, page);
+  return Sys().mprotect(reinterpret_cast<void*>(first), end - first, PROT_READ | PROT_WRITE) == 0;
+}
+
+bool DecommitRange(void* address, std::size_t bytes) {
+  if (address == nullptr) return false;
+  const std::size_t page = PageSize();
+  const auto start = reinterpret_cast<std::uintptr_t>(address);
+  if (bytes > UINTPTR_MAX - start) return false;
+  const std::uintptr_t first = RoundUp(start, page);
+  const std::uintptr_t end = RoundDown(start + bytes, page);
+  if (end <= first) return true;  // no whole page inside: kept until its neighbour goes
+  void* p = reinterpret_cast<void*>(first);
+  // DONTNEED drops the pages now (they read zero when next touched); PROT_NONE makes a stray
+  // write into a decommitted range fault instead of silently committing memory again.
+  if (Sys().madvise(p, end - first, MADV_DONTNEED) != 0) return false;
+  return Sys().mprotect(p, end - first, PROT_NONE) == 0;
+}
+
+bool ReleaseRegion(void* address, std::size_t bytes) {
+  if (address == nullptr) return true;
+  if (bytes == 0) return false;
+  return Sys().munmap(address, bytes) == 0;
+}
+
+}  // namespace tarn5::platform

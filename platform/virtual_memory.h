@@ -1,0 +1,62 @@
+// Reserved address space whose pages are committed on demand: what a plane lives in.
+//
+// Commit and decommit work on whole pages, and a range need not be page aligned:
+// CommitRange makes every page the range touches readable and writable; DecommitRange gives
+// back only the pages lying wholly inside the range, so a page shared with a neighbouring
+// range keeps its contents until that page is decommitted with its neighbour or the region is
+// released. Pages never committed, or decommitted since, read as zero once committed; bytes
+// already committed keep their contents when committed again.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+namespace tarn5::platform {
+
+// Address space only: no memory is charged and every page faults until committed.
+// Null when the space cannot be had (or bytes is 0).
+void* ReserveRegion(std::size_t bytes);
+// False when the pages cannot be made usable.
+bool CommitRange(void* address, std::size_t bytes);
+// Returns the memory to the system at once; the pages fault again until committed.
+bool DecommitRange(void* address, std::size_t bytes);
+// `bytes` is the size given to ReserveRegion. Null is allowed.
+bool ReleaseRegion(void* address, std::size_t bytes);
+
+std::size_t PageSize();
+
+// A reservation that releases itself.
+class UniqueRegion {
+ public:
+  UniqueRegion() noexcept = default;
+  explicit UniqueRegion(std::size_t bytes) noexcept : address_(ReserveRegion(bytes)),
+                                                       bytes_(address_ ? bytes : 0) {}
+  UniqueRegion(UniqueRegion&& other) noexcept
+      : address_(std::exchange(other.address_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+  UniqueRegion& operator=(UniqueRegion&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      address_ = std::exchange(other.address_, nullptr);
+      bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+  }
+  UniqueRegion(const UniqueRegion&) = delete;
+  UniqueRegion& operator=(const UniqueRegion&) = delete;
+  ~UniqueRegion() { Reset(); }
+
+  void* Get() const noexcept { return address_; }
+  std::size_t Size() const noexcept { return bytes_; }
+  explicit operator bool() const noexcept { return address_ != nullptr; }
+  void Reset() noexcept {
+    if (address_) (void)ReleaseRegion(address_, bytes_);
+    address_ = nullptr;
+    bytes_ = 0;
+  }
+
+ private:
+  void* address_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace tarn5::platform
