@@ -14,4 +14,12 @@ uint16_t SpoolStartDocument();
 // Ends the spooler document on the printer handle, if there is one; always 1.
 uint16_t SpoolEndDocument();
 
+// Stores the document information that SpoolStartDocument hands the spooler: the document
+// name (cut to 259 characters), the output file (the port name, likewise cut) and the data
+// type "RAW". Either string may be null, which stores an empty one.
+void SpoolStoreDocumentInfo(const char16_t* documentName, const char16_t* outputFile);
+
+// The largest piece a single spooler write carries when a write bypasses the buffer.
+inline constexpr uint32_t kSpoolPieceBytes = 0x7FF0;  // 32752
+
 }  // namespace tarn5
