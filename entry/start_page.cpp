@@ -1,0 +1,60 @@
+#include "entry/entry_support.h"
+#include "include/job_settings.h"
+#include "include/tarn5um.h"
+#include "modes/side_files.h"
+#include "modes/special_jobs.h"
+#include "page/page_layout.h"
+#include "page/plane_store.h"
+#include "stream/pjl.h"
+
+using namespace tarn5;
+
+extern "C" uintptr_t DrvFBStartPage(uintptr_t handle, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                                    uintptr_t settingsAddress) {
+  JobState* job = EnterJob(handle);
+  const auto* s = reinterpret_cast<const uint8_t*>(settingsAddress);
+  if (!job || !s) return 0;
+
+  // The pages after the first may take their paper from the alternate fields; the switch
+  // ends the PJL job that is open, so that the next sheet opens one with the new paper.
+  if (ReadU32(s, settings::AltPaperSettings) && !job->JobHeaderPending) {
+    if (job->AltPaperPending == 1) {
+      WriteJobTrailer();
+      job->JobHeaderPending = 1;
+    }
+    job->AltPaperPending = 0;
+    job->PaperIndex = ReadU16(s, settings::AltPaperIndex);
+    job->PaperSource = ReadU16(s, settings::AltPaperSource);
+    job->PaperType = ReadU16(s, settings::AltPaperType);
+  } else {
+    job->PaperIndex = ReadU16(s, settings::PaperIndex);
+    job->PaperSource = ReadU16(s, settings::PaperSource);
+    job->PaperType = ReadU16(s, settings::PaperType);
+  }
+  job->Resolution = ReadU16(s, settings::Resolution);
+  job->Copies = ReadU16(s, settings::Copies);
+  job->Orientation = ReadU16(s, settings::Orientation);
+
+  uint16_t result = 1;
+  if (!job->PagesOnSheet || IsRecordingJob(*job)) {
+    result = StartSheet(s);
+    ReplaceSettingsCopy(s);
+    if (IsCreateJob(*job)) return result;
+    if (job->OverlayMode == 2) result = ReplayOverlay();
+    if (job->ManualDuplexMode) {
+      result = BeginPageBlock(PageFile::Duplex);
+      ++job->DuplexChain.PageCount;
+    }
+    if (job->PageOrderMode) {
+      result = BeginPageBlock(PageFile::Order);
+      ++job->OrderChain.PageCount;
+    }
+    if (job->BookletMode == 1) {
+      result = BeginPageBlock(PageFile::Booklet);
+      ++job->BookletChain.PageCount;
+    }
+  }
+  if (!job->PagesOnSheet) job->SheetOrientation = job->Orientation;
+  PlacePage();
+  return result;
+}

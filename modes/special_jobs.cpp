@@ -1,0 +1,21 @@
+#include "modes/special_jobs.h"
+
+#include "include/job_state.h"
+
+namespace tarn5 {
+
+// Overlays, watermarks and the two-pass modes are not built yet. Without them an overlay
+// name counts as no file, nothing is recorded or replayed, and the end-of-job work of the
+// recording modes has nothing to print.
+uint16_t OverlayFileExists(const char16_t*) { return 0; }
+void StartOverlayCreation() {}
+void PrepareOverlayUse() {}
+uint16_t ReplayOverlay() { return 1; }
+void StartWatermarkCreation() {}
+void AddWatermark() {}
+void CloseCreateFile() {}
+uint16_t ManualDuplexEndJob() { return 1; }
+uint16_t PageOrderEndJob() { return 1; }
+uint16_t BookletEndJob() { return 1; }
+
+}  // namespace tarn5
