@@ -4,6 +4,8 @@
 #include "include/tarn5um.h"
 #include "platform/file_printer.h"
 #include "platform/heap.h"
+#include "platform/port_device.h"
+#include "platform/prompt.h"
 #include "platform/spooler.h"
 
 using tarn5::Printer;
@@ -26,6 +28,14 @@ TARN5_API uintptr_t Tarn5OpenPrinterFile(const char* path) {
 
 TARN5_API void Tarn5ClosePrinterHandle(uintptr_t printer) {
   tarn5::platform::DestroyPrinter(reinterpret_cast<Printer*>(printer));
+}
+
+TARN5_API void Tarn5SetPromptHandler(Tarn5PromptHandler handler, void* context) {
+  tarn5::platform::SetPromptHandler({handler, handler ? context : nullptr});
+}
+
+TARN5_API void Tarn5SetPortDevice(Tarn5PortDevice device, void* context) {
+  tarn5::platform::SetPortDevice({device, device ? context : nullptr});
 }
 
 }  // extern "C"

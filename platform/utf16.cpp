@@ -1,0 +1,135 @@
+#include "platform/utf16.h"
+
+#include <cstdint>
+
+namespace tarn5::platform {
+namespace {
+
+bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out += char16_t(c);
+  } else {
+    c -= 0x10000;
+    out += char16_t(0xD800 + (c >> 10));
+    out += char16_t(0xDC00 + (c & 0x3FF));
+  }
+}
+
+// Decodes one character at text[i], moving i past it (past the maximal invalid subpart when
+// the sequence is bad, which yields U+FFFD).
+char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
+  const auto lead = static_cast<uint8_t>(text[i++]);
+  if (lead < 0x80) return lead;
+  int more;
+  char32_t c;
+  uint8_t low = 0x80, high = 0xBF;  // the allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1, c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2, c = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3, c = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+  } else {
+    return kReplacementCharacter;
+  }
+  for (int k = 0; k < more; ++k) {
+    if (i >= text.size()) return kReplacementCharacter;
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b < low || b > high) return kReplacementCharacter;
+    low = 0x80, high = 0xBF;
+    c = (c << 6) | (b & 0x3F);
+    ++i;
+  }
+  return c;
+}
+
+// Decodes one character at text[i]; a lone surrogate yields U+FFFD.
+char32_t DecodeUtf16(std::u16string_view text, std::size_t& i) {
+  const char32_t u = text[i++];
+  if (IsHighSurrogate(u)) {
+    if (i < text.size() && IsLowSurrogate(text[i])) {
+      const char32_t low = text[i++];
+      return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+    }
+    return kReplacementCharacter;
+  }
+  if (IsLowSurrogate(u)) return kReplacementCharacter;
+  return u;
+}
+
+}  // namespace
+
+std::size_t BoundedLength(const char16_t* text, std::size_t maxUnits) {
+  if (text == nullptr) return 0;
+  std::size_t n = 0;
+  while (n < maxUnits && text[n] != 0) ++n;
+  return n;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) AppendUtf8(out, DecodeUtf16(text, i));
+  return out;
+}
+
+std::string Utf16ToUtf8(const char16_t* text, std::size_t maxUnits) {
+  return Utf16ToUtf8(std::u16string_view(text == nullptr ? u"" : text,
+                                         BoundedLength(text, maxUnits)));
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) AppendUtf16(out, DecodeUtf8(text, i));
+  return out;
+}
+
+std::size_t CopyUtf16(std::u16string_view text, std::span<char16_t> out) {
+  if (out.empty()) return 0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = DecodeUtf16(text, i);
+    const std::size_t units = c >= 0x10000 ? 2 : 1;
+    if (n + units > out.size() - 1) break;
+    if (units == 2) {
+      out[n++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+      out[n++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out[n++] = char16_t(c);
+    }
+  }
+  out[n] = 0;
+  return n;
+}
+
+std::size_t CopyUtf8ToUtf16(std::string_view text, std::span<char16_t> out) {
+  return CopyUtf16(Utf8ToUtf16(text), out);
+}
+
+}  // namespace tarn5::platform
