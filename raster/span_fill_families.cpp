@@ -1,0 +1,94 @@
+// The four span-fill routines, one per raster-operation family. Each fetches only the
+// operands its family reads; the pattern and source families run one compiled loop per code,
+// with the code's expression folded in.
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "raster/rop_eval.h"
+#include "raster/rop_select.h"
+#include "raster/span_fill.h"
+#include "raster/span_words.h"
+
+namespace tarn5 {
+namespace {
+
+// A pattern-destination code is a function f of P and D, bit 2P + D of f; the code repeats it
+// for S = 0 and S = 1.
+constexpr uint8_t PatternDestCode(unsigned f) {
+  uint8_t code = 0;
+  for (unsigned q = 0; q < 8; ++q) {
+    const unsigned p = q >> 2, d = q & 1;
+    if ((f >> (2 * p + d)) & 1) code |= uint8_t(1u << q);
+  }
+  return code;
+}
+constexpr unsigned PatternDestIndex(uint8_t code) { return (code & 0x3u) | ((code >> 2) & 0xCu); }
+
+// A source-destination code is its low nibble (P = 0) repeated for P = 1.
+constexpr uint8_t SourceDestCode(unsigned f) { return uint8_t(f | f << 4); }
+constexpr unsigned SourceDestIndex(uint8_t code) { return code & 0x0Fu; }
+
+static_assert(PatternDestCode(PatternDestIndex(0x5A)) == 0x5A);
+static_assert(PatternDestCode(PatternDestIndex(0xF0)) == 0xF0);
+static_assert(SourceDestCode(SourceDestIndex(0xEE)) == 0xEE);
+
+template <uint8_t InkCode>
+void FillPatternDestAs(SpanRecord& r) {
+  span::DrawBlock<false, true>(r, [](uint32_t, uint32_t p, uint32_t d) {
+    return EvalRopAs<InkCode>(0, p, d);
+  });
+}
+
+template <uint8_t InkCode>
+void FillSourceDestAs(SpanRecord& r) {
+  span::DrawBlock<true, false>(r, [](uint32_t s, uint32_t, uint32_t d) {
+    return EvalRopAs<InkCode>(s, 0, d);
+  });
+}
+
+template <std::size_t... F>
+constexpr std::array<SpanFillRoutine, 16> MakePatternDestFills(std::index_sequence<F...>) {
+  return {&FillPatternDestAs<PatternDestCode(F)>...};
+}
+template <std::size_t... F>
+constexpr std::array<SpanFillRoutine, 16> MakeSourceDestFills(std::index_sequence<F...>) {
+  return {&FillSourceDestAs<SourceDestCode(F)>...};
+}
+
+// All sixteen functions of two operands; the four that ignore P (or S) are the constant
+// family's and are reached only when a caller pairs routine and code on its own.
+constexpr auto kPatternDestFills = MakePatternDestFills(std::make_index_sequence<16>{});
+constexpr auto kSourceDestFills = MakeSourceDestFills(std::make_index_sequence<16>{});
+
+}  // namespace
+
+void FillConstant(SpanRecord& r) {
+  switch (CurrentInkRop) {
+    case 0x00:
+      span::DrawBlock<false, false>(r, [](uint32_t, uint32_t, uint32_t) { return 0u; });
+      break;
+    case 0xFF:
+      span::DrawBlock<false, false>(r, [](uint32_t, uint32_t, uint32_t) { return ~0u; });
+      break;
+    case 0x55:
+      span::DrawBlock<false, false>(r, [](uint32_t, uint32_t, uint32_t d) { return ~d; });
+      break;
+    default:
+      // 0xAA rewrites every word unchanged: nothing to do.
+      break;
+  }
+}
+
+void FillPatternDest(SpanRecord& r) { kPatternDestFills[PatternDestIndex(CurrentInkRop)](r); }
+
+void FillSourceDest(SpanRecord& r) { kSourceDestFills[SourceDestIndex(CurrentInkRop)](r); }
+
+void FillGeneral(SpanRecord& r) {
+  const RopMux mux = RopMux::For(CurrentInkRop);
+  span::DrawBlock<true, true>(r, [&mux](uint32_t s, uint32_t p, uint32_t d) {
+    return mux.Eval(s, p, d);
+  });
+}
+
+}  // namespace tarn5
