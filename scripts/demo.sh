@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Prints every shipped example job and writes a preview of each page it prints.
+set -euo pipefail
+tarn5=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/out"
+mkdir -p "$out"
+sysdir="$out/system"
+mkdir -p "$sysdir"
+chmod 700 "$sysdir"
+shopt -s nullglob
+jobs=("$root"/examples/*.job)
+if [ ${#jobs[@]} -eq 0 ]; then echo "no example jobs in examples/" >&2; exit 1; fi
+for job in "${jobs[@]}"; do
+  name=$(basename "$job" .job)
+  "$tarn5" run "$job" -o "$out/$name.prn" --system-dir "$sysdir"
+  mkdir -p "$out/$name"
+  "$tarn5" decode "$out/$name.prn" --png "$out/$name" > "$out/$name.txt"
+  echo "$name: printer stream $out/$name.prn, decoded $out/$name.txt, previews in $out/$name/"
+done

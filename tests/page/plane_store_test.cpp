@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <string>
+
+#include "displaylist/accumulator.h"
+#include "include/job_settings.h"
+#include "page/plane_store.h"
+#include "platform/system_calls.h"
+#include "tests/support/recording_spooler.h"
+#include "tests/support/test_job.h"
+
+namespace tarn5 {
+namespace {
+
+using testing::PlainSettings;
+using testing::RecordingSpooler;
+using testing::Set32;
+using testing::TestJob;
+
+// Counts reservations, releases and commits, and fails them on request.
+struct VmWatch {
+  static inline int reserves, releases, commits;
+  static inline bool failReserve, failCommit;
+  platform::ScopedSystemCalls scope{Make()};
+  VmWatch() { reserves = releases = commits = 0, failReserve = failCommit = false; }
+  static platform::SystemCalls Make() {
+    platform::SystemCalls c = platform::RealSystemCalls();
+    c.mmap = [](void* a, std::size_t n, int prot, int flags, int fd, off_t off) -> void* {
+      if (prot == PROT_NONE && !(flags & MAP_FIXED)) {
+        if (failReserve) {
+          errno = ENOMEM;
+          return MAP_FAILED;
+        }
+        ++reserves;
+      }
+      return platform::RealSystemCalls().mmap(a, n, prot, flags, fd, off);
+    };
+    c.munmap = [](void* a, std::size_t n) {
+      ++releases;
+      return platform::RealSystemCalls().munmap(a, n);
+    };
+    c.mprotect = [](void* a, std::size_t n, int prot) {
+      if (prot != PROT_NONE) {
+        if (failCommit) {
+          errno = ENOMEM;
+          return -1;
+        }
+        ++commits;
+      }
+      return platform::RealSystemCalls().mprotect(a, n, prot);
+    };
+    return c;
+  }
+};
+
+// A black rectangle of `rows` rows, 100 dots wide, from `row` down.
+std::vector<uint8_t> BlackRows(uint16_t row, uint16_t rows) {
+  return {117, 0xF0, 0, 0, 0, 0x81, 96, uint8_t(row), uint8_t(row >> 8),
+          84, uint8_t(rows), uint8_t(rows >> 8), 100, 0};
+}
+
+int CommittedChunks(const JobState& job, int plane) {
+  int n = 0;
+  for (uint8_t c : job.Planes[plane].Committed) n += c;
+  return n;
+}
+
+TEST(PlaneStore, AFillCommitsOnlyTheChunksItTouchesAndEmissionFreesThem) {
+  RecordingSpooler spooler;
+  TestJob job({.printer = spooler.Handle()});
+  auto s = PlainSettings();
+  Set32(s, settings::PaperIndex, 1);
+  job->PaperIndex = 1;
+  VmWatch vm;
+  StartSheet(s.data());
+  EXPECT_EQ(VmWatch::reserves, 4);
+  EXPECT_EQ(job->ReservedSize, 50u * 616 * 128);  // ceil(6400 / 128) chunks
+
+  auto rows = BlackRows(300, 11);  // rows 300 to 310
+  AppendBlock(rows, 0, 0, 0);
+  ClosePage(0, 0, false);
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(CommittedChunks(job.state(), p), 1) << p;
+    EXPECT_EQ(job->Planes[p].Committed[2], 1) << p;  // rows 256 to 383
+  }
+  ClosePage(0, 0, true);
+  EXPECT_EQ(VmWatch::releases, 4);
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(job->Planes[p].Region, nullptr);
+    EXPECT_EQ(CommittedChunks(job.state(), p), 0);
+  }
+  // K's band 2 is the only block: its header names band 2.
+  const auto stream = spooler.Stream();
+  const std::string text(stream.begin(), stream.end());
+  const std::size_t at = text.find("$PJL COLOR CMYK K\r\n$PJL BITMAP START\r\n");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t block = at + 38;
+  EXPECT_EQ(stream[block + 4], 0);
+  EXPECT_EQ(stream[block + 5], 2);
+}
+
+TEST(PlaneStore, MonochromeJobReservesPlaneZeroOnly) {
+  TestJob job({.mono = true});
+  VmWatch vm;
+  auto s = PlainSettings();
+  StartSheet(s.data());
+  EXPECT_EQ(VmWatch::reserves, 1);
+  EXPECT_NE(job->Planes[0].Region, nullptr);
+  EXPECT_EQ(job->Planes[1].Region, nullptr);
+}
+
+TEST(PlaneStore, AnEmptyPageCommitsNothing) {
+  TestJob job;
+  VmWatch vm;
+  auto s = PlainSettings();
+  StartSheet(s.data());
+  EXPECT_EQ(ClosePage(0, 0, false), 1);
+  EXPECT_EQ(VmWatch::commits, 0);
+}
+
+TEST(PlaneStore, PosterOfSixOnLegalHas2237Chunks) {
+  TestJob job({.displayList = false});
+  job->PaperIndex = 2;
+  job->PosterTiles = 6;
+  auto s = PlainSettings();
+  StartSheet(s.data());
+  EXPECT_EQ(job->RowsPerPage, 49200);
+  EXPECT_EQ(job->RowsPerChunk, 22);
+  EXPECT_EQ(job->ReservedSize, 2237u * 22 * 3696);
+  EXPECT_NE(CommitChunk(0, 2236), nullptr);
+  EXPECT_EQ(CommitChunk(0, 2237), nullptr);  // past the plane's last chunk
+}
+
+TEST(PlaneStore, NoAddressSpaceGivesABlankSheetRatherThanAFault) {
+  RecordingSpooler spooler;
+  TestJob job({.printer = spooler.Handle()});
+  VmWatch vm;
+  VmWatch::failReserve = true;
+  auto s = PlainSettings();
+  StartSheet(s.data());
+  auto rows = BlackRows(0, 10);
+  AppendBlock(rows, 0, 0, 0);
+  EXPECT_EQ(ClosePage(0, 0, true), 1);
+  const std::string text = spooler.StreamText();
+  EXPECT_NE(text.find("$PJL PAGE A4 AUTO\r\n$PJL BITMAP START\r\n$PJL PRINT 4\r\n"),
+            std::string::npos);
+}
+
+TEST(PlaneStore, AChunkThatCannotBeCommittedIsNotDrawn) {
+  TestJob job;
+  VmWatch vm;
+  auto s = PlainSettings();
+  StartSheet(s.data());
+  VmWatch::failCommit = true;
+  EXPECT_EQ(CommitChunk(0, 0), nullptr);
+  auto rows = BlackRows(0, 10);
+  AppendBlock(rows, 0, 0, 0);
+  ClosePage(0, 0, false);
+  EXPECT_EQ(CommittedChunks(job.state(), 0), 0);
+  VmWatch::failCommit = false;
+  EXPECT_NE(CommitChunk(0, 0), nullptr);
+}
+
+TEST(PlaneStore, ASheetSetUpForAnotherPaperDoesNotReuseTheSmallerRegion) {
+  TestJob job;
+  auto s = PlainSettings();
+  job->PaperIndex = 12;  // C6
+  StartSheet(s.data());
+  ASSERT_NE(CommitChunk(0, 0), nullptr);
+  job->PaperIndex = 2;  // legal: more chunks, wider rows
+  StartSheet(s.data());
+  uint8_t* last = CommitChunk(0, 64);
+  ASSERT_NE(last, nullptr);
+  last[job->Planes[0].ChunkSize - 1] = 0xFF;  // inside the new region
+}
+
+}  // namespace
+}  // namespace tarn5
