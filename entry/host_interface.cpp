@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "include/tarn5um.h"
+#include "platform/directories.h"
 #include "platform/file_printer.h"
 #include "platform/heap.h"
 #include "platform/port_device.h"
@@ -28,6 +29,10 @@ TARN5_API uintptr_t Tarn5OpenPrinterFile(const char* path) {
 
 TARN5_API void Tarn5ClosePrinterHandle(uintptr_t printer) {
   tarn5::platform::DestroyPrinter(reinterpret_cast<Printer*>(printer));
+}
+
+TARN5_API void Tarn5SetSystemDirectory(const char* path) {
+  tarn5::platform::SetSystemDirectory(path);
 }
 
 TARN5_API void Tarn5SetPromptHandler(Tarn5PromptHandler handler, void* context) {

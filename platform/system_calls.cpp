@@ -18,9 +18,26 @@ int OpenAt(int directory, const char* path, int flags, mode_t mode) {
 }
 
 constexpr SystemCalls kReal = {
-    &::mmap,  &::mprotect, &::madvise, &::munmap, &OpenAt,   &::read,  &::write,
-    &::close, &::lseek,    &::flock,   &::fstat,  &::unlink, &::mkdir, &::dlopen,
-    &::dlsym, &::dlclose,  &std::calloc, &std::free,
+    .mmap = &::mmap,
+    .mprotect = &::mprotect,
+    .madvise = &::madvise,
+    .munmap = &::munmap,
+    .openat = &OpenAt,
+    .read = &::read,
+    .write = &::write,
+    .close = &::close,
+    .lseek = &::lseek,
+    .flock = &::flock,
+    .fstat = &::fstat,
+    .lstat = &::lstat,
+    .ftruncate = &::ftruncate,
+    .unlink = &::unlink,
+    .mkdir = &::mkdir,
+    .dlopen = &::dlopen,
+    .dlsym = &::dlsym,
+    .dlclose = &::dlclose,
+    .calloc = &std::calloc,
+    .free = &std::free,
 };
 
 std::atomic<const SystemCalls*> gCurrent{&kReal};

@@ -23,6 +23,8 @@ struct SystemCalls {
   off_t (*lseek)(int fd, off_t offset, int whence);
   int (*flock)(int fd, int operation);
   int (*fstat)(int fd, struct stat* status);
+  int (*lstat)(const char* path, struct stat* status);
+  int (*ftruncate)(int fd, off_t length);
   int (*unlink)(const char* path);
   int (*mkdir)(const char* path, mode_t mode);
   void* (*dlopen)(const char* file, int flags);

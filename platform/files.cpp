@@ -1,0 +1,143 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "platform/system_calls.h"
+#include "platform/unique_fd.h"
+#include "platform/utf16.h"
+
+namespace tarn5::platform {
+namespace {
+
+thread_local int tLastError = 0;
+
+template <typename T>
+T Fail(int error, T result) {
+  tLastError = error;
+  return result;
+}
+
+// A handle is the descriptor plus one, so that descriptor 0 is not mistaken for "not opened".
+FileHandle ToHandle(int fd) { return FileHandle(fd) + 1; }
+int ToFd(FileHandle file) {
+  return IsValidFile(file) && file - 1 <= FileHandle(INT_MAX) ? int(file - 1) : -1;
+}
+
+// The path as the system wants it; false for an empty path or one with a zero inside.
+bool SystemPath(std::u16string_view path, std::string& out) {
+  if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return false;
+  out = Utf16ToUtf8(path);
+  return true;
+}
+
+bool LockExclusive(int fd) {
+  for (;;) {
+    if (Sys().flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+FileHandle OpenFile(const char16_t* path, FileAccess access, FileDisposition disposition,
+                    FilePlace place) {
+  if (path == nullptr) return Fail(EINVAL, kInvalidFile);
+  const std::size_t length = BoundedLength(path, kMaxPathUnits + 1);
+  if (length > kMaxPathUnits) return Fail(ENAMETOOLONG, kInvalidFile);
+  return OpenFile(std::u16string_view(path, length), access, disposition, place);
+}
+
+FileHandle OpenFile(std::u16string_view path, FileAccess access, FileDisposition disposition,
+                    FilePlace place) {
+  std::string name;
+  if (!SystemPath(path, name)) return Fail(ENOENT, kInvalidFile);
+  // Truncation waits until the lock is held, so a refused open leaves another job's file whole.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // O_NONBLOCK: a FIFO must not hang the job
+  flags |= access == FileAccess::Read && disposition != FileDisposition::CreateAlways ? O_RDONLY
+                                                                                       : O_RDWR;
+  if (disposition != FileDisposition::OpenExisting) flags |= O_CREAT;
+  if (place == FilePlace::Private) flags |= O_NOFOLLOW;
+  const mode_t mode = place == FilePlace::Private ? 0600 : 0666;
+
+  UniqueFd fd(Sys().openat(AT_FDCWD, name.c_str(), flags, mode));
+  if (!fd.Valid()) return Fail(errno, kInvalidFile);
+  struct stat status {};
+  if (Sys().fstat(fd.Get(), &status) != 0) return Fail(errno, kInvalidFile);
+  if (!S_ISREG(status.st_mode)) return Fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, kInvalidFile);
+  if (!LockExclusive(fd.Get())) return Fail(errno, kInvalidFile);
+  if (disposition == FileDisposition::CreateAlways && Sys().ftruncate(fd.Get(), 0) != 0)
+    return Fail(errno, kInvalidFile);
+  return ToHandle(fd.Release());
+}
+
+bool ReadFile(FileHandle file, std::span<uint8_t> into, uint32_t* read) {
+  if (read != nullptr) *read = 0;
+  const int fd = ToFd(file);
+  if (fd < 0) return Fail(EBADF, false);
+  if (into.size() > UINT32_MAX) into = into.first(UINT32_MAX);
+  bool failed = false;
+  const std::size_t done = ReadAll(fd, into.data(), into.size(), &failed);
+  if (read != nullptr) *read = static_cast<uint32_t>(done);
+  return failed ? Fail(errno, false) : true;
+}
+
+bool WriteFile(FileHandle file, std::span<const uint8_t> bytes, uint32_t* written) {
+  if (written != nullptr) *written = 0;
+  const int fd = ToFd(file);
+  if (fd < 0) return Fail(EBADF, false);
+  if (bytes.size() > UINT32_MAX) return Fail(EFBIG, false);
+  const std::size_t done = WriteAll(fd, bytes.data(), bytes.size());
+  if (written != nullptr) *written = static_cast<uint32_t>(done);
+  return done == bytes.size() ? true : Fail(errno, false);
+}
+
+int64_t SetFilePointer(FileHandle file, int64_t distance, FileMove method) {
+  const int fd = ToFd(file);
+  if (fd < 0) return Fail(EBADF, int64_t(-1));
+  const int whence = method == FileMove::Begin ? SEEK_SET
+                     : method == FileMove::Current ? SEEK_CUR
+                                                   : SEEK_END;
+  const off_t position = Sys().lseek(fd, off_t(distance), whence);
+  return position < 0 ? Fail(errno, int64_t(-1)) : int64_t(position);
+}
+
+bool CloseFile(FileHandle file) {
+  const int fd = ToFd(file);
+  if (fd < 0) return Fail(EBADF, false);
+  UniqueFd owner(fd);
+  return owner.Close() ? true : Fail(errno, false);
+}
+
+bool DeleteFile(const char16_t* path) {
+  if (path == nullptr) return Fail(EINVAL, false);
+  const std::size_t length = BoundedLength(path, kMaxPathUnits + 1);
+  if (length > kMaxPathUnits) return Fail(ENAMETOOLONG, false);
+  return DeleteFile(std::u16string_view(path, length));
+}
+
+bool DeleteFile(std::u16string_view path) {
+  std::string name;
+  if (!SystemPath(path, name)) return Fail(ENOENT, false);
+  UniqueFd fd(Sys().openat(AT_FDCWD, name.c_str(),
+                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0));
+  if (!fd.Valid()) {
+    // ELOOP: the name is a symbolic link, which goes by itself.
+    if (errno != ELOOP) return Fail(errno, false);
+  } else if (!LockExclusive(fd.Get())) {
+    return Fail(errno, false);  // held open by a job: not ours to pull away
+  }
+  // The lock is held across the unlink, so no job can open the file in between.
+  if (Sys().unlink(name.c_str()) != 0) return Fail(errno, false);
+  return true;
+}
+
+int LastFileError() { return tLastError; }
+
+}  // namespace tarn5::platform
