@@ -1,9 +1,13 @@
 // Cutting the sheet's planes into bands and writing them as raster blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tarn5 {
+
+inline constexpr uint32_t kBlockHeaderBytes = 12;
+inline constexpr uint8_t kBandDropped = 0;  // BandChoice::method of a band that is not sent
 
 // Sends every plane of an ordinary page (the caller writes page header and page end).
 void EmitPage();
@@ -15,5 +19,18 @@ void EmitBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesP
               uint16_t bandIndex);
 void WriteBlockHeader(uint16_t bandIndex, uint8_t method, uint16_t widthDots, uint16_t rows,
                       uint32_t payloadLength);
+
+// The measurement behind EmitBand: the chosen method (or kBandDropped) and the two sizes.
+struct BandChoice {
+  uint8_t method;
+  uint32_t byteRunsSize;      // h, method 6 size-only
+  uint32_t runPositionsSize;  // v, method 4 size-only (kMethodDoesNotApply when it cannot)
+};
+BandChoice ChooseBandMethod(const uint8_t* band, uint16_t rows, uint16_t bytesPerRow);
+// Encodes with `method` in writing mode; returns the payload length.
+uint32_t EncodeBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
+                    uint8_t method);
+// The compressor's work area for bands of `bandBytes` bytes: the largest payload of any method.
+inline constexpr size_t BandWorkAreaBytes(size_t bandBytes) { return bandBytes * 5 / 4 + 8; }
 
 }  // namespace tarn5

@@ -1,0 +1,69 @@
+// Word-at-a-time helpers for scanning band rows. Private to the band codecs.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace tarn5::bandscan {
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline uint64_t ToBigEndian(uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
+  return v;
+}
+
+// Eight bytes as a big-endian word, so bit 63 is the leftmost dot.
+inline uint64_t LoadDots64(const uint8_t* p) { return ToBigEndian(Load64(p)); }
+
+// Bytes [p, p + n) with n < 8 as a big-endian word, zero-filled on the right.
+inline uint64_t LoadDotsPartial(const uint8_t* p, uint32_t n) {
+  uint64_t v = 0;
+  for (uint32_t i = 0; i < n; ++i) v |= uint64_t(p[i]) << (56 - 8 * i);
+  return v;
+}
+
+// Index (0..7) of the first byte in memory order that is nonzero in x; x must be nonzero.
+inline uint32_t FirstNonzeroByte(uint64_t x) {
+  if constexpr (std::endian::native == std::endian::little)
+    return uint32_t(std::countr_zero(x)) >> 3;
+  return uint32_t(std::countl_zero(x)) >> 3;
+}
+
+// Length of the run of bytes equal to row[i], starting at i, not going past `end`.
+inline uint32_t RunLength(const uint8_t* row, uint32_t i, uint32_t end) {
+  const uint8_t b = row[i];
+  const uint64_t pattern = 0x0101010101010101ull * b;
+  uint32_t j = i + 1;
+  while (j + 8 <= end) {
+    const uint64_t x = Load64(row + j) ^ pattern;
+    if (x) return j + FirstNonzeroByte(x) - i;
+    j += 8;
+  }
+  while (j < end && row[j] == b) ++j;
+  return j - i;
+}
+
+inline void PutBE16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 8);
+  p[1] = uint8_t(v);
+}
+inline void PutBE32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+inline uint32_t GetBE16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+inline uint32_t GetBE32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+inline uint32_t PadTo4(uint32_t n) { return (n + 3u) & ~3u; }
+
+}  // namespace tarn5::bandscan

@@ -1,0 +1,128 @@
+// Method 6: each row coded on its own as literals and runs of equal bytes.
+//
+// Control byte x:  00-3F literal of x+1 bytes         40-7F run of (7F-x)+2 copies
+//                  80-BF long literal, 14-bit n-1      C0-FF long run, 14-bit complement of L-2
+// A long code cannot count past 16384 literal bytes or 16385 run bytes; a longer stretch (rows
+// of very wide custom paper) is simply coded as several codes, which the printer reads the
+// same way as one.
+#include <cstring>
+
+#include "stream/band_codecs.h"
+#include "stream/band_scan.h"
+
+namespace tarn5 {
+namespace {
+
+constexpr uint32_t kShortLiteralMax = 64;
+constexpr uint32_t kLongLiteralMax = 0x3FFF + 1;
+constexpr uint32_t kShortRunMax = 0x3F + 2;
+constexpr uint32_t kLongRunMax = 0x3FFF + 2;
+
+static_assert(0x7F - (kShortRunMax - 2) == 0x40, "65 equal bytes are the short run 0x40");
+static_assert((0x3FFF - (616 - 2)) == 0x3D99, "a blank 616-byte row codes as FD 99 00");
+
+template <bool Write>
+inline uint32_t PutRun(uint8_t* out, uint32_t length, uint8_t value) {
+  if (length <= kShortRunMax) {
+    if constexpr (Write) {
+      out[0] = uint8_t(0x7F - (length - 2));
+      out[1] = value;
+    }
+    return 2;
+  }
+  if constexpr (Write) {
+    const uint32_t count = 0x3FFF - (length - 2);
+    out[0] = uint8_t(0xC0 | (count >> 8));
+    out[1] = uint8_t(count);
+    out[2] = value;
+  }
+  return 3;
+}
+
+template <bool Write>
+inline uint32_t PutLiteral(uint8_t* out, const uint8_t* bytes, uint32_t n) {
+  if (n <= kShortLiteralMax) {
+    if constexpr (Write) {
+      out[0] = uint8_t(n - 1);
+      std::memcpy(out + 1, bytes, n);
+    }
+    return n + 1;
+  }
+  if constexpr (Write) {
+    out[0] = uint8_t(0x80 | ((n - 1) >> 8));
+    out[1] = uint8_t(n - 1);
+    std::memcpy(out + 2, bytes, n);
+  }
+  return n + 2;
+}
+
+// End of the literal that starts at s (row[s] != row[s + 1], or s is the last byte): just
+// before three equal bytes, or before a pair with at most one byte of the row after it.
+inline uint32_t LiteralEnd(const uint8_t* row, uint32_t s, uint32_t width) {
+  uint32_t j = s + 1;
+  // Word-at-a-time search for the next pair of equal neighbours while nine bytes remain.
+  while (j + 9 <= width) {
+    const uint64_t diff = bandscan::Load64(row + j) ^ bandscan::Load64(row + j + 1);
+    // A zero byte in diff marks row[j + b] == row[j + b + 1].
+    const uint64_t zero = (diff - 0x0101010101010101ull) & ~diff & 0x8080808080808080ull;
+    if (!zero) {
+      j += 8;
+      continue;
+    }
+    j += bandscan::FirstNonzeroByte(zero);
+    if (row[j] == row[j + 1] && (width - j <= 3 || row[j + 2] == row[j])) return j;
+    ++j;
+  }
+  for (; j < width; ++j) {
+    if (j + 1 < width && row[j] == row[j + 1]) {
+      if (j + 2 < width && row[j + 2] == row[j]) return j;
+      if (width - j <= 3) return j;
+    }
+  }
+  return width;
+}
+
+// In size-only mode `out` is null and only the lengths are added up.
+template <bool Write>
+uint64_t CodeRow(uint8_t* out, const uint8_t* row, uint32_t width) {
+  uint64_t n = 0;
+  auto at = [&] { return Write ? out + n : nullptr; };
+  uint32_t i = 0;
+  while (i < width) {
+    if (width - i == 1) {
+      n += PutLiteral<Write>(at(), row + i, 1);
+      break;
+    }
+    if (row[i] == row[i + 1]) {
+      uint32_t length = bandscan::RunLength(row, i, width);
+      if (length > kLongRunMax) length = kLongRunMax;
+      n += PutRun<Write>(at(), length, row[i]);
+      i += length;
+      continue;
+    }
+    uint32_t end = LiteralEnd(row, i, width);
+    if (end - i > kLongLiteralMax) end = i + kLongLiteralMax;
+    n += PutLiteral<Write>(at(), row + i, end - i);
+    i = end;
+  }
+  return n;
+}
+
+template <bool Write>
+uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width) {
+  uint64_t n = 0;
+  for (uint32_t r = 0; r < rows; ++r)
+    n += CodeRow<Write>(Write ? out + n : nullptr, band + size_t(r) * width, width);
+  const uint64_t padded = (n + 3) & ~uint64_t(3);
+  if constexpr (Write) std::memset(out + n, 0, size_t(padded - n));
+  return uint32_t(padded);
+}
+
+}  // namespace
+
+uint32_t EncodeByteRuns(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
+                        bool sizeOnly) {
+  return sizeOnly ? Encode<false>(out, band, rows, width) : Encode<true>(out, band, rows, width);
+}
+
+}  // namespace tarn5

@@ -1,0 +1,86 @@
+// One band: measure the two run codes, drop a blank band or choose the cheapest method, and
+// write the raster block (12-byte header, then the payload) to the printer stream.
+#include "spool/spool_output.h"
+#include "stream/band_codecs.h"
+#include "stream/band_scan.h"
+#include "stream/emit_page.h"
+
+namespace tarn5 {
+namespace {
+
+bool BandHasInk(const uint8_t* band, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8)
+    if (bandscan::Load64(band + i)) return true;
+  for (; i < size; ++i)
+    if (band[i]) return true;
+  return false;
+}
+
+}  // namespace
+
+BandChoice ChooseBandMethod(const uint8_t* band, uint16_t rows, uint16_t bytesPerRow) {
+  const uint64_t size = uint64_t(rows) * bytesPerRow;
+  if (size == 0) return {kBandDropped, 0, 0};
+  const uint64_t threshold = 70 * size / 100;
+  const uint32_t h = EncodeByteRuns(nullptr, band, rows, bytesPerRow, true);
+  const uint32_t v = EncodeRunPositions(nullptr, band, rows, bytesPerRow, true);
+  BandChoice choice{kBandDropped, h, v};
+  if (h < v) {
+    if (h >= threshold) {
+      choice.method = kMethodColumnWords;
+    } else if (h < 3u * rows && !BandHasInk(band, size_t(size))) {
+      // Rows that cost method 6 under 3 bytes each are rows of one repeated byte. Only a band
+      // of white ones is blank; a solid black band on narrow paper must still print.
+      choice.method = kBandDropped;
+    } else {
+      choice.method = kMethodByteRuns;
+    }
+  } else {
+    // A white band, or one short run in its first two rows, codes to 4 bytes: dropped.
+    if (v <= 6)
+      choice.method = kBandDropped;
+    else if (v < threshold)
+      choice.method = kMethodRunPositions;
+    else
+      choice.method = kMethodColumnWords;
+  }
+  return choice;
+}
+
+uint32_t EncodeBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
+                    uint8_t method) {
+  switch (method) {
+    case kMethodByteRuns: return EncodeByteRuns(work, band, rows, bytesPerRow, false);
+    case kMethodRunPositions: return EncodeRunPositions(work, band, rows, bytesPerRow, false);
+    case kMethodColumnWords: return EncodeColumnWords(work, band, rows, bytesPerRow);
+    default: return 0;
+  }
+}
+
+void WriteBlockHeader(uint16_t bandIndex, uint8_t method, uint16_t widthDots, uint16_t rows,
+                      uint32_t payloadLength) {
+  uint8_t header[kBlockHeaderBytes];
+  bandscan::PutBE32(header, payloadLength + 8);
+  bandscan::PutBE16(header + 4, bandIndex);
+  header[6] = method;
+  header[7] = 0;
+  bandscan::PutBE16(header + 8, rows);
+  bandscan::PutBE16(header + 10, widthDots);
+  SpoolWrite(header, kBlockHeaderBytes);
+}
+
+void EmitBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
+              uint16_t bandIndex) {
+  // The block gives the width in dots in 16 bits; a wider band cannot be described to the
+  // printer, and a block with a wrapped width would be misread.
+  if (uint32_t(bytesPerRow) * 8 > 0xFFFF) return;
+  const BandChoice choice = ChooseBandMethod(band, rows, bytesPerRow);
+  if (choice.method == kBandDropped) return;
+  const uint32_t length = EncodeBand(work, band, rows, bytesPerRow, choice.method);
+  if (length == kMethodDoesNotApply) return;  // cannot happen after the measurement
+  WriteBlockHeader(bandIndex, choice.method, uint16_t(bytesPerRow * 8), rows, length);
+  SpoolWrite(work, length);
+}
+
+}  // namespace tarn5

@@ -1,0 +1,76 @@
+// An ordinary page: plane by plane (K, C, M, Y), every committed chunk as one band, with the
+// black knock-out applied to the colour planes first.
+#include <cstring>
+
+#include "include/job_state.h"
+#include "platform/heap.h"
+#include "stream/band_scan.h"
+#include "stream/emit_page.h"
+#include "stream/pjl.h"
+
+namespace tarn5 {
+namespace {
+
+// Colour under black is not printed: every colour word becomes word AND NOT black-word.
+void KnockOut(uint8_t* colour, const uint8_t* black, size_t bytes) {
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t c, k;
+    std::memcpy(&c, colour + i, 8);
+    std::memcpy(&k, black + i, 8);
+    c &= ~k;
+    std::memcpy(colour + i, &c, 8);
+  }
+  for (; i < bytes; ++i) colour[i] &= uint8_t(~black[i]);
+}
+
+bool Committed(const PlaneDescriptor& plane, uint32_t chunk) {
+  return plane.Committed[chunk] && plane.ChunkAddress[chunk];
+}
+
+}  // namespace
+
+void EmitPage() {
+  JobState& job = Job();
+  const uint16_t rowsPerBand = job.RowsPerChunk;
+  const uint16_t bytesPerRow = job.BytesPerRow;
+  const int planes = PlaneCount(job);
+  uint32_t bands = rowsPerBand ? (uint32_t(job.RowsPerPage) + rowsPerBand - 1) / rowsPerBand : 0;
+  if (bands > uint32_t(kMaxChunks)) bands = kMaxChunks;
+  const size_t bandBytes = size_t(rowsPerBand) * bytesPerRow;
+
+  // Colour chunks committed by black drawing count too, even when the knock-out empties them:
+  // the printer then gets all four plane lines.
+  bool colourPresent = false;
+  for (int p = 1; p < planes && !colourPresent; ++p)
+    for (int k = 0; k < kMaxChunks; ++k)
+      if (job.Planes[p].Committed[k]) {
+        colourPresent = true;
+        break;
+      }
+
+  // Without a work area the plane lines still go out and the page prints blank, rather than
+  // the stream losing its structure.
+  uint8_t* work =
+      bandBytes ? static_cast<uint8_t*>(platform::AllocZeroed(BandWorkAreaBytes(bandBytes)))
+                : nullptr;
+
+  for (int p = 0; p < planes; ++p) {
+    if (!IsMono(job) && (colourPresent || p == 0)) WritePlaneLine(colourPresent, p);
+    if (!work) continue;
+    PlaneDescriptor& plane = job.Planes[p];
+    for (uint32_t k = 0; k < bands; ++k) {
+      if (!Committed(plane, k)) continue;
+      if (p > 0 && Committed(job.Planes[0], k))
+        KnockOut(plane.ChunkAddress[k], job.Planes[0].ChunkAddress[k], bandBytes);
+      // Also the last band carries all its rows; those below the page are blank.
+      EmitBand(work, plane.ChunkAddress[k], rowsPerBand, bytesPerRow, uint16_t(k));
+    }
+  }
+  platform::FreeBlock(work);
+}
+
+// Poster tiles are emitted by the page-layout work.
+void EmitPosterPage(uint16_t tiles) {}
+
+}  // namespace tarn5

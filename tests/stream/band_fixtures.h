@@ -1,0 +1,129 @@
+// Bands for the codec tests: fixed shapes and random ones drawn from a case number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarn5::testing {
+
+// splitmix64: case n seeds it with n, so a failing case number reproduces exactly.
+struct CasePrng {
+  uint64_t state;
+  explicit CasePrng(uint64_t seed) : state(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  uint32_t Below(uint32_t n) { return n ? uint32_t(Next() % n) : 0; }
+  uint8_t Byte() { return uint8_t(Next()); }
+};
+
+struct Band {
+  std::string name;
+  uint16_t rows;
+  uint16_t width;  // bytes per row
+  std::vector<uint8_t> bytes;
+
+  Band(std::string n, uint16_t r, uint16_t w) : name(std::move(n)), rows(r), width(w),
+                                                bytes(size_t(r) * w) {}
+  uint8_t* Row(uint32_t r) { return bytes.data() + size_t(r) * width; }
+  void SetDot(uint32_t r, uint32_t column) { Row(r)[column / 8] |= uint8_t(0x80 >> (column % 8)); }
+  void SetDots(uint32_t r, uint32_t column, uint32_t len) {
+    for (uint32_t i = 0; i < len; ++i) SetDot(r, column + i);
+  }
+};
+
+inline Band Filled(uint16_t rows, uint16_t width, uint8_t value) {
+  Band b("fill" + std::to_string(value) + "_" + std::to_string(rows) + "x" + std::to_string(width),
+         rows, width);
+  for (auto& x : b.bytes) x = value;
+  return b;
+}
+
+inline Band Ramp(uint16_t rows, uint16_t width) {
+  Band b("ramp_" + std::to_string(rows) + "x" + std::to_string(width), rows, width);
+  for (size_t i = 0; i < b.bytes.size(); ++i) b.bytes[i] = uint8_t(i + i / width);
+  return b;
+}
+
+inline Band RandomBytes(uint64_t caseNumber, uint16_t rows, uint16_t width) {
+  Band b("random#" + std::to_string(caseNumber), rows, width);
+  CasePrng prng(caseNumber);
+  for (auto& x : b.bytes) x = prng.Byte();
+  return b;
+}
+
+// One dot in every 32-bit word, at a position that moves from word to word.
+inline Band OneDotPerWord(uint16_t rows, uint16_t width) {
+  Band b("dot_per_word_" + std::to_string(rows) + "x" + std::to_string(width), rows, width);
+  uint32_t k = 0;
+  for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t w = 0; w < width / 4u; ++w) b.SetDot(r, w * 32 + (k++ * 7) % 32);
+  return b;
+}
+
+// Rows of text: small random glyph bitmaps standing on a baseline, with gaps between words.
+inline Band GlyphRows(uint64_t caseNumber, uint16_t rows, uint16_t width) {
+  Band b("glyphs#" + std::to_string(caseNumber), rows, width);
+  CasePrng prng(caseNumber);
+  const uint32_t lineHeight = 48;
+  for (uint32_t top = 4; top + 40 <= rows; top += lineHeight) {
+    uint32_t column = 80 + prng.Below(40);
+    while (column + 40 < width * 8u) {
+      const uint32_t glyphWidth = 14 + prng.Below(18);
+      const uint32_t glyphHeight = 20 + prng.Below(14);
+      const uint32_t stem = 3 + prng.Below(3);
+      for (uint32_t y = 0; y < glyphHeight; ++y) {
+        const uint32_t r = top + 34 - glyphHeight + y;
+        b.SetDots(r, column, stem);                               // a vertical stem
+        if (y < stem || y + stem >= glyphHeight || prng.Below(8) == 0)
+          b.SetDots(r, column + stem, glyphWidth - 2 * stem);      // bars and serifs
+        b.SetDots(r, column + glyphWidth - stem, stem);
+      }
+      column += glyphWidth + 4 + (prng.Below(6) == 0 ? 30 : 0);
+    }
+  }
+  return b;
+}
+
+// A halftoned grey ramp: an 8 x 8 ordered dither of a level that varies along the row.
+inline Band Halftone(uint64_t caseNumber, uint16_t rows, uint16_t width) {
+  static const uint8_t bayer[8][8] = {
+      {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+      {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+      {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+      {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+  Band b("halftone#" + std::to_string(caseNumber), rows, width);
+  CasePrng prng(caseNumber);
+  const uint32_t dots = width * 8u;
+  for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t c = 0; c < dots; ++c) {
+      const uint32_t level = (c * 64 / (dots ? dots : 1) + prng.Below(12)) % 64;
+      if (bayer[r % 8][c % 8] < level) b.SetDot(r, c);
+    }
+  return b;
+}
+
+// Random runs of random lengths and gaps: exercises all three run-position forms.
+inline Band RandomRuns(uint64_t caseNumber, uint16_t rows, uint16_t width) {
+  Band b("runs#" + std::to_string(caseNumber), rows, width);
+  CasePrng prng(caseNumber);
+  const uint32_t dots = width * 8u;
+  const uint32_t maxGap = 1u << prng.Below(14);
+  const uint32_t maxRun = 1u << prng.Below(13);
+  for (uint32_t r = 0; r < rows; ++r) {
+    if (prng.Below(3) == 0) continue;  // some white rows, so rows are skipped too
+    uint32_t c = prng.Below(maxGap);
+    while (c < dots) {
+      const uint32_t len = 1 + prng.Below(maxRun);
+      b.SetDots(r, c, len < dots - c ? len : dots - c);
+      c += len + 1 + prng.Below(maxGap);
+    }
+  }
+  return b;
+}
+
+}  // namespace tarn5::testing
