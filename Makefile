@@ -54,7 +54,7 @@ $(BENCHB)/build.ninja: | deps
 
 bench: deps $(BENCHB)/build.ninja
 	cmake --build $(BENCHB) -j $(JOBS)
-	@./scripts/run-bench.sh $(BENCHB)/bin/tarn5_bench
+	@./scripts/run-bench.sh $(BENCHB)/bench
 
 clean:
 	rm -rf build out

@@ -1,0 +1,134 @@
+// Whole pages through the entry points: interpretation, compression and emission.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "include/job_settings.h"
+#include "include/tarn5um.h"
+
+namespace {
+
+using Settings = std::array<uint8_t, tarn5::kSettingsSize>;
+
+Settings PlainSettings(bool mono) {
+  Settings s{};
+  tarn5::WriteU32(s.data(), tarn5::settings::Resolution, 600);
+  tarn5::WriteU32(s.data(), tarn5::settings::Copies, 1);
+  tarn5::WriteU32(s.data(), tarn5::settings::PaperIndex, 5);
+  tarn5::WriteU32(s.data(), tarn5::settings::PaperSource, 4);
+  tarn5::WriteU32(s.data(), tarn5::settings::PagesPerSheet, 1);
+  tarn5::WriteU32(s.data(), tarn5::settings::MonoMode, mono ? 1 : 0);
+  return s;
+}
+
+int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
+  if (written) *written = length;
+  return 1;
+}
+int Ok(void*) { return 1; }
+int OkDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
+
+uint32_t Next(uint32_t& state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
+}
+
+// 96 glyphs of a 10-point face at 600 dpi: about 40 dots wide and 58 rows high, each with a
+// few strokes, the way body text looks to the fill.
+std::vector<uint8_t> GlyphDownloads() {
+  std::vector<uint8_t> dl;
+  uint32_t seed = 12345;
+  for (uint16_t slot = 0; slot < 96; ++slot) {
+    const uint16_t rows = 58, width = 36 + slot % 8;
+    dl.insert(dl.end(), {1, 0, uint8_t(slot), uint8_t(slot >> 8), uint8_t(rows), 0,
+                         uint8_t(width), 0});
+    const int words = (width + 31) / 32;
+    for (int r = 0; r < rows; ++r) {
+      uint32_t stroke = Next(seed);
+      for (int w = 0; w < words; ++w) {
+        uint32_t bits = (r % 20 < 6 || (stroke >> w) & 1) ? Next(seed) | 0xF00F0000u : 0x0C000030u;
+        if (w == words - 1 && width % 32) bits &= ~0u << (32 - width % 32);
+        dl.insert(dl.end(), {uint8_t(bits >> 24), uint8_t(bits >> 16), uint8_t(bits >> 8),
+                             uint8_t(bits)});
+      }
+    }
+  }
+  return dl;
+}
+
+// About 4000 glyph draws: 50 lines of 80 characters with word spaces, at 100 rows a line.
+std::vector<uint8_t> BodyText() {
+  std::vector<uint8_t> dl;
+  uint32_t seed = 777;
+  int draws = 0;
+  for (int line = 0; line < 50; ++line) {
+    const uint16_t row = uint16_t(300 + line * 120);
+    dl.insert(dl.end(), {96, uint8_t(row), uint8_t(row >> 8), 98, 0x2C, 0x01});  // column 300
+    for (int ch = 0; ch < 84; ++ch) {
+      const uint16_t slot = uint16_t(Next(seed) % 96);
+      const int8_t step = ch % 7 == 6 ? 80 : 48;  // a word space every seventh step
+      dl.insert(dl.end(), {65, 0, 0, uint8_t(slot), uint8_t(slot >> 8), 0, uint8_t(step)});
+      ++draws;
+    }
+  }
+  return dl;
+}
+
+struct Job {
+  Tarn5Spooler spooler{nullptr, DiscardWrite, OkDoc, Ok, Ok, Ok};
+  uintptr_t printer = Tarn5OpenPrinter(&spooler);
+  Settings settings;
+  uintptr_t handle;
+  explicit Job(bool mono) : settings(PlainSettings(mono)) {
+    handle = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"bench"),
+                           reinterpret_cast<uintptr_t>(settings.data()));
+  }
+  ~Job() {
+    DrvFBEndDoc(handle, 0, 0, 0, 0, 0);
+    Tarn5ClosePrinterHandle(printer);
+  }
+  void Page(const std::vector<uint8_t>& dl, uint32_t number) {
+    DrvFBStartPage(handle, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
+    for (std::size_t at = 0; at < dl.size(); at += 60000) {
+      const std::size_t n = dl.size() - at < 60000 ? dl.size() - at : 60000;
+      DrvFBWritePrinter(handle, n, 0, 0, 0, reinterpret_cast<uintptr_t>(dl.data() + at));
+    }
+    DrvFBEndPage(handle, number, 0, 0, 0, 0);
+  }
+};
+
+void TextPage(benchmark::State& state, bool mono) {
+  static const std::vector<uint8_t> glyphs = GlyphDownloads();
+  static const std::vector<uint8_t> text = BodyText();
+  Job job(mono);
+  job.Page(glyphs, 1);  // the downloads stay in the job's cache for every later page
+  uint32_t page = 2;
+  for (auto _ : state) job.Page(text, page++);
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
+  state.counters["glyphs"] = 4200;
+}
+
+void BM_TextPageColour(benchmark::State& state) { TextPage(state, false); }
+void BM_TextPageMono(benchmark::State& state) { TextPage(state, true); }
+
+void BM_BlankPage(benchmark::State& state) {
+  Job job(false);
+  uint32_t page = 1;
+  const std::vector<uint8_t> none;
+  for (auto _ : state) job.Page(none, page++);
+}
+
+BENCHMARK(BM_TextPageColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextPageMono)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlankPage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+
