@@ -1,0 +1,62 @@
+#include "platform/heap.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/system_calls.h"
+
+namespace tarn5::platform {
+namespace {
+
+TEST(Heap, BlocksAreZeroFilledAndZeroBytesStillYieldABlock) {
+  for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(4096), std::size_t(1) << 22}) {
+    auto* p = static_cast<uint8_t*>(AllocZeroed(size));
+    ASSERT_NE(p, nullptr) << size;
+    for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << size << " at " << i;
+    FreeBlock(p);
+  }
+  FreeBlock(nullptr);
+}
+
+TEST(Heap, FailurePlans) {
+  struct Case {
+    const char* name;
+    AllocationFailurePlan plan;
+    std::size_t sizes[4];
+    bool expectNull[4];
+  };
+  const Case cases[] = {
+      {"all", {.failAll = true}, {1, 2, 3, 4}, {true, true, true, true}},
+      {"from the third", {.failFrom = 3}, {1, 2, 3, 4}, {false, false, true, true}},
+      {"above 4 MB less one", {.failAbove = 4194303}, {16, 4194304, 4194303, 1}, {false, true, false, false}},
+      {"none", {}, {1, 2, 3, 4}, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    ScopedAllocationFailure failing(c.plan);
+    for (int i = 0; i < 4; ++i) {
+      void* p = AllocZeroed(c.sizes[i]);
+      EXPECT_EQ(p == nullptr, c.expectNull[i]) << c.name << " call " << i + 1;
+      FreeBlock(p);
+    }
+    EXPECT_EQ(failing.Calls(), 4u) << c.name;
+  }
+  // The plan ends with its scope.
+  void* p = AllocZeroed(8);
+  EXPECT_NE(p, nullptr);
+  FreeBlock(p);
+}
+
+TEST(Heap, SystemRefusalGivesNull) {
+  SystemCalls calls = RealSystemCalls();
+  calls.calloc = [](std::size_t, std::size_t) -> void* {
+    errno = ENOMEM;
+    return nullptr;
+  };
+  ScopedSystemCalls seam(calls);
+  EXPECT_EQ(AllocZeroed(100), nullptr);
+}
+
+}  // namespace
+}  // namespace tarn5::platform

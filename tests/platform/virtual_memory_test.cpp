@@ -1,0 +1,110 @@
+#include "platform/virtual_memory.h"
+
+#include <sys/mman.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/system_calls.h"
+
+namespace tarn5::platform {
+namespace {
+
+// Whether each page of [p, p + bytes) is resident.
+std::vector<bool> Resident(void* p, std::size_t bytes) {
+  const std::size_t pages = (bytes + PageSize() - 1) / PageSize();
+  std::vector<unsigned char> v(pages);
+  EXPECT_EQ(::mincore(p, bytes, v.data()), 0);
+  std::vector<bool> out;
+  for (unsigned char c : v) out.push_back(c & 1);
+  return out;
+}
+
+TEST(VirtualMemory, CommitGivesZeroedMemoryAndDecommitReturnsIt) {
+  const std::size_t page = PageSize();
+  UniqueRegion region(64 * page);
+  ASSERT_TRUE(region);
+  auto* base = static_cast<uint8_t*>(region.Get());
+
+  ASSERT_TRUE(CommitRange(base + 4 * page, 8 * page));
+  for (std::size_t i = 0; i < 8 * page; ++i) ASSERT_EQ(base[4 * page + i], 0);
+  std::memset(base + 4 * page, 0xA5, 8 * page);
+  EXPECT_EQ(Resident(base + 4 * page, 8 * page), std::vector<bool>(8, true));
+
+  ASSERT_TRUE(DecommitRange(base + 4 * page, 8 * page));
+  EXPECT_EQ(Resident(base + 4 * page, 8 * page), std::vector<bool>(8, false));
+  // Committed again, the range reads zero: the old contents went back to the system.
+  ASSERT_TRUE(CommitRange(base + 4 * page, 8 * page));
+  for (std::size_t i = 0; i < 8 * page; ++i) ASSERT_EQ(base[4 * page + i], 0);
+}
+
+TEST(VirtualMemory, UnalignedRangesShareTheirBoundaryPage) {
+  // Two chunks of 1.5 pages share page 1; decommitting the first must not lose the second's
+  // bytes in it.
+  const std::size_t page = PageSize();
+  const std::size_t chunk = page + page / 2;
+  UniqueRegion region(4 * page);
+  ASSERT_TRUE(region);
+  auto* base = static_cast<uint8_t*>(region.Get());
+  ASSERT_TRUE(CommitRange(base, chunk));
+  ASSERT_TRUE(CommitRange(base + chunk, chunk));
+  std::memset(base, 1, chunk);
+  std::memset(base + chunk, 2, chunk);
+
+  ASSERT_TRUE(DecommitRange(base, chunk));
+  for (std::size_t i = 0; i < chunk; ++i) ASSERT_EQ(base[chunk + i], 2) << i;
+  EXPECT_EQ(Resident(base, page), std::vector<bool>{false});
+  ASSERT_TRUE(DecommitRange(base + chunk, chunk));
+  EXPECT_EQ(Resident(base + 2 * page, page), std::vector<bool>{false});
+}
+
+TEST(VirtualMemory, DecommittedPagesFault) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::size_t page = PageSize();
+  UniqueRegion region(2 * page);
+  ASSERT_TRUE(region);
+  volatile uint8_t* base = static_cast<uint8_t*>(region.Get());
+  EXPECT_DEATH(base[0] = 1, "");  // reserved, never committed
+  ASSERT_TRUE(CommitRange(region.Get(), page));
+  base[0] = 1;
+  ASSERT_TRUE(DecommitRange(region.Get(), page));
+  EXPECT_DEATH(base[0] = 1, "");
+}
+
+TEST(VirtualMemory, RefusalsAreReported) {
+  SystemCalls calls = RealSystemCalls();
+  calls.mmap = [](void*, std::size_t, int, int, int, off_t) -> void* {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  };
+  {
+    ScopedSystemCalls seam(calls);
+    EXPECT_EQ(ReserveRegion(1 << 20), nullptr);
+    EXPECT_FALSE(UniqueRegion(1 << 20));
+  }
+  EXPECT_EQ(ReserveRegion(0), nullptr);
+
+  UniqueRegion region(4 * PageSize());
+  ASSERT_TRUE(region);
+  calls = RealSystemCalls();
+  calls.mprotect = [](void*, std::size_t, int) {
+    errno = ENOMEM;
+    return -1;
+  };
+  calls.madvise = [](void*, std::size_t, int) {
+    errno = EINVAL;
+    return -1;
+  };
+  ScopedSystemCalls seam(calls);
+  EXPECT_FALSE(CommitRange(region.Get(), PageSize()));
+  EXPECT_FALSE(DecommitRange(region.Get(), PageSize()));
+  EXPECT_FALSE(CommitRange(nullptr, PageSize()));
+  EXPECT_TRUE(ReleaseRegion(nullptr, 0));
+}
+
+}  // namespace
+}  // namespace tarn5::platform
