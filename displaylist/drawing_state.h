@@ -17,4 +17,8 @@ void BuildToneTiles();
 // Releases tone tiles and combination tiles and clears the brush pointers.
 void ReleaseDrawingTiles();
 
+// The code SelectRop receives for `code` under `colourWord`: white, black and the hollow
+// brush make the brush a constant, so the code is rewritten not to read it.
+uint8_t ReduceRopForBrush(uint8_t code, uint32_t colourWord);
+
 }  // namespace tarn5

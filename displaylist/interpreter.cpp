@@ -1,0 +1,301 @@
+// The display-list interpreter: executes the buffer from its start to the fill count.
+#include <cstring>
+
+#include "displaylist/accumulator.h"
+#include "displaylist/command_length.h"
+#include "displaylist/drawing_state.h"
+#include "displaylist/glyph_brush_cache.h"
+#include "displaylist/imaging_calls.h"
+#include "include/colour_words.h"
+#include "include/display_list_ops.h"
+#include "include/job_state.h"
+#include "raster/span_fill.h"
+
+namespace tarn5 {
+namespace {
+
+inline uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t U32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline int8_t S8(const uint8_t* p) { return int8_t(*p); }
+
+// Position and colour of the interpretation; kept in the job between passes of one page.
+// All coordinates are 16-bit and wrap around.
+struct Cursor {
+  uint16_t row;
+  uint16_t column;
+  uint16_t rightEdge;
+  uint16_t runHeight;
+  uint16_t glyph;
+  uint32_t colour;
+  bool drawn;  // something may already be on the page
+};
+
+void Fill(uint16_t y, uint16_t x0, uint16_t x1, uint16_t height, const uint8_t* source) {
+  SpanRecord span{};
+  span.y = y;
+  span.x0 = x0;
+  span.x1 = x1;
+  span.height = height;
+  span.source = source;
+  span.skew = 0;
+  FillSpan(span);  // a span off the page or past the row's end is the fill's to drop or clip
+}
+
+void DrawGlyph(uint16_t slot, uint16_t row, uint16_t column) {
+  const GlyphView glyph = LookUpGlyph(slot);
+  if (!glyph.image) return;
+  Fill(row, column, uint16_t(column + glyph.width), glyph.rows, glyph.image);
+}
+
+void DrawLineTo(Cursor& at, uint16_t row, uint16_t column, uint8_t opcode) {
+  LineRecord line{};
+  line.x0 = at.column;
+  line.y0 = at.row;
+  line.x1 = column;
+  line.y1 = row;
+  DrawLine(line, at.colour, opcode);
+}
+
+// Opcode 4: a column of m dots drawn upwards from the current position.
+void DrawRasterColumn(const Cursor& at, const uint8_t* p, std::size_t length, bool mono) {
+  const uint8_t format = p[2];
+  const uint16_t n = U16(p + 3);
+  const uint16_t m = U16(p + 5);
+  const uint8_t* data = p + 7;
+  const std::size_t dataBytes = length - 7;
+  if (format == 1) {
+    // The data carry n dots; a column asking for more draws only those.
+    const uint16_t dots = m < n ? m : n;
+    if (dots) WriteColumn(at.row, at.column, dots, data, 0);
+    return;
+  }
+  if (m == 0) return;
+  uint8_t bits[8192];  // ceil(65535 / 8) bytes: any m fits
+  if (mono) {
+    if (n == 0) return;
+    HalftoneColumn(at.row, at.column, n, m, {data, dataBytes}, bits);
+    WriteColumn(at.row, at.column, m, bits, 0);
+    return;
+  }
+  // Four-byte samples: byte 0 to black, 1 to yellow, 2 to magenta, 3 to cyan, in this order.
+  static constexpr int kPlaneOfByte[4] = {0, 3, 2, 1};
+  const uint16_t samples = n / 4;
+  if (samples == 0) return;
+  for (int b = 0; b < 4; ++b) {
+    HalftoneColumn(at.row, at.column, samples, m, {data + b, dataBytes - b}, bits);
+    WriteColumn(at.row, at.column, m, bits, kPlaneOfByte[b]);
+  }
+}
+
+void ChooseColour(uint32_t colour) {
+  SetColour(colour);
+  SetRop(Job().CurrentRop, colour);
+}
+
+}  // namespace
+
+void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
+  JobState& job = Job();
+  uint8_t* const buffer = job.DisplayList;
+  if (!buffer) return;
+
+  const uint16_t originRow = uint16_t(rowOrigin);
+  const uint16_t originColumn = uint16_t(columnOrigin);
+  Cursor at;
+  if (job.ResumePending) {
+    // The brush tiles and the raster operation chosen in the earlier pass are still in force.
+    at = {job.ResumeRow, job.ResumeColumn, job.ResumeRightEdge, job.ResumeRunHeight,
+          job.ResumeGlyph, job.ResumeColour, true};
+    job.ResumePending = 0;
+  } else {
+    at = {originRow, originColumn, originColumn, originRow, 0, kColourBlack, false};
+    job.PenStyle = 0;
+    SetColour(kColourBlack);
+    SetRop(0x88, kColourBlack);
+  }
+
+  // Columns are 16-bit; a row wider than that has every column inside it.
+  const uint32_t rowWidth = uint32_t(job.BytesPerRow) * 8;
+  const bool mono = IsMono(job);
+  const std::size_t end = job.FillCount < kDisplayListBytes ? job.FillCount : kDisplayListBytes;
+
+  std::size_t pos = 0;
+  while (pos < end) {
+    uint8_t* const p = buffer + pos;
+    const CommandSize size = MeasureCommand({p, end - pos}, mono);
+    // A command cut off by the end of the data is dropped; a bitmap that cannot be measured
+    // leaves no way to find the next command. Either way the rest of the buffer goes.
+    if (size.fit != CommandFit::Whole) break;
+    const std::size_t length = std::size_t(size.length);
+    pos += length;
+
+    switch (p[0]) {
+      case op::GlyphDownload: {
+        const uint16_t slot = U16(p + 2);
+        if (slot >= kGlyphSlots) break;
+        StoreGlyph(slot, U16(p + 4), U16(p + 6), {p + 8, length - 8});
+        at.glyph = slot;
+        break;
+      }
+      case op::BrushDownload:
+        StoreBrush(p[2], p[1], {p + 6, length - 6});
+        break;
+      case op::Bitmap:
+        // The bitmap drawing finds its position where a later pass would resume.
+        job.ResumeRow = at.row;
+        job.ResumeColumn = at.column;
+        at.drawn = true;
+        DrawBitmapRecord({p, length});
+        break;
+      case op::RasterColumn:
+        DrawRasterColumn(at, p, length, mono);
+        if (at.column != 0) --at.column;
+        break;
+
+      case op::GlyphDraw: {
+        const uint16_t slot = U16(p + 1);
+        if (slot >= kGlyphSlots) break;
+        at.drawn = true;
+        DrawGlyph(slot, at.row, at.column);
+        at.glyph = slot;
+        break;
+      }
+      case op::GlyphStepDraw: {
+        const uint16_t slot = U16(p + 3);
+        if (slot >= kGlyphSlots) break;
+        at.row = uint16_t(at.row + S8(p + 5));
+        at.column = uint16_t(at.column + S8(p + 6));
+        at.drawn = true;
+        DrawGlyph(slot, at.row, at.column);
+        at.glyph = slot;
+        break;
+      }
+      case op::GlyphDrawStep:
+        at.drawn = true;
+        DrawGlyph(at.glyph, at.row, at.column);
+        at.row = uint16_t(at.row + S8(p + 2));
+        at.column = uint16_t(at.column + S8(p + 3));
+        break;
+
+      case op::LineTo: {
+        const uint16_t row = uint16_t(originRow + U16(p + 1));
+        const uint16_t column = uint16_t(originColumn + U16(p + 3));
+        at.drawn = true;
+        DrawLineTo(at, row, column, op::LineTo);
+        at.row = row;
+        at.column = column;
+        break;
+      }
+      case op::LineBy: {
+        const uint16_t row = uint16_t(at.row + S8(p + 1));
+        const uint16_t column = uint16_t(at.column + S8(p + 2));
+        at.drawn = true;
+        DrawLineTo(at, row, column, op::LineBy);
+        at.row = row;
+        at.column = column;
+        break;
+      }
+      case op::LineToStay: {
+        const uint16_t column = uint16_t(originColumn + U16(p + 1));
+        const uint16_t row = uint16_t(originRow + U16(p + 3));
+        at.drawn = true;
+        DrawLineTo(at, row, column, op::LineToStay);
+        break;
+      }
+
+      case op::FillSmall:
+        at.drawn = true;
+        Fill(at.row, at.column, uint16_t(at.column + p[2]), p[1], nullptr);
+        break;
+      case op::FillRect:
+        // A white rectangle before anything is drawn is the front end clearing a page that
+        // is blank already: drawing it would only commit memory and send blank bands.
+        if (job.CurrentRop == 0xF0 && at.colour == kColourWhite && !at.drawn) break;
+        at.drawn = true;
+        Fill(at.row, at.column, uint16_t(at.column + U16(p + 3)), U16(p + 1), nullptr);
+        break;
+      case op::FillRows:
+        at.drawn = true;
+        Fill(at.row, at.column, at.rightEdge, uint16_t(length), nullptr);
+        at.row = uint16_t(at.row + length);
+        break;
+      case op::FillRowStep:
+        at.column = uint16_t(at.column + S8(p + 1));
+        at.rightEdge = uint16_t(at.rightEdge + S8(p + 2));
+        at.drawn = true;
+        Fill(at.row, at.column, at.rightEdge, 1, nullptr);
+        at.row = uint16_t(at.row + 1);
+        break;
+      case op::FillRun:
+        at.drawn = true;
+        Fill(at.row, at.column, uint16_t(at.column + length), at.runHeight, nullptr);
+        at.column = uint16_t(at.column + length);
+        break;
+
+      case op::SetRow:
+        at.row = uint16_t(originRow + U16(p + 1));
+        break;
+      case op::MoveRow:
+        at.row = uint16_t(at.row + S8(p + 1));
+        break;
+      case op::SetColumn:
+        at.column = uint16_t(originColumn + U16(p + 1));
+        if (at.column >= rowWidth) at.column = 0;
+        break;
+      case op::MoveColumn:
+        at.column = uint16_t(at.column + S8(p + 1));
+        if (at.column >= rowWidth) at.column = 0;
+        break;
+      case op::SetRightEdge:
+        at.rightEdge = uint16_t(originColumn + U16(p + 1));
+        if (at.rightEdge >= rowWidth) at.rightEdge = 0;
+        break;
+      case op::MoveRightEdge:
+        at.rightEdge = uint16_t(at.rightEdge + S8(p + 1));
+        if (at.rightEdge >= rowWidth) at.rightEdge = 0;
+        break;
+      case op::SetRunHeight:
+        at.runHeight = U16(p + 1);
+        break;
+      case op::MoveRunHeight:
+        at.runHeight = uint16_t(at.runHeight + S8(p + 1));
+        break;
+
+      case op::SetColour:
+      case op::SetColourAlt:
+        at.colour = U32(p + 1);
+        ChooseColour(at.colour);
+        break;
+      case op::SetRop:
+        SetRop(p[1], at.colour);
+        break;
+      case op::SetPenStyle:
+        job.PenStyle = p[1];
+        break;
+      case op::SetRopColour:
+        job.CurrentRop = p[1];
+        at.colour = U32(p + 2);
+        ChooseColour(at.colour);
+        break;
+      case op::SetDashPhase:
+        job.DashPhase = U16(p + 1);
+        break;
+
+      default:  // 88, 112 and the bytes that are no command
+        break;
+    }
+  }
+
+  job.ResumeRow = at.row;
+  job.ResumeColumn = at.column;
+  job.ResumeRightEdge = at.rightEdge;
+  job.ResumeRunHeight = at.runHeight;
+  job.ResumeGlyph = at.glyph;
+  job.ResumeColour = at.colour;
+  // Only the part that was filled is cleared, so the buffer never needs clearing whole.
+  std::memset(buffer, 0, end);
+}
+
+}  // namespace tarn5
