@@ -10,6 +10,7 @@
 #include "page/page_layout.h"
 #include "page/plane_store.h"
 #include "platform/heap.h"
+#include "spool/spool_output.h"
 
 namespace tarn5 {
 namespace {
@@ -83,14 +84,10 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
   bool portChecked = false;
   if (!createJob) {
     spool.PrinterHandle = reinterpret_cast<Printer*>(printer);
-    std::size_t n = 0;
-    while (name[n] && n < 259) {
-      spool.DocumentName[n] = name[n];
-      ++n;
-    }
-    ReadWide(settings, settings::PortName, settings::PortNameUnits, spool.OutputFile,
-             sizeof spool.OutputFile / 2);
-    std::memcpy(spool.DataType, u"RAW", sizeof(u"RAW"));
+    char16_t portName[settings::PortNameUnits];
+    ReadWide(settings, settings::PortName, settings::PortNameUnits, portName,
+             settings::PortNameUnits);
+    SpoolStoreDocumentInfo(name, portName);
     if (!PortAccepted(spool.OutputFile)) {
       spool.PrinterHandle = nullptr;
       spool.Open = 0;
