@@ -1,0 +1,203 @@
+// tarn5 run: plays a job description through the module into a printer-stream file.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "include/tarn5um.h"
+#include "tools/commands.h"
+#include "tools/file_bytes.h"
+#include "tools/job_description.h"
+#include "tools/job_player.h"
+#include "tools/prompt_answer.h"
+
+namespace tarn5::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+void RunUsage(std::FILE* to) {
+  std::fputs(
+      "usage: tarn5 run JOBFILE [-o OUT.prn] [options]\n"
+      "\n"
+      "Plays the job description JOBFILE through the driver's entry points and writes the\n"
+      "printer stream to OUT.prn (default: JOBFILE's name with .prn, in the current\n"
+      "directory). A second spooler document (the second pass of a booklet or manual-duplex\n"
+      "job) goes to OUT.2.prn. Progress and a report go to standard error; the exit status is\n"
+      "0 when every call succeeded, 1 when the job was refused, a call failed or no page\n"
+      "reached the printer, 2 for a usage error.\n"
+      "\n"
+      "  -o, --output FILE       the printer-stream file\n"
+      "  --answer ok|cancel|yes|no  answer every message box so; without it the boxes are\n"
+      "                          asked at the terminal when standard input is one, else\n"
+      "                          answered safely (Cancel or No; OK for an OK-only box).\n"
+      "                          ok/yes and cancel/no stand for each other where a box\n"
+      "                          lacks the button\n"
+      "  --system-dir DIR        the directory that stands for the system directory (side\n"
+      "                          files; message texts in DIR/spool/drivers/w32x86/3)\n"
+      "  -v, --verbose           every call with its arguments and result\n"
+      "  -q, --quiet             the report only\n"
+      "  -h, --help              this text\n"
+      "\n",
+      to);
+  std::fputs(JobDescriptionHelp().c_str(), to);
+}
+
+std::string DefaultOutput(const std::string& job) {
+  fs::path p = fs::path(job).filename();
+  p.replace_extension(".prn");
+  return p.string();
+}
+
+// The file a later spooler document of the job goes to: out.prn -> out.2.prn.
+std::string DocumentPath(const std::string& path, unsigned n) {
+  if (n <= 1) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= base) dot = path.size();
+  return path.substr(0, dot) + "." + std::to_string(n) + path.substr(dot);
+}
+
+std::size_t CountPageEnds(const std::vector<uint8_t>& stream) {
+  static constexpr std::string_view kPageEnd = "$PJL PRINT 4\r\n";
+  const std::string_view s(reinterpret_cast<const char*>(stream.data()), stream.size());
+  std::size_t n = 0;
+  for (std::size_t at = s.find(kPageEnd); at != std::string_view::npos; at = s.find(kPageEnd, at + 1)) ++n;
+  return n;
+}
+
+int RunMain(int argc, char** argv) {
+  std::string jobFile, output, systemDir;
+  bool verbose = false, quiet = false, answerGiven = false;
+  PresetAnswer preset = PresetAnswer::Safe;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "tarn5 run: %s needs a value\n", a.c_str());
+        return false;
+      }
+      into = argv[++i];
+      return true;
+    };
+    if (a == "-h" || a == "--help") {
+      RunUsage(stdout);
+      return 0;
+    } else if (a == "-o" || a == "--output") {
+      if (!value(output)) return 2;
+    } else if (a == "--system-dir") {
+      if (!value(systemDir)) return 2;
+    } else if (a == "--answer") {
+      std::string text;
+      if (!value(text)) return 2;
+      if (!ParsePresetAnswer(text, preset)) {
+        std::fprintf(stderr, "tarn5 run: --answer takes ok, cancel, yes or no, not '%s'\n", text.c_str());
+        return 2;
+      }
+      answerGiven = true;
+    } else if (a == "-v" || a == "--verbose") {
+      verbose = true;
+    } else if (a == "-q" || a == "--quiet") {
+      quiet = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "tarn5 run: unknown option '%s' (see 'tarn5 run --help')\n", a.c_str());
+      return 2;
+    } else if (jobFile.empty()) {
+      jobFile = a;
+    } else {
+      std::fprintf(stderr, "tarn5 run: one job file only ('%s')\n", a.c_str());
+      return 2;
+    }
+  }
+  if (jobFile.empty()) {
+    RunUsage(stderr);
+    return 2;
+  }
+  if (output.empty()) output = DefaultOutput(jobFile);
+
+  JobDescription job;
+  std::string error;
+  if (!LoadJobDescription(jobFile, job, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  for (const auto& w : job.warnings) std::fprintf(stderr, "%s: warning\n", w.c_str());
+
+  if (!systemDir.empty()) Tarn5SetSystemDirectory(systemDir.c_str());
+  PromptSettings prompts;
+  prompts.preset = preset;
+  prompts.interactive = !answerGiven && isatty(STDIN_FILENO);
+  prompts.log = stderr;
+  Tarn5SetPromptHandler(AnswerPrompt, &prompts);
+
+  const auto started = fs::file_time_type::clock::now();
+  errno = 0;
+  const uintptr_t printer = Tarn5OpenPrinterFile(output.c_str());
+  if (printer == 0) {
+    Tarn5SetPromptHandler(nullptr, nullptr);
+    std::fprintf(stderr, "tarn5 run: cannot create %s%s%s\n", output.c_str(), errno ? ": " : "",
+                 errno ? std::strerror(errno) : "");
+    return 1;
+  }
+  PlayOptions options;
+  options.log = quiet ? nullptr : stderr;
+  options.verbose = verbose && !quiet;
+  const PlayResult result = PlayJob(job, printer, ModuleEntryPoints(), options);
+  Tarn5ClosePrinterHandle(printer);
+  Tarn5SetPromptHandler(nullptr, nullptr);
+
+  std::fprintf(stderr, "%s: %d job%s, %d page%s ended, %d write%s (%llu bytes of display list)\n",
+               jobFile.c_str(), result.jobs, result.jobs == 1 ? "" : "s", result.pagesEnded,
+               result.pagesEnded == 1 ? "" : "s", result.writes, result.writes == 1 ? "" : "s",
+               static_cast<unsigned long long>(result.blockBytes));
+  std::size_t printed = 0;
+  for (unsigned n = 1;; ++n) {
+    const std::string path = DocumentPath(output, n);
+    std::error_code ec;
+    // Later documents count only when this run wrote them, not when an older run left them.
+    if (n > 1 && (!fs::exists(path, ec) || fs::last_write_time(path, ec) < started || ec)) break;
+    std::vector<uint8_t> bytes;
+    if (!LoadFileBytes(path, bytes, error)) {
+      std::fprintf(stderr, "tarn5 run: %s\n", error.c_str());
+      break;
+    }
+    const std::size_t pages = CountPageEnds(bytes);
+    printed += pages;
+    std::fprintf(stderr, "  %s: %zu bytes, %zu page%s\n", path.c_str(), bytes.size(), pages,
+                 pages == 1 ? "" : "s");
+  }
+  if (prompts.shown) std::fprintf(stderr, "  %d message box%s answered\n", prompts.shown, prompts.shown == 1 ? "" : "es");
+  if (!result.ok) {
+    std::fprintf(stderr, "%s\n", result.failure.c_str());
+    if (result.abortedAfterFailure) std::fprintf(stderr, "  the job was released with DrvFBAbort(job, 0)\n");
+    return 1;
+  }
+  if (printed == 0 && result.printingJobs > 0) {
+    std::fprintf(stderr, "tarn5 run: no page reached the printer\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunCommand(int argc, char** argv) {
+  try {
+    return RunMain(argc, argv);
+  } catch (const std::exception& e) {
+    Tarn5SetPromptHandler(nullptr, nullptr);
+    std::fprintf(stderr, "tarn5 run: %s\n", e.what());
+  } catch (...) {
+    Tarn5SetPromptHandler(nullptr, nullptr);
+    std::fprintf(stderr, "tarn5 run: unexpected failure\n");
+  }
+  return 1;
+}
+
+}  // namespace tarn5::tools
