@@ -115,6 +115,7 @@ TEST(StartDoc, RefusesWhatItCannotServeAndLeavesNothingAllocated) {
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, Addr(u"x"), Addr(custom.data())), 0u);
 
   auto poster = PlainSettings();
+  Set32(poster, settings::PaperIndex, 2);  // legal
   Set32(poster, settings::Resolution, 1200);
   Set32(poster, settings::PosterTiles, 4);  // beyond 65535 rows
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, Addr(u"x"), Addr(poster.data())), 0u);

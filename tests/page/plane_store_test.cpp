@@ -8,6 +8,7 @@
 #include "include/job_settings.h"
 #include "page/plane_store.h"
 #include "platform/system_calls.h"
+#include "spool/spool_output.h"
 #include "tests/support/recording_spooler.h"
 #include "tests/support/test_job.h"
 
@@ -92,6 +93,7 @@ TEST(PlaneStore, AFillCommitsOnlyTheChunksItTouchesAndEmissionFreesThem) {
     EXPECT_EQ(CommittedChunks(job.state(), p), 0);
   }
   // K's band 2 is the only block: its header names band 2.
+  SpoolFlush();
   const auto stream = spooler.Stream();
   const std::string text(stream.begin(), stream.end());
   const std::size_t at = text.find("$PJL COLOR CMYK K\r\n$PJL BITMAP START\r\n");
@@ -143,6 +145,7 @@ TEST(PlaneStore, NoAddressSpaceGivesABlankSheetRatherThanAFault) {
   auto rows = BlackRows(0, 10);
   AppendBlock(rows, 0, 0, 0);
   EXPECT_EQ(ClosePage(0, 0, true), 1);
+  SpoolFlush();
   const std::string text = spooler.StreamText();
   EXPECT_NE(text.find("$PJL PAGE A4 AUTO\r\n$PJL BITMAP START\r\n$PJL PRINT 4\r\n"),
             std::string::npos);
