@@ -1,0 +1,252 @@
+// tarn5 decode: reads a printer stream as the printer would and says what is in it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/commands.h"
+#include "tools/decode_report.h"
+#include "tools/page_raster.h"
+#include "tools/pbm_output.h"
+#include "tools/png_preview.h"
+#include "tools/stream_reader.h"
+
+namespace tarn5::tools {
+
+namespace {
+
+constexpr int kMaxErrorsShown = 20;
+
+void Usage(std::FILE* to) {
+  std::fputs(
+      "usage: tarn5 decode [options] STREAM.prn\n"
+      "\n"
+      "Reads a printer stream as the printer would: the PJL jobs and pages, the plane lines,\n"
+      "and every raster block, whose payload is decoded with its band method (4, 6 or 16).\n"
+      "Prints the jobs, pages, planes and blocks with their methods and sizes. STREAM may be\n"
+      "'-' for standard input.\n"
+      "\n"
+      "options:\n"
+      "  --json        print the same as JSON\n"
+      "  --png DIR     write a preview of every page, DIR/page-001.png, ...: the planes as\n"
+      "                ink on white paper (C, M, Y subtractive, K black over all)\n"
+      "  --pbm DIR     write every plane of every page, DIR/page-001-K.pbm, ...\n"
+      "  --scale N     shrink the previews by N in both directions (1 to 64; default 1,\n"
+      "                one pixel per dot); each pixel is the mean of its N x N dots\n"
+      "  -q, --quiet   no progress messages\n"
+      "  -h, --help    this text\n"
+      "\n"
+      "A page on which no block was sent is written as a blank sheet of its paper size.\n"
+      "DIR is created when it does not exist.\n"
+      "\n"
+      "exit status: 0 the stream reads cleanly (and every image was written), 1 it is\n"
+      "malformed (each fault is shown with its byte offset) or a file could not be read or\n"
+      "written, 2 usage error.\n",
+      to);
+}
+
+struct Options {
+  std::string input;
+  std::string name;  // the input as messages show it
+  bool json = false;
+  bool quiet = false;
+  std::string pngDir, pbmDir;
+  int scale = 1;
+};
+
+// 0 to go on, otherwise the exit status.
+int ParseArguments(int argc, char** argv, Options& o) {
+  bool haveInput = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasValue = false;
+    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+      value = arg.substr(arg.find('=') + 1);
+      arg = arg.substr(0, arg.find('='));
+      hasValue = true;
+    }
+    auto take = [&](std::string& into) {
+      if (!hasValue) {
+        if (i + 1 >= argc) {
+          std::fprintf(stderr, "tarn5 decode: %s needs a value\n", arg.c_str());
+          return false;
+        }
+        value = argv[++i];
+      }
+      if (value.empty()) {
+        std::fprintf(stderr, "tarn5 decode: %s needs a value\n", arg.c_str());
+        return false;
+      }
+      into = value;
+      return true;
+    };
+    if (arg == "-h" || arg == "--help") {
+      Usage(stdout);
+      return -1;
+    } else if (arg == "--json" && !hasValue) {
+      o.json = true;
+    } else if ((arg == "-q" || arg == "--quiet") && !hasValue) {
+      o.quiet = true;
+    } else if (arg == "--png") {
+      if (!take(o.pngDir)) return 2;
+    } else if (arg == "--pbm") {
+      if (!take(o.pbmDir)) return 2;
+    } else if (arg == "--scale") {
+      std::string s;
+      if (!take(s)) return 2;
+      char* end = nullptr;
+      errno = 0;
+      long n = std::strtol(s.c_str(), &end, 10);
+      if (errno || *end || n < 1 || n > kMaxPreviewScale) {
+        std::fprintf(stderr, "tarn5 decode: --scale takes a whole number from 1 to %d\n",
+                     kMaxPreviewScale);
+        return 2;
+      }
+      o.scale = int(n);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "tarn5 decode: unknown option '%s'\n", argv[i]);
+      return 2;
+    } else if (haveInput) {
+      std::fprintf(stderr, "tarn5 decode: one stream at a time ('%s' is a second)\n", argv[i]);
+      return 2;
+    } else {
+      o.input = arg;
+      haveInput = true;
+    }
+  }
+  if (!haveInput) {
+    std::fputs("tarn5 decode: no stream given\n", stderr);
+    return 2;
+  }
+  o.name = o.input == "-" ? "(standard input)" : o.input;
+  return 0;
+}
+
+bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = std::strerror(errno);
+    return false;
+  }
+  uint8_t buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  const bool failed = std::ferror(file) != 0;
+  const int saved = errno;
+  if (file != stdin) std::fclose(file);
+  if (failed) error = std::strerror(saved);
+  return !failed;
+}
+
+bool MakeDirectory(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "tarn5: %s: %s\n", dir.c_str(), ec.message().c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string PagePath(const std::string& dir, std::size_t page, const char* suffix) {
+  char name[64];
+  std::snprintf(name, sizeof name, "page-%03zu%s", page, suffix);
+  return (std::filesystem::path(dir) / name).string();
+}
+
+// Writes the images of every page; false when any could not be written.
+bool WriteImages(std::span<const uint8_t> stream, const StreamModel& model, const Options& o) {
+  if (!o.pngDir.empty() && !MakeDirectory(o.pngDir)) return false;
+  if (!o.pbmDir.empty() && !MakeDirectory(o.pbmDir)) return false;
+  const std::size_t total = model.PageCount();
+  std::size_t number = 0;
+  bool ok = true;
+  for (const StreamJob& job : model.jobs)
+    for (const StreamPage& page : job.pages) {
+      ++number;
+      if (!o.quiet) std::fprintf(stderr, "tarn5: page %zu of %zu\n", number, total);
+      PageRaster raster;
+      std::string error;
+      if (!RebuildPage(stream, page, raster, &error)) {
+        std::fprintf(stderr, "tarn5: %s: page %zu: %s\n", o.name.c_str(), number,
+                     error.c_str());
+        ok = false;
+        if (raster.rows == 0) continue;
+      }
+      if (raster.rows == 0) PaperGeometry(page, raster.rows, raster.bytesPerRow);
+      if (raster.rows == 0 || raster.bytesPerRow == 0) {
+        std::fprintf(stderr, "tarn5: %s: page %zu has no raster and no paper size; no image\n",
+                     o.name.c_str(), number);
+        continue;
+      }
+      if (!o.pngDir.empty() &&
+          !WritePreviewPng(raster, PagePath(o.pngDir, number, ".png"), o.scale, &error)) {
+        std::fprintf(stderr, "tarn5: %s\n", error.c_str());
+        ok = false;
+      }
+      if (o.pbmDir.empty()) continue;
+      std::string letters;
+      for (const PlaneBitmap& plane : raster.planes) letters += plane.letter;
+      if (letters.empty()) letters = "K";
+      for (char letter : letters) {
+        const char suffix[] = {'-', letter, '.', 'p', 'b', 'm', '\0'};
+        if (!WritePlanePbm(raster, letter, PagePath(o.pbmDir, number, suffix), &error)) {
+          std::fprintf(stderr, "tarn5: %s\n", error.c_str());
+          ok = false;
+        }
+      }
+    }
+  return ok;
+}
+
+int Decode(const Options& o) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  const std::string& name = o.name;
+  if (!ReadAll(o.input, bytes, error)) {
+    std::fprintf(stderr, "tarn5: %s: %s\n", name.c_str(), error.c_str());
+    return 1;
+  }
+  const StreamModel model = ReadStream(bytes);
+  const std::string report = o.json ? DecodeReportJson(model, name) : DecodeReportText(model, name);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  int shown = 0;
+  for (const StreamError& e : model.errors) {
+    if (shown++ == kMaxErrorsShown) {
+      std::fprintf(stderr, "tarn5: %s: %zu more errors\n", name.c_str(),
+                   model.errors.size() - kMaxErrorsShown);
+      break;
+    }
+    std::fprintf(stderr, "tarn5: %s: byte %zu: %s\n", name.c_str(), e.offset, e.reason.c_str());
+  }
+  bool ok = model.ok();
+  if (!o.pngDir.empty() || !o.pbmDir.empty()) ok = WriteImages(bytes, model, o) && ok;
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "tarn5: standard output: %s\n", std::strerror(errno));
+    ok = false;
+  }
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int DecodeCommand(int argc, char** argv) {
+  try {
+    Options options;
+    const int status = ParseArguments(argc, argv, options);
+    if (status == -1) return 0;
+    if (status != 0) {
+      std::fputs("'tarn5 decode --help' describes the options.\n", stderr);
+      return status;
+    }
+    return Decode(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tarn5 decode: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace tarn5::tools

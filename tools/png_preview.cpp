@@ -1,0 +1,143 @@
+#include "tools/png_preview.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace tarn5::tools {
+
+namespace {
+
+const uint8_t* PlaneBits(const PageRaster& page, char letter) {
+  const PlaneBitmap* p = page.Find(letter);
+  return p && !p->bits.empty() ? p->bits.data() : nullptr;
+}
+
+struct PngFailure {
+  std::jmp_buf jump;
+  char message[200] = "";
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  std::longjmp(failure->jump, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// libpng reports failures by longjmp, so nothing in this frame has a destructor to skip.
+bool WriteRows(std::FILE* file, const PageRaster& page, int scale, uint32_t width,
+               uint32_t height, std::vector<uint8_t>& rgb, PngFailure& failure) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError,
+                                            OnPngWarning);
+  if (!png) {
+    std::snprintf(failure.message, sizeof failure.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(failure.jump)) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!failure.message[0]) std::snprintf(failure.message, sizeof failure.message, "out of memory");
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Halftoned pages are large and noisy: quick compression serves a preview best.
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  for (uint32_t y = 0; y < height; ++y) {
+    CompositeRow(page, y, scale, rgb);
+    png_write_row(png, rgb.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+void CompositeRow(const PageRaster& page, uint32_t outRow, int scale, std::vector<uint8_t>& rgb) {
+  const uint32_t s = uint32_t(std::clamp(scale, 1, kMaxPreviewScale));
+  const uint32_t dots = page.WidthDots();
+  const uint32_t width = (dots + s - 1) / s;
+  rgb.assign(std::size_t(width) * 3, 255);
+  const uint32_t firstRow = outRow * s;
+  if (firstRow >= page.rows) return;
+  const uint32_t lastRow = std::min(page.rows, firstRow + s);
+
+  const uint8_t* k = PlaneBits(page, 'K');
+  const uint8_t* c = PlaneBits(page, 'C');
+  const uint8_t* m = PlaneBits(page, 'M');
+  const uint8_t* y = PlaneBits(page, 'Y');
+  // Per pixel: the light its dots reflect in red, green and blue, counted in dots.
+  std::vector<uint32_t> sums(std::size_t(width) * 3, 0);
+  for (uint32_t row = firstRow; row < lastRow; ++row) {
+    const std::size_t at = std::size_t(row) * page.bytesPerRow;
+    for (uint32_t byte = 0; byte < page.bytesPerRow; ++byte) {
+      const uint8_t kb = k ? k[at + byte] : 0;
+      const uint8_t cb = c ? c[at + byte] : 0;
+      const uint8_t mb = m ? m[at + byte] : 0;
+      const uint8_t yb = y ? y[at + byte] : 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        const uint8_t mask = uint8_t(0x80 >> bit);
+        if (kb & mask) continue;
+        uint32_t* px = &sums[std::size_t((byte * 8 + uint32_t(bit)) / s) * 3];
+        px[0] += !(cb & mask);
+        px[1] += !(mb & mask);
+        px[2] += !(yb & mask);
+      }
+    }
+  }
+  const uint32_t cellRows = lastRow - firstRow;
+  for (uint32_t x = 0; x < width; ++x) {
+    const uint32_t cellDots = cellRows * (std::min(dots, (x + 1) * s) - x * s);
+    for (int ch = 0; ch < 3; ++ch)
+      rgb[x * 3 + ch] = uint8_t((sums[x * 3 + ch] * 255 + cellDots / 2) / cellDots);
+  }
+}
+
+bool WritePreviewPng(const PageRaster& page, const std::string& path, int scale,
+                     std::string* error) {
+  if (scale < 1 || scale > kMaxPreviewScale) {
+    if (error) *error = "scale must be 1 to " + std::to_string(kMaxPreviewScale);
+    return false;
+  }
+  const uint32_t s = uint32_t(scale);
+  const uint32_t width = (page.WidthDots() + s - 1) / s;
+  const uint32_t height = (page.rows + s - 1) / s;
+  if (width == 0 || height == 0) {
+    if (error) *error = "the page has no dots to show";
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::vector<uint8_t> rgb(std::size_t(width) * 3);
+  PngFailure failure;
+  errno = 0;
+  bool ok = WriteRows(file, page, scale, width, height, rgb, failure);
+  std::string reason = ok ? "" : failure.message;
+  if (!ok && errno) reason += std::string(" (") + std::strerror(errno) + ")";
+  if (ok && std::ferror(file)) {
+    ok = false;
+    reason = std::strerror(errno ? errno : EIO);
+  }
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    reason = std::strerror(errno);
+  }
+  if (!ok && error) *error = path + ": " + reason;
+  // A cut-off image is of no use; do not leave one behind.
+  if (!ok) std::remove(path.c_str());
+  return ok;
+}
+
+}  // namespace tarn5::tools

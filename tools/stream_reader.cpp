@@ -1,0 +1,604 @@
+// The printer stream is text and binary interleaved: PJL lines, and after each
+// "$PJL BITMAP START" a run of raster blocks until the next PJL line. A block's length is far
+// below 16 MB, so its first byte is always 0 and never '$', '@' or ESC: the first byte tells a
+// block from a line. Everything from outside is checked field by field before it is used, and
+// each step consumes bytes, so reading is linear in the stream's size.
+#include "tools/stream_reader.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "stream/band_codecs.h"
+
+namespace tarn5::tools {
+
+namespace {
+
+constexpr std::string_view kUel = "\x1B%-12345X";
+constexpr std::string_view kUelText = "<ESC>%-12345X";
+
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  return buf;
+}
+
+uint32_t Be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// Quotes up to `max` bytes for a message, escaping everything that is not plain text.
+std::string Quote(const uint8_t* p, std::size_t n, std::size_t max = 12) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < n && i < max; ++i) {
+    uint8_t c = p[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      out += Format("\\x%02X", c);
+    }
+  }
+  if (n > max) out += "...";
+  return out + "\"";
+}
+
+std::string QuoteText(std::string_view s, std::size_t max = 48) {
+  return Quote(reinterpret_cast<const uint8_t*>(s.data()), s.size(), max);
+}
+
+// Parses a decimal number that fills `s` entirely, with an optional leading '-'.
+bool ParseDecimal(std::string_view s, bool allowSign, long& value) {
+  bool negative = allowSign && !s.empty() && s[0] == '-';
+  if (negative) s.remove_prefix(1);
+  if (s.empty() || s.size() > 6) return false;
+  long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+constexpr const char* kPaperWords[] = {"LETTER", "LEGAL", "EXECUTIVE", "FOLIO", "A4",
+                                       "JISB5",  "A5",    "COM10",     "MONARCH", "DL",
+                                       "C5",     "C6",    "B5",        "CUSTOM"};
+constexpr const char* kSourceWords[] = {"MANUAL", "FIRST", "SECOND", "AUTO"};
+
+struct Token {
+  enum Kind { End, Uel, Line, Bad } kind = End;
+  std::size_t offset = 0;
+  std::size_t next = 0;
+  std::string text;     // Line: without CR LF; Uel: its display form
+  std::string problem;  // Bad: what is wrong
+  bool notPjl = false;  // Bad: the bytes do not begin a PJL line at all
+};
+
+class Reader {
+ public:
+  Reader(std::span<const uint8_t> s, const ReadOptions& options, StreamModel& model)
+      : s_(s), options_(options), m_(model) {
+    m_.size = s.size();
+  }
+
+  void Run() {
+    if (s_.empty()) {
+      Error(0, "the stream is empty");
+      return;
+    }
+    while (pos_ < s_.size() && !stopped_) {
+      Token t = Scan(pos_);
+      if (t.kind != Token::Uel) {
+        Unexpected(t, "the exit sequence \"<ESC>%-12345X\" that opens a job");
+        return;
+      }
+      Take(t);
+      if (!ReadJob(t.offset)) return;
+    }
+  }
+
+ private:
+  std::span<const uint8_t> s_;
+  const ReadOptions& options_;
+  StreamModel& m_;
+  std::size_t pos_ = 0;
+  bool stopped_ = false;
+  std::vector<uint8_t> scratch_;
+  // The last usable block of the plane being read.
+  struct {
+    bool any = false;
+    uint16_t band = 0;
+    uint8_t sequence = 0;
+  } last_;
+
+  void Error(std::size_t offset, std::string reason) {
+    if (stopped_) return;
+    if (m_.errors.size() >= kMaxErrors) {
+      m_.errors.push_back({offset, "too many errors; reading stopped here"});
+      stopped_ = true;
+      return;
+    }
+    m_.errors.push_back({offset, std::move(reason)});
+  }
+
+  std::string Describe(const Token& t) {
+    switch (t.kind) {
+      case Token::End: return "the end of the stream";
+      case Token::Uel: return "the exit sequence";
+      case Token::Line: return QuoteText(t.text);
+      case Token::Bad: break;
+    }
+    return Quote(s_.data() + t.offset, s_.size() - t.offset);
+  }
+
+  // Reports that `t` stands where `expected` should be. Always ends the reading.
+  bool Unexpected(const Token& t, const char* expected) {
+    if (t.kind == Token::Bad && !t.notPjl) {
+      Error(t.offset, t.problem);
+    } else if (t.kind == Token::End) {
+      Error(s_.size(), std::string("the stream ends where ") + expected + " should be");
+    } else {
+      if (t.kind == Token::Line || t.kind == Token::Uel) Take(t);
+      Error(t.offset, std::string("expected ") + expected + ", found " + Describe(t));
+    }
+    stopped_ = true;
+    return false;
+  }
+
+  // Reads the text piece at `at` without taking it.
+  Token Scan(std::size_t at) const {
+    Token t;
+    t.offset = at;
+    const std::size_t left = s_.size() - at;
+    if (left == 0) return t;
+    const char* p = reinterpret_cast<const char*>(s_.data() + at);
+    std::string_view rest(p, std::min(left, kMaxLineBytes + 2));
+    if (StartsWith(rest, kUel)) {
+      t.kind = Token::Uel;
+      t.text = kUelText;
+      t.next = at + kUel.size();
+      // The trailer's exit sequence ends its line; the job header's runs on into "@PJL".
+      if (StartsWith(rest.substr(kUel.size()), "\r\n")) {
+        t.next += 2;
+        t.text += "<CR><LF>";
+      }
+      return t;
+    }
+    t.kind = Token::Bad;
+    const bool pjl = StartsWith(rest, "@PJL") || StartsWith(rest, "$PJL");
+    const bool cutPrefix = left < 4 && (StartsWith("@PJL", rest) || StartsWith("$PJL", rest) ||
+                                        StartsWith(kUel, rest));
+    const bool cutUel = left < kUel.size() && StartsWith(kUel, rest);
+    if (cutPrefix || cutUel) {
+      t.problem = "the stream ends inside a PJL line";
+      return t;
+    }
+    if (!pjl) {
+      t.notPjl = true;
+      return t;
+    }
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      const uint8_t c = uint8_t(rest[i]);
+      if (c == '\r') {
+        if (i + 1 >= rest.size()) break;
+        if (rest[i + 1] != '\n') {
+          t.offset = at + i + 1;
+          t.problem = Format("byte 0x%02X follows CR in a PJL line, not LF", uint8_t(rest[i + 1]));
+          return t;
+        }
+        t.kind = Token::Line;
+        t.text.assign(rest.substr(0, i));
+        t.next = at + i + 2;
+        return t;
+      }
+      if (c < 0x20 || c >= 0x7F) {
+        t.offset = at + i;
+        t.problem = Format("byte 0x%02X inside a PJL line", c);
+        return t;
+      }
+      // CR LF included, a line fits the 512-byte area its piece is assembled in.
+      if (i + 2 > kMaxLineBytes) {
+        t.problem = Format("PJL line has no CR LF within %zu bytes", kMaxLineBytes);
+        return t;
+      }
+    }
+    t.problem = "the stream ends inside a PJL line";
+    return t;
+  }
+
+  void Take(const Token& t) {
+    m_.lines.push_back({t.offset, t.text});
+    pos_ = t.next;
+  }
+
+  // Takes the next piece if it is the line `text`; otherwise reports it and stops.
+  bool Expect(std::string_view text, const char* where) {
+    Token t = Scan(pos_);
+    if (t.kind == Token::Line && t.text == text) {
+      Take(t);
+      return true;
+    }
+    std::string expected = QuoteText(text) + " " + where;
+    return Unexpected(t, expected.c_str());
+  }
+
+  bool ReadJob(std::size_t offset) {
+    m_.jobs.emplace_back();
+    m_.jobs.back().offset = offset;
+    bool language = false;
+    for (;;) {
+      Token t = Scan(pos_);
+      if (t.kind == Token::Line && StartsWith(t.text, "@PJL")) {
+        Take(t);
+        m_.jobs.back().settings.push_back(t.text);
+        if (t.text == "@PJL ENTER LANGUAGE = SMART") language = true;
+        continue;
+      }
+      if (t.kind == Token::Line && t.text == "$PJL JOB START") {
+        Take(t);
+        if (!language)
+          Error(t.offset, "the job starts without \"@PJL ENTER LANGUAGE = SMART\"");
+        break;
+      }
+      return Unexpected(t, "an \"@PJL\" setting or \"$PJL JOB START\" in the job header");
+    }
+    Token t = Scan(pos_);
+    if (t.kind == Token::Line && t.text == "$PJL MANUAL DUPLEX") {
+      Take(t);
+      m_.jobs.back().manualDuplex = true;
+    }
+    for (;;) {
+      if (stopped_) return false;
+      t = Scan(pos_);
+      if (t.kind == Token::Line && StartsWith(t.text, "$PJL RESOLUTION = ")) {
+        Take(t);
+        if (!ReadPage(t)) return false;
+        continue;
+      }
+      if (t.kind == Token::Line && t.text == "$PJL EOJ") {
+        Take(t);
+        return ReadTrailer(t.offset);
+      }
+      return Unexpected(t, "a page header (\"$PJL RESOLUTION = \") or the job trailer "
+                           "(\"$PJL EOJ\")");
+    }
+  }
+
+  bool ReadTrailer(std::size_t offset) {
+    StreamJob& job = m_.jobs.back();
+    job.trailerOffset = offset;
+    if (!Expect("$PJL SYNC", "in the job trailer") ||
+        !Expect("$PJL RELEASE 0 2047", "in the job trailer") ||
+        !Expect("$PJL GARBAGE", "in the job trailer"))
+      return false;
+    Token t = Scan(pos_);
+    if (t.kind != Token::Uel) return Unexpected(t, "the exit sequence that ends the job trailer");
+    Take(t);
+    job.complete = true;
+    return true;
+  }
+
+  // Takes the next line, which must begin with `prefix`, and gives the rest of it.
+  bool ExpectPrefixed(std::string_view prefix, const char* where, Token& line) {
+    line = Scan(pos_);
+    if (line.kind == Token::Line && StartsWith(line.text, prefix)) {
+      Take(line);
+      return true;
+    }
+    std::string expected = QuoteText(prefix) + " " + where;
+    return Unexpected(line, expected.c_str());
+  }
+
+  bool ReadPage(const Token& first) {
+    StreamJob& job = m_.jobs.back();
+    job.pages.emplace_back();
+    StreamPage& page = job.pages.back();
+    page.offset = first.offset;
+
+    long value = 0;
+    std::string_view res = std::string_view(first.text).substr(18);
+    if (!ParseDecimal(res, false, value) || (value != 300 && value != 600 && value != 1200))
+      Error(first.offset, "resolution " + QuoteText(res) + " is not 300, 600 or 1200");
+    else
+      page.resolution = int(value);
+
+    Token t;
+    if (!ExpectPrefixed("$PJL COPIES = ", "after the resolution line", t)) return false;
+    std::string_view copies = std::string_view(t.text).substr(14);
+    if (!ParseDecimal(copies, true, value) || value < -32768 || value > 32767)
+      Error(t.offset, "copies " + QuoteText(copies) + " is not a 16-bit number");
+    else
+      page.copies = int(value);
+
+    if (!ExpectPrefixed("$PJL PAGE ", "after the copies line", t)) return false;
+    ReadPaper(t, page);
+    if (!Expect("$PJL BITMAP START", "at the end of the page header")) return false;
+    return ReadPageRaster(page);
+  }
+
+  void ReadPaper(const Token& t, StreamPage& page) {
+    std::string_view rest = std::string_view(t.text).substr(10);
+    std::size_t blank = rest.find(' ');
+    std::string_view word = rest.substr(0, blank);
+    page.paper.assign(word);
+    int index = 0;
+    for (int i = 0; i < 14; ++i)
+      if (word == kPaperWords[i]) index = i + 1;
+    if (index == 0 || blank == std::string_view::npos) {
+      Error(t.offset, "unknown paper " + QuoteText(word));
+      return;
+    }
+    page.paperIndex = index;
+    rest.remove_prefix(blank + 1);
+    if (index == 14) {
+      long w = 0, h = 0;
+      std::size_t b1 = rest.find(' ');
+      std::size_t b2 = b1 == std::string_view::npos ? b1 : rest.find(' ', b1 + 1);
+      if (b2 == std::string_view::npos || !ParseDecimal(rest.substr(0, b1), false, w) ||
+          !ParseDecimal(rest.substr(b1 + 1, b2 - b1 - 1), false, h) || w > 65535 || h > 65535) {
+        Error(t.offset, "custom paper size " + QuoteText(rest) + " is not two 16-bit numbers");
+        return;
+      }
+      page.customWidth = uint16_t(w);
+      page.customHeight = uint16_t(h);
+      rest.remove_prefix(b2 + 1);
+    }
+    page.source.assign(rest);
+    if (std::find(std::begin(kSourceWords), std::end(kSourceWords), rest) ==
+        std::end(kSourceWords))
+      Error(t.offset, "unknown paper source " + QuoteText(rest));
+  }
+
+  struct PageGeometry {
+    bool known = false;
+    uint16_t rows = 0, widthDots = 0;
+  };
+
+  bool ReadPageRaster(StreamPage& page) {
+    PageGeometry geometry;
+    bool sawPlaneLine = false;
+    for (;;) {
+      if (stopped_) return false;
+      if (pos_ >= s_.size()) {
+        Error(s_.size(), "the stream ends inside a page (no \"$PJL PRINT 4\")");
+        return false;
+      }
+      const uint8_t lead = s_[pos_];
+      if (lead == 0) {
+        if (page.planes.empty()) {
+          page.planes.emplace_back();
+          page.planes.back().offset = pos_;
+          page.planes.back().implicit = true;
+          last_ = {};
+        }
+        if (!ReadBlock(page, page.planes.back(), geometry)) return false;
+        continue;
+      }
+      Token t = Scan(pos_);
+      if (t.kind == Token::Line && t.text == "$PJL PRINT 4") {
+        Take(t);
+        page.complete = true;
+        page.endOffset = t.offset;
+        return true;
+      }
+      if (t.kind == Token::Line && StartsWith(t.text, "$PJL COLOR ")) {
+        Take(t);
+        if (!ReadPlaneLine(t, page, sawPlaneLine)) return false;
+        sawPlaneLine = true;
+        continue;
+      }
+      return Unexpected(t, "a raster block, a plane line (\"$PJL COLOR \") or the page end "
+                           "(\"$PJL PRINT 4\")");
+    }
+  }
+
+  bool ReadPlaneLine(const Token& t, StreamPage& page, bool sawPlaneLine) {
+    std::string_view kind = std::string_view(t.text).substr(11);
+    StreamPlane plane;
+    plane.offset = t.offset;
+    if (kind == "MONO K") {
+      plane.mono = true;
+    } else if (kind.size() == 6 && StartsWith(kind, "CMYK ") &&
+               std::strchr("KCMY", kind[5]) != nullptr && kind[5] != '\0') {
+      plane.letter = kind[5];
+    } else {
+      Error(t.offset, "unknown plane line " + QuoteText(t.text));
+      stopped_ = true;
+      return false;
+    }
+    if (!page.planes.empty() && page.planes.front().implicit) {
+      Error(t.offset, "plane line after raster blocks that had none");
+    } else {
+      for (const StreamPlane& other : page.planes) {
+        if (other.letter == plane.letter) {
+          Error(t.offset, Format("plane %c appears twice on the page", plane.letter));
+          break;
+        }
+        if (other.mono != plane.mono) {
+          Error(t.offset, "a page has either one \"MONO K\" plane or \"CMYK\" planes");
+          break;
+        }
+      }
+    }
+    page.planes.push_back(plane);
+    last_ = {};
+    return Expect("$PJL BITMAP START", "after the plane line");
+  }
+
+  bool ReadBlock(StreamPage& page, StreamPlane& plane, PageGeometry& geometry) {
+    const std::size_t offset = pos_;
+    const std::size_t left = s_.size() - offset;
+    if (left < 12) {
+      Error(offset, Format("raster block header is cut short (%zu of 12 bytes)", left));
+      return false;
+    }
+    const uint8_t* h = s_.data() + offset;
+    const uint32_t length = Be32(h);
+    if (length < 8) {
+      Error(offset, Format("raster block length %u is less than its 8 header bytes", length));
+      return false;
+    }
+    RasterBlock b;
+    b.offset = offset;
+    b.payloadLength = length - 8;
+    if (b.payloadLength > left - 12) {
+      Error(offset, "raster block length runs past the end of the stream");
+      return false;
+    }
+    pos_ = offset + 12 + b.payloadLength;
+    b.band = Be16(h + 4);
+    b.method = h[6];
+    b.rows = Be16(h + 8);
+    b.widthDots = Be16(h + 10);
+
+    std::string problem = CheckBlock(b, h[7], plane, geometry);
+    if (!problem.empty()) {
+      b.usable = false;
+      Error(offset, problem);
+    } else {
+      if (!geometry.known) geometry = {true, b.rows, b.widthDots};
+      last_ = {true, b.band, b.sequence};
+    }
+    plane.blocks.push_back(b);
+    return !stopped_;
+  }
+
+  // The first fault of a well-framed block, or an empty string.
+  std::string CheckBlock(RasterBlock& b, uint8_t reserved, const StreamPlane& plane,
+                         const PageGeometry& geometry) {
+    if (b.payloadLength % 4 != 0)
+      return Format("raster block payload of %u bytes is not a multiple of 4", b.payloadLength);
+    if (reserved != 0) return Format("raster block byte 7 is 0x%02X, not 0", reserved);
+    if (b.method != kMethodByteRuns && b.method != kMethodRunPositions &&
+        b.method != kMethodColumnWords)
+      return Format("unknown band method %u", b.method);
+    if (b.rows == 0) return "raster block has no rows";
+    if (b.widthDots == 0 || b.widthDots % 32 != 0)
+      return Format("band width of %u dots is not a whole number of 32-dot words", b.widthDots);
+    const std::size_t bytes = std::size_t(b.rows) * (b.widthDots / 8);
+    if (bytes > options_.maxBandBytes)
+      return Format("band of %u rows x %u dots is larger than the %zu bytes a band may have",
+                    b.rows, b.widthDots, options_.maxBandBytes);
+    const uint32_t end = (uint32_t(b.band) + 1) * b.rows;
+    if (end > kMaxPageRows)
+      return Format("band %u of %u rows ends at row %u, below the %u rows a page can hold",
+                    b.band, b.rows, end, kMaxPageRows);
+    if (geometry.known && (b.rows != geometry.rows || b.widthDots != geometry.widthDots))
+      return Format("band of %u rows x %u dots does not match the page's bands of %u rows x %u "
+                    "dots",
+                    b.rows, b.widthDots, geometry.rows, geometry.widthDots);
+    if (last_.any) {
+      b.sequence = last_.sequence;
+      if (b.band <= last_.band) {
+        if (!plane.implicit)
+          return Format("band %u follows band %u: a plane's bands go in increasing order",
+                        b.band, last_.band);
+        // Without plane lines, the next plane's blocks start again from a low band.
+        if (last_.sequence >= 3)
+          return "the band order restarts a fourth time: a page has at most four planes";
+        b.sequence = uint8_t(last_.sequence + 1);
+      }
+    }
+    if (options_.checkPayloads && !DecodesCleanly(b))
+      return Format("raster block payload does not decode as method %u (%s)", b.method,
+                    MethodName(b.method));
+    return {};
+  }
+
+  bool DecodesCleanly(const RasterBlock& b) {
+    const uint16_t width = uint16_t(b.widthDots / 8);
+    scratch_.resize(std::size_t(b.rows) * width);
+    std::span<const uint8_t> payload = s_.subspan(b.offset + 12, b.payloadLength);
+    switch (b.method) {
+      case kMethodByteRuns: return DecodeByteRuns(payload, scratch_, b.rows, width);
+      case kMethodRunPositions: return DecodeRunPositions(payload, scratch_, b.rows, width);
+      case kMethodColumnWords: return DecodeColumnWords(payload, scratch_, b.rows, width);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+std::size_t StreamModel::PageCount() const {
+  std::size_t n = 0;
+  for (const StreamJob& j : jobs) n += j.pages.size();
+  return n;
+}
+
+std::size_t StreamModel::BlockCount() const {
+  std::size_t n = 0;
+  for (const StreamJob& j : jobs)
+    for (const StreamPage& p : j.pages)
+      for (const StreamPlane& pl : p.planes) n += pl.blocks.size();
+  return n;
+}
+
+StreamModel ReadStream(std::span<const uint8_t> stream, const ReadOptions& options) {
+  StreamModel model;
+  Reader(stream, options, model).Run();
+  return model;
+}
+
+const char* MethodName(uint8_t method) {
+  switch (method) {
+    case kMethodRunPositions: return "run positions";
+    case kMethodByteRuns: return "byte runs";
+    case kMethodColumnWords: return "column words";
+  }
+  return "unknown";
+}
+
+std::string StreamSummary(const StreamModel& model) {
+  struct Entry {
+    std::size_t offset;
+    int order;  // at one offset the piece comes before its error
+    std::string text;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(model.lines.size() + model.BlockCount() + model.errors.size());
+  for (const StreamLine& line : model.lines) entries.push_back({line.offset, 0, line.text});
+  for (const StreamJob& job : model.jobs)
+    for (const StreamPage& page : job.pages)
+      for (const StreamPlane& plane : page.planes)
+        for (const RasterBlock& b : plane.blocks) {
+          std::string who = plane.implicit ? (b.sequence ? Format("run %u ", b.sequence + 1) : "")
+                                           : Format("%c ", plane.letter);
+          entries.push_back(
+              {b.offset, 0,
+               Format("  block %sband %u method %u: %u rows x %u dots, %u payload bytes",
+                      who.c_str(), b.band, b.method, b.rows, b.widthDots, b.payloadLength)});
+        }
+  for (const StreamError& e : model.errors)
+    entries.push_back({e.offset, 1, Format("error at byte %zu: ", e.offset) + e.reason});
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+  });
+  std::string out;
+  for (const Entry& e : entries) {
+    out += e.text;
+    out += '\n';
+  }
+  return out;
+}
+
+std::string StreamSummary(std::span<const uint8_t> stream) {
+  return StreamSummary(ReadStream(stream));
+}
+
+}  // namespace tarn5::tools
