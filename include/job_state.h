@@ -41,13 +41,12 @@ struct SpoolOutput {
   uint8_t Buffer[kSpoolBufferBytes];
 };
 
-#pragma pack(push, 1)
+// Each tile's entry; only the offset is used. Kept aligned (the rest of the entry has no
+// reader), so the offset can be read without an unaligned access.
 struct PosterTileEntry {
   uint16_t ByteOffset;  // first byte of the tile's columns within a row of the enlarged plane
   uint8_t Unused[11];
 };
-#pragma pack(pop)
-static_assert(sizeof(PosterTileEntry) == 13);
 
 struct PageChain {
   uint32_t PageCount;
