@@ -89,20 +89,17 @@ inline Band GlyphRows(uint64_t caseNumber, uint16_t rows, uint16_t width) {
   return b;
 }
 
-// A halftoned grey ramp: an 8 x 8 ordered dither of a level that varies along the row.
+// A halftoned photograph: a smoothly varying grey with noise, through a 12 x 12 dispersed
+// screen, whose period does not line up with bytes or words.
 inline Band Halftone(uint64_t caseNumber, uint16_t rows, uint16_t width) {
-  static const uint8_t bayer[8][8] = {
-      {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-      {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-      {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-      {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
   Band b("halftone#" + std::to_string(caseNumber), rows, width);
   CasePrng prng(caseNumber);
   const uint32_t dots = width * 8u;
   for (uint32_t r = 0; r < rows; ++r)
     for (uint32_t c = 0; c < dots; ++c) {
-      const uint32_t level = (c * 64 / (dots ? dots : 1) + prng.Below(12)) % 64;
-      if (bayer[r % 8][c % 8] < level) b.SetDot(r, c);
+      const uint32_t threshold = ((r % 12) * 12 + c % 12) * 89 % 144;
+      const uint32_t level = (c * 100 / (dots ? dots : 1) + r / 4 + 20 + prng.Below(16)) % 144;
+      if (threshold < level) b.SetDot(r, c);
     }
   return b;
 }

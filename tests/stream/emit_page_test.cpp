@@ -1,0 +1,128 @@
+// Whole ordinary pages on a small sheet (20 rows of 64 dots in bands of 8 rows), compared
+// byte for byte: plane lines, the black knock-out, band indices, and what is left out.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "include/job_state.h"
+#include "platform/heap.h"
+#include "spool/spool_output.h"
+#include "stream/emit_page.h"
+#include "tests/support/recording_spooler.h"
+#include "tests/support/test_job.h"
+
+namespace tarn5 {
+namespace {
+
+constexpr uint16_t kRows = 20, kWidth = 8, kBandRows = 8, kBands = 3;
+constexpr size_t kChunkBytes = size_t(kBandRows) * kWidth;
+
+using Chunk = std::array<uint8_t, kChunkBytes>;
+
+std::string PlaneLine(const std::string& which) {
+  return "$PJL COLOR " + which + "\r\n$PJL BITMAP START\r\n";
+}
+
+std::string Block(uint16_t band, uint8_t method, const std::vector<uint8_t>& payload) {
+  const uint32_t length = uint32_t(payload.size()) + 8;
+  std::string out = {char(length >> 24), char(length >> 16), char(length >> 8), char(length),
+                     char(band >> 8),    char(band),         char(method),      0,
+                     0,                  char(kBandRows),    0,                 char(kWidth * 8)};
+  return out + std::string(payload.begin(), payload.end());
+}
+
+// A sheet whose chunks are arrays owned by the test; the job never reserved a region, so its
+// release at the end only forgets the addresses.
+struct Sheet {
+  testing::RecordingSpooler spooler;
+  testing::TestJob job;
+  std::array<std::array<Chunk, kBands>, kPlaneCount> chunks{};
+
+  explicit Sheet(bool mono = false)
+      : job({.rowsPerPage = kRows, .bytesPerRow = kWidth, .rowsPerChunk = kBandRows,
+             .mono = mono, .displayList = false, .printer = spooler.Handle()}) {}
+
+  uint8_t* Commit(int plane, int band) {
+    job->Planes[plane].Committed[band] = 1;
+    job->Planes[plane].ChunkAddress[band] = chunks[plane][band].data();
+    return chunks[plane][band].data();
+  }
+  void Line(int plane, int band, int row, uint8_t value = 0xFF) {
+    uint8_t* chunk = Commit(plane, band);
+    for (int i = 0; i < kWidth; ++i) chunk[row * kWidth + i] = value;
+  }
+  std::string Emit() {
+    EmitPage();
+    SpoolFlush();
+    return spooler.StreamText();
+  }
+};
+
+// A 64-dot line in row 0 of a band: one 4-byte code of method 4.
+const std::vector<uint8_t> kTopLine = {0x80, 0x00, 0x80, 0x40, 0, 0, 0, 0};
+// Dots 4..7 in row 2 of a band: a = 2, so a 4-byte code again.
+const std::vector<uint8_t> kRowTwoNibble = {0x80, 0x04, 0xA0, 0x04, 0, 0, 0, 0};
+
+TEST(EmitPage, NothingDrawn) {
+  Sheet colour;
+  EXPECT_EQ(colour.Emit(), PlaneLine("MONO K"));
+  Sheet mono(true);
+  EXPECT_EQ(mono.Emit(), "");
+}
+
+TEST(EmitPage, BlackOnlyColourPageHasOneMonoKLine) {
+  Sheet s;
+  s.Line(0, 0, 0);
+  s.Line(0, 2, 0);  // the last band: 4 rows of the page and 4 below it, sent as 8 rows
+  EXPECT_EQ(s.Emit(), PlaneLine("MONO K") + Block(0, 4, kTopLine) + Block(2, 4, kTopLine));
+}
+
+TEST(EmitPage, MonochromeJobHasNoPlaneLinesAndOnlyPlaneZero) {
+  Sheet s(true);
+  s.Line(0, 1, 0);
+  s.Line(1, 1, 0);  // a stray colour chunk of a monochrome job is never looked at
+  EXPECT_EQ(s.Emit(), Block(1, 4, kTopLine));
+}
+
+TEST(EmitPage, KnockOutEmptiesColourUnderBlackYetAllFourLinesGoOut) {
+  Sheet s;
+  s.Line(0, 1, 0);              // K: a line in band 1
+  s.Line(1, 1, 0);              // C: the same line, entirely under the black
+  s.Commit(2, 1);               // M: committed by the black drawing, but white
+  s.Line(3, 1, 0);              // Y: the line under black, and a nibble of its own below
+  s.chunks[3][1][2 * kWidth] = 0x0F;
+  s.Commit(3, 0)[0] = 0x0F;     // Y in band 0, where K has no chunk: not knocked out
+  s.chunks[3][0][1] = 0x0F;
+  EXPECT_EQ(s.Emit(), PlaneLine("CMYK K") + Block(1, 4, kTopLine) +  //
+                          PlaneLine("CMYK C") +                      //
+                          PlaneLine("CMYK M") +                      //
+                          PlaneLine("CMYK Y") +
+                          Block(0, 4, {0x04, 0x04, 0x04, 0x08, 0, 0, 0, 0}) +
+                          Block(1, 4, kRowTwoNibble));
+  // The knock-out works in the plane store itself.
+  EXPECT_EQ(s.chunks[1][1], Chunk{});
+  EXPECT_EQ(s.chunks[3][1][0], 0);
+  EXPECT_EQ(s.chunks[3][1][2 * kWidth], 0x0F);
+  EXPECT_EQ(s.chunks[0][1][0], 0xFF);
+}
+
+TEST(EmitPage, ColourWithoutBlack) {
+  Sheet s;
+  s.Line(2, 2, 0);
+  EXPECT_EQ(s.Emit(), PlaneLine("CMYK K") + PlaneLine("CMYK C") + PlaneLine("CMYK M") +
+                          Block(2, 4, kTopLine) + PlaneLine("CMYK Y"));
+}
+
+TEST(EmitPage, WithoutAWorkAreaThePagePrintsBlank) {
+  Sheet s;
+  s.Line(0, 0, 0);
+  s.Line(1, 0, 2);
+  platform::ScopedAllocationFailure noMemory({.failAll = true});
+  EXPECT_EQ(s.Emit(), PlaneLine("CMYK K") + PlaneLine("CMYK C") + PlaneLine("CMYK M") +
+                          PlaneLine("CMYK Y"));
+}
+
+}  // namespace
+}  // namespace tarn5
