@@ -43,7 +43,8 @@ bool RebuildPage(std::span<const uint8_t> stream, const StreamPage& page, PageRa
 std::vector<PageRaster> DecodePages(std::span<const uint8_t> stream);
 
 // The plane size the page header's paper and resolution give (the driver's page geometry),
-// for showing a page on which no block was sent as the blank sheet it prints.
+// for showing a page on which no block was sent as the blank sheet it prints. "LETTER" is
+// taken as the letter entry of the paper table (6400 rows at 600 dpi).
 void PaperGeometry(const StreamPage& page, uint32_t& rows, uint32_t& bytesPerRow);
 
 }  // namespace tarn5::tools
