@@ -1,0 +1,125 @@
+// A sheet to interpret display lists onto, a builder for command bytes and a plane reader.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "displaylist/accumulator.h"
+#include "displaylist/drawing_state.h"
+#include "include/job_state.h"
+#include "page/plane_store.h"
+#include "tests/support/test_job.h"
+
+namespace tarn5::dltest {
+
+// Display-list bytes, built command by command: operands little-endian as the front end
+// writes them.
+struct Dl {
+  std::vector<uint8_t> bytes;
+  Dl& u8(uint32_t v) { bytes.push_back(uint8_t(v)); return *this; }
+  Dl& u16(uint32_t v) { return u8(v).u8(v >> 8); }
+  Dl& u32(uint32_t v) { return u16(v).u16(v >> 16); }
+  Dl& raw(std::initializer_list<uint8_t> b) { bytes.insert(bytes.end(), b); return *this; }
+  Dl& raw(std::span<const uint8_t> b) { bytes.insert(bytes.end(), b.begin(), b.end()); return *this; }
+  Dl& repeat(uint8_t v, std::size_t n) { bytes.insert(bytes.end(), n, v); return *this; }
+
+  Dl& row(uint16_t v) { return u8(96).u16(v); }
+  Dl& col(uint16_t v) { return u8(98).u16(v); }
+  Dl& right(uint16_t v) { return u8(100).u16(v); }
+  Dl& height(uint16_t v) { return u8(102).u16(v); }
+  Dl& colour(uint32_t w) { return u8(113).u32(w); }
+  Dl& rop(uint8_t code) { return u8(115).u8(code); }
+  Dl& ropColour(uint8_t code, uint32_t w) { return u8(117).u8(code).u32(w); }
+  Dl& rect(uint16_t rows, uint16_t width) { return u8(84).u16(rows).u16(width); }
+  Dl& small(uint8_t rows, uint8_t width) { return u8(83).u8(rows).u8(width); }
+  Dl& glyph(uint16_t slot) { return u8(64).u16(slot); }
+  // Glyph download; image rows given as 32-bit words, one word per row (width <= 32).
+  Dl& glyphDef(uint16_t slot, uint16_t width, std::initializer_list<uint32_t> rows) {
+    u8(1).u8(0).u16(slot).u16(uint16_t(rows.size())).u16(width);
+    for (uint32_t w : rows) u8(w >> 24).u8(w >> 16).u8(w >> 8).u8(w);
+    return *this;
+  }
+};
+
+// A small PRNG for random cases by number (splitmix32 style), the same on every library.
+class CaseRng {
+ public:
+  explicit CaseRng(uint32_t seed) : state_(seed * 0x9E3779B9u + 0x632BE5ABu) {}
+  uint32_t Next() {
+    uint32_t z = (state_ += 0x9E3779B9u);
+    z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
+    z = (z ^ (z >> 13)) * 0xC2B2AE35u;
+    return z ^ (z >> 16);
+  }
+  uint32_t Below(uint32_t bound) { return Next() % bound; }
+
+ private:
+  uint32_t state_;
+};
+
+inline testing::TestJobOptions SheetOptions(bool mono, bool displayList) {
+  testing::TestJobOptions o;
+  o.mono = mono;
+  o.displayList = displayList;
+  return o;
+}
+
+// An A4 sheet at 600 dpi (6814 rows of 596 bytes, 4768 dots, chunks of 128 rows) with its
+// tone tiles built, as a job's set-up leaves it.
+class Sheet {
+ public:
+  explicit Sheet(bool mono = false, bool displayList = true) : job_(SheetOptions(mono, displayList)) {
+    const auto settings = testing::PlainSettings();
+    StartSheet(settings.data());
+    BuildToneTiles();
+  }
+  JobState& job() { return job_.state(); }
+
+  // Appends the bytes as one block and interprets them, as the end of a page does.
+  void Run(const Dl& dl, int16_t rowOrigin = 0, int16_t columnOrigin = 0) {
+    AppendBlock(dl.bytes, 0, rowOrigin, columnOrigin);
+    InterpretDisplayList(rowOrigin, columnOrigin);
+    job().FillCount = 0;
+  }
+  // The next sheet: the planes are released and set up again; the caches stay.
+  void NextSheet() {
+    ReleasePlanes();
+    const auto settings = testing::PlainSettings();
+    StartSheet(settings.data());
+  }
+
+ private:
+  testing::TestJob job_;
+};
+
+inline bool IsCommitted(int plane, uint32_t chunk) { return Job().Planes[plane].Committed[chunk] != 0; }
+
+inline int CommittedChunks(int plane) {
+  int n = 0;
+  for (int k = 0; k < kMaxChunks; ++k) n += IsCommitted(plane, uint32_t(k));
+  return n;
+}
+
+// A dot of a plane; rows of uncommitted chunks read as blank.
+inline bool Dot(int plane, uint32_t row, uint32_t column) {
+  const JobState& job = Job();
+  if (!IsCommitted(plane, row / job.RowsPerChunk)) return false;
+  const uint8_t byte = job.Planes[plane].Region[std::size_t(row) * job.BytesPerRow + column / 8];
+  return (byte >> (7 - column % 8)) & 1;
+}
+
+// Inked dots of plane `plane` in rows [r0, r1) and columns [c0, c1).
+inline int InkIn(int plane, uint32_t r0, uint32_t r1, uint32_t c0, uint32_t c1) {
+  int n = 0;
+  for (uint32_t r = r0; r < r1; ++r)
+    for (uint32_t c = c0; c < c1; ++c) n += Dot(plane, r, c);
+  return n;
+}
+
+inline bool TileDot(const PatternTile& tile, int r, int c) {
+  return (tile.Bytes[r * 12 + c / 8] >> (7 - c % 8)) & 1;
+}
+
+}  // namespace tarn5::dltest
