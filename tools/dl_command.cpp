@@ -40,6 +40,9 @@ void DlUsage(std::FILE* to) {
   std::fputs(
       "  bytes HEX...                              raw bytes (4f, 0x4f or 4f00ff)\n"
       "  mode mono|colour                          how the following commands are measured\n"
+      "  text \"STRING\" ADVANCE                    glyph then step-glyph for each character, the\n"
+      "                                            slot being the character's code; ADVANCE dots\n"
+      "                                            apart (asm only: dis shows the glyph commands)\n"
       "\n"
       "Data lines follow glyph-def, brush-def, bitmap and raster-column until the command has\n"
       "all its bytes: `bytes` lines, or image rows of '#' (ink) and '.' for glyph images\n"

@@ -54,7 +54,7 @@ const Command kCommands[] = {
      "download a glyph; ROWS image rows follow"},
     {op::BrushDownload, "brush-def", Shape::BrushPattern, 6,
      {{{"SLOT", Type::U32, 2}, {"FORMAT", Type::U8, 1}}}, 2, std::nullopt,
-     "download a 32 x 32 brush; 0: 32 rows, 1: colour table + 32 rows, else 1024 bytes"},
+     "download a 32 x 32 brush; its pattern follows"},
     {op::Bitmap, "bitmap", Shape::BitmapRecord, 13,
      {{{"FIRSTBIT", Type::U8, 1}, {"DEPTH", Type::U8, 2}, {"TABLE", Type::U8, 3},
        {"FLAGS", Type::U8, 4}, {"SRCROWS", Type::U16, 5}, {"SRCWIDTH", Type::U16, 7},
@@ -77,7 +77,7 @@ const Command kCommands[] = {
      std::nullopt, "line by DROW, DCOL; the position moves there"},
     {op::LineToStay, "line-to-stay", Shape::Fixed, 5,
      {{{"ROW", Type::U16, 3}, {"COL", Type::U16, 1}}}, 2, std::nullopt,
-     "line to ROW, COL of the page; the position stays (encoded column first)"},
+     "as line-to, but the position stays (encoded COL ROW)"},
     {op::FillSmall, "rect8", Shape::Fixed, 3, {{{"ROWS", Type::U8, 1}, {"WIDTH", Type::U8, 2}}}, 2,
      std::nullopt, "fill ROWS x WIDTH at the position (8-bit operands)"},
     {op::FillRect, "rect", Shape::Fixed, 5, {{{"ROWS", Type::U16, 1}, {"WIDTH", Type::U16, 3}}}, 2,
@@ -109,7 +109,8 @@ const Command kCommands[] = {
     {op::Skip112, "skip112", Shape::Fixed, 2, {{{"BYTE", Type::U8, 1, true}}}, 1, std::nullopt,
      "no effect"},
     {op::SetColour, "colour", Shape::Fixed, 5, {{{"WORD", Type::U32, 1, true}}}, 1, std::nullopt,
-     "colour word (0x81LL0000 grey, 0x87YYMMCC, 0x85 hatch, 0x86 hollow, 0x91 brush)"},
+     "colour word: 0x81LL0000 grey, 0x87YYMMCC, 0x850000SS hatch,\n"
+     "                                            0x86000000 hollow, 0x910000NN brush"},
     {op::SetColourAlt, "colour-alt", Shape::Fixed, 5, {{{"WORD", Type::U32, 1, true}}}, 1,
      std::nullopt, "as colour (opcode 114)"},
     {op::SetRop, "rop", Shape::Fixed, 2, {{{"ROP", Type::U8, 1, true}}}, 1, std::nullopt,
@@ -408,6 +409,7 @@ class Assembler {
     }
     // Outside an image every '#' line is a comment, whatever follows the '#'.
     if (!first.empty() && first.front() == '.' && IsPictureToken(first)) return Fail("image row outside an image");
+    if (first == "text") return Text(line, first);
     const auto tokens = Tokens(line);
     if (tokens.empty()) return true;
     if (tokens[0] == "bytes") return Bytes(tokens);
@@ -454,6 +456,35 @@ class Assembler {
       pending_.needed -= bytes.size();
     }
     out_.bytes.insert(out_.bytes.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+
+  // text "STRING" ADVANCE: one glyph per character, the glyph slot being its code: the first
+  // drawn at the position, each further one ADVANCE dots to the right of the one before.
+  bool Text(std::string_view line, std::string_view first) {
+    std::size_t i = std::size_t(first.data() + first.size() - line.data());
+    while (i < line.size() && IsSpace(line[i])) ++i;
+    if (i >= line.size() || line[i] != '"') return Fail("text takes \"STRING\" ADVANCE");
+    std::string chars;
+    for (++i;; ++i) {
+      if (i >= line.size()) return Fail("text without its closing '\"'");
+      if (line[i] == '"') break;
+      if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) ++i;
+      if (uint8_t(line[i]) < 0x20 || uint8_t(line[i]) > 0x7E)
+        return Fail("text takes printable ASCII characters only (their codes are the glyph slots)");
+      chars += line[i];
+    }
+    const auto tokens = Tokens(line.substr(i + 1));
+    if (tokens.size() != 1) return Fail("text takes \"STRING\" ADVANCE");
+    const auto advance = ParseNumber(tokens[0]);
+    if (!advance) return Fail("'" + std::string(tokens[0]) + "' is not a number");
+    if (*advance < -128 || *advance > 127)
+      return Fail("value " + std::string(tokens[0]) + " out of range for text ADVANCE (-128..127)");
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+      const uint8_t code = uint8_t(chars[k]);
+      if (k == 0) out_.bytes.insert(out_.bytes.end(), {op::GlyphDraw, code, 0});
+      else out_.bytes.insert(out_.bytes.end(), {op::GlyphStepDraw, 0, 0, code, 0, 0, uint8_t(*advance)});
+    }
     return true;
   }
 
@@ -746,6 +777,10 @@ std::string DisplayListSyntaxHelp() {
     if (c.shape == Shape::Run) usage += " N";
     for (uint8_t i = 0; i < c.operandCount; ++i) usage += " " + std::string(c.operands[i].name);
     if (c.reserved) usage += " [res=N]";
+    if (usage.size() > 36) {
+      out += "  " + usage + "\n";
+      usage.clear();
+    }
     Append(out, "  %-36s %3u  ", usage.c_str(), unsigned(c.opcode));
     out += c.help;
     out += '\n';

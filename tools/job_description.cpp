@@ -199,8 +199,9 @@ class Parser {
     if (verb == "abort") return Abort(w);
     if (FindSettingsField(verb) || verb[0] == '@') return Fail("'" + verb + "' needs '= VALUE'");
     const std::string_view hint = SuggestSettingsField(verb);
-    if (!hint.empty()) return Fail("unknown field '" + verb + "' (did you mean " + std::string(hint) + "?)");
-    return Fail("unknown command or field '" + verb + "' (see 'tarn5 run --help')");
+    return Fail("unknown command or field '" + verb + "'" +
+                (hint.empty() ? std::string(" (see 'tarn5 run --help')")
+                              : " (did you mean " + std::string(hint) + " = VALUE?)"));
   }
 
   // --- Settings ---------------------------------------------------------------------------
@@ -465,6 +466,7 @@ class Parser {
         return Fail("write dl without its 'end'");
       }
       const int endLine = line_;
+      line_ = first - 1;  // warnings name the write line
       if (!AssembleText(text_.substr(start, stop - start), file_, first, s.data)) return false;
       line_ = endLine;
     } else if ((source == "dl-file" || source == "file") && !w[1].quoted) {
