@@ -89,6 +89,8 @@ void DrawRasterColumn(const Cursor& at, const uint8_t* p, std::size_t length, bo
   }
 }
 
+thread_local InterpretStop lastStop{InterpretEnd::Complete, 0, 0};
+
 void ChooseColour(uint32_t colour) {
   SetColour(colour);
   SetRop(Job().CurrentRop, colour);
@@ -121,13 +123,19 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
   const bool mono = IsMono(job);
   const std::size_t end = job.FillCount < kDisplayListBytes ? job.FillCount : kDisplayListBytes;
 
+  lastStop = {InterpretEnd::Complete, 0, 0};
   std::size_t pos = 0;
   while (pos < end) {
     uint8_t* const p = buffer + pos;
     const CommandSize size = MeasureCommand({p, end - pos}, mono);
     // A command cut off by the end of the data is dropped; a bitmap that cannot be measured
     // leaves no way to find the next command. Either way the rest of the buffer goes.
-    if (size.fit != CommandFit::Whole) break;
+    if (size.fit != CommandFit::Whole) {
+      lastStop = {size.fit == CommandFit::CutOff ? InterpretEnd::CommandCutOff
+                                                 : InterpretEnd::BitmapUnmeasurable,
+                  uint32_t(pos), p[0]};
+      break;
+    }
     const std::size_t length = std::size_t(size.length);
     pos += length;
 
@@ -297,5 +305,7 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
   // Only the part that was filled is cleared, so the buffer never needs clearing whole.
   std::memset(buffer, 0, end);
 }
+
+InterpretStop LastInterpretStop() { return lastStop; }
 
 }  // namespace tarn5

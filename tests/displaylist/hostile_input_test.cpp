@@ -145,6 +145,19 @@ TEST(HostileInput, CommandsCutAtTheEndOfTheBuffer) {
     ASSERT_EQ(*p, 0);
 }
 
+TEST(HostileInput, TheReasonTheBufferEndedIsKept) {
+  Sheet sheet;
+  sheet.Run(Dl().row(1).col(2));
+  EXPECT_EQ(LastInterpretStop().end, InterpretEnd::Complete);
+  sheet.Run(Dl().row(1).u8(117).u8(0xF0));
+  EXPECT_EQ(LastInterpretStop().end, InterpretEnd::CommandCutOff);
+  EXPECT_EQ(LastInterpretStop().offset, 3u);
+  EXPECT_EQ(LastInterpretStop().opcode, 117);
+  sheet.Run(Dl().row(1).col(2).u8(3).u8(0).u8(2).repeat(0, 10).row(5));
+  EXPECT_EQ(LastInterpretStop().end, InterpretEnd::BitmapUnmeasurable);
+  EXPECT_EQ(LastInterpretStop().offset, 6u);
+}
+
 TEST(HostileInput, GlyphDownloadLongerThanTheRestIsDroppedWithIt) {
   Sheet sheet;
   sheet.Run(Dl().glyphDef(5, 8, {0xFF000000}));
