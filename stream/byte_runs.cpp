@@ -9,6 +9,7 @@
 
 #include "stream/band_codecs.h"
 #include "stream/band_scan.h"
+#include "stream/byte_runs_scan.h"
 
 namespace tarn5 {
 namespace {
@@ -39,12 +40,34 @@ inline uint32_t PutRun(uint8_t* out, uint32_t length, uint8_t value) {
   return 3;
 }
 
+// Copies n bytes without a library call for the short literals of text rows; the two
+// overlapping pieces stay within the n bytes.
+inline void CopyLiteral(uint8_t* to, const uint8_t* from, uint32_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else if (n < 4) {
+    for (uint32_t k = 0; k < n; ++k) to[k] = from[k];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 template <bool Write>
 inline uint32_t PutLiteral(uint8_t* out, const uint8_t* bytes, uint32_t n) {
   if (n <= kShortLiteralMax) {
     if constexpr (Write) {
       out[0] = uint8_t(n - 1);
-      std::memcpy(out + 1, bytes, n);
+      CopyLiteral(out + 1, bytes, n);
     }
     return n + 1;
   }
@@ -56,51 +79,46 @@ inline uint32_t PutLiteral(uint8_t* out, const uint8_t* bytes, uint32_t n) {
   return n + 2;
 }
 
-// End of the literal that starts at s (row[s] != row[s + 1], or s is the last byte): just
-// before three equal bytes, or before a pair with at most one byte of the row after it.
-inline uint32_t LiteralEnd(const uint8_t* row, uint32_t s, uint32_t width) {
-  uint32_t j = s + 1;
-  // Word-at-a-time search for the next pair of equal neighbours while nine bytes remain.
-  while (j + 9 <= width) {
-    const uint64_t diff = bandscan::Load64(row + j) ^ bandscan::Load64(row + j + 1);
-    // A zero byte in diff marks row[j + b] == row[j + b + 1].
-    const uint64_t zero = (diff - 0x0101010101010101ull) & ~diff & 0x8080808080808080ull;
-    if (!zero) {
-      j += 8;
-      continue;
-    }
-    j += bandscan::FirstNonzeroByte(zero);
-    if (row[j] == row[j + 1] && (width - j <= 3 || row[j + 2] == row[j])) return j;
-    ++j;
-  }
-  for (; j < width; ++j) {
-    if (j + 1 < width && row[j] == row[j + 1]) {
-      if (j + 2 < width && row[j + 2] == row[j]) return j;
-      if (width - j <= 3) return j;
-    }
-  }
-  return width;
-}
-
+// The row walk. The mask of equal neighbours decides it: a run starts where a byte equals
+// the next; a literal ends just before three equal bytes, or before a pair with at most one
+// byte of the row after it.
 // In size-only mode `out` is null and only the lengths are added up.
 template <bool Write>
-uint64_t CodeRow(uint8_t* out, const uint8_t* row, uint32_t width) {
+uint64_t CodeRow(uint8_t* out, const uint8_t* row, uint32_t width, uint64_t* equal) {
   uint64_t n = 0;
   auto at = [&] { return Write ? out + n : nullptr; };
   uint32_t i = 0;
+  // A row of one repeated byte (most often a white row) is one run, or several on very wide
+  // paper; no mask is needed for it.
+  if (width >= 2 && row[0] == row[1] && bandscan::RunLength(row, 0, width) == width) {
+    while (width - i >= 2) {
+      const uint32_t length = width - i < kLongRunMax ? width - i : kLongRunMax;
+      n += PutRun<Write>(at(), length, row[i]);
+      i += length;
+    }
+    if (i < width) n += PutLiteral<Write>(at(), row + i, 1);
+    return n;
+  }
+  byteruns::EqualNeighbours(row, width, equal);
   while (i < width) {
     if (width - i == 1) {
       n += PutLiteral<Write>(at(), row + i, 1);
       break;
     }
-    if (row[i] == row[i + 1]) {
-      uint32_t length = bandscan::RunLength(row, i, width);
+    if (byteruns::Bit(equal, i)) {
+      uint32_t length = byteruns::NextClear(equal, i) - i + 1;
       if (length > kLongRunMax) length = kLongRunMax;
       n += PutRun<Write>(at(), length, row[i]);
       i += length;
       continue;
     }
-    uint32_t end = LiteralEnd(row, i, width);
+    uint32_t end = byteruns::NextTriple(equal, i + 1, width);
+    // A pair among the row's last three bytes ends the literal too.
+    for (uint32_t j = width > i + 4 ? width - 3 : i + 1; j < end; ++j)
+      if (byteruns::Bit(equal, j)) {
+        end = j;
+        break;
+      }
     if (end - i > kLongLiteralMax) end = i + kLongLiteralMax;
     n += PutLiteral<Write>(at(), row + i, end - i);
     i = end;
@@ -110,9 +128,10 @@ uint64_t CodeRow(uint8_t* out, const uint8_t* row, uint32_t width) {
 
 template <bool Write>
 uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width) {
+  uint64_t equal[byteruns::kMaskWords];
   uint64_t n = 0;
   for (uint32_t r = 0; r < rows; ++r)
-    n += CodeRow<Write>(Write ? out + n : nullptr, band + size_t(r) * width, width);
+    n += CodeRow<Write>(Write ? out + n : nullptr, band + size_t(r) * width, width, equal);
   const uint64_t padded = (n + 3) & ~uint64_t(3);
   if constexpr (Write) std::memset(out + n, 0, size_t(padded - n));
   return uint32_t(padded);

@@ -8,7 +8,6 @@
 namespace tarn5::columnwords {
 
 inline constexpr int kTableWords = 253;  // dictionary slots; codes 0..252
-inline constexpr int kHistory = 8;
 inline constexpr uint8_t kNewWord = 0xFE;
 inline constexpr uint8_t kEnd = 0xFF;
 

@@ -109,7 +109,7 @@ TEST(ColumnWords, NextSlotWrapsFrom252ToZero) {
 TEST(ColumnWords, MatchesTheDocumentedSearch) {
   // Words from a pool a little larger than the table, with zeros among them, over bands long
   // enough to wrap the table several times.
-  for (uint64_t n = 0; n < 60; ++n) {
+  for (uint64_t n = 0; n < 200; ++n) {
     CasePrng prng(n + 5000);
     const uint16_t rows = uint16_t(1 + prng.Below(64));
     const uint16_t width = uint16_t(4 * (1 + prng.Below(120)));
