@@ -133,7 +133,8 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
   for (uint32_t r = 0; r < rows; ++r)
     n += CodeRow<Write>(Write ? out + n : nullptr, band + size_t(r) * width, width, equal);
   const uint64_t padded = (n + 3) & ~uint64_t(3);
-  if constexpr (Write) std::memset(out + n, 0, size_t(padded - n));
+  if constexpr (Write)
+    if (padded > n) std::memset(out + n, 0, size_t(padded - n));
   return uint32_t(padded);
 }
 

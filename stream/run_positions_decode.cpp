@@ -35,7 +35,7 @@ bool DecodeRunPositions(std::span<const uint8_t> payload, std::span<uint8_t> ban
                         uint16_t width) {
   const size_t size = size_t(rows) * width;
   if (band.size() < size) return false;
-  std::memset(band.data(), 0, size);
+  if (size) std::memset(band.data(), 0, size);
   const int64_t rowDots = int64_t(width) * 8;
   const int64_t bandDots = rowDots * rows;
   const uint8_t* in = payload.data();
