@@ -55,11 +55,10 @@ uint16_t StartSheet(const uint8_t* settings) {
   const uint32_t chunkSize = uint32_t(job.BytesPerRow) * job.RowsPerChunk;
   const uint32_t reserved = ChunkCount(job) * chunkSize;
 
-  // A region kept from an earlier page of the sheet is only reused when it has the same
-  // shape; after a change of paper or resolution it would be too small or cut differently.
-  if (!fits || chunkSize != oldChunkSize || reserved != oldReserved) {
-    for (auto& plane : job.Planes) ReleasePlane(plane, oldChunkSize, oldReserved);
-  }
+  // A region kept from an earlier page set-up holds chunks whose flags are about to be
+  // forgotten, and after a change of paper or resolution it would have the wrong size: it is
+  // given back and reserved afresh, so that every chunk reads as zero when first committed.
+  for (auto& plane : job.Planes) ReleasePlane(plane, oldChunkSize, oldReserved);
   job.Planes[0].ChunkSize = chunkSize;
   job.ReservedSize = reserved;
   job.SheetUnusable = fits ? 0 : 1;
@@ -68,7 +67,7 @@ uint16_t StartSheet(const uint8_t* settings) {
     PlaneDescriptor& plane = job.Planes[p];
     std::memset(plane.Committed, 0, sizeof plane.Committed);
     std::memset(plane.ChunkAddress, 0, sizeof plane.ChunkAddress);
-    if (!fits || p >= PlaneCount(job) || plane.Region) continue;
+    if (!fits || p >= PlaneCount(job)) continue;
     plane.Region = static_cast<uint8_t*>(platform::ReserveRegion(reserved));
     // Without address space the sheet cannot be drawn; it is still sent, blank.
     if (!plane.Region) job.SheetUnusable = 1;
@@ -85,10 +84,9 @@ uint8_t* CommitChunk(int plane, uint32_t chunk) {
   if (desc.Committed[chunk]) return desc.ChunkAddress[chunk];
   const uint32_t chunkSize = job.Planes[0].ChunkSize;
   uint8_t* address = desc.Region + std::size_t(chunk) * chunkSize;
+  // Every region is reserved fresh for its sheet and chunks are only written once
+  // committed, so a chunk reads as zero when it is first committed: no clearing needed.
   if (!platform::CommitRange(address, chunkSize)) return nullptr;
-  // Memory committed anew reads as zero; a chunk committed earlier on this sheet and
-  // forgotten by a later page set-up may hold old dots.
-  std::memset(address, 0, chunkSize);
   desc.Committed[chunk] = 1;
   desc.ChunkAddress[chunk] = address;
   return address;
