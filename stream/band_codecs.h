@@ -12,10 +12,13 @@ inline constexpr uint8_t kMethodByteRuns = 6;
 inline constexpr uint8_t kMethodColumnWords = 16;
 inline constexpr uint32_t kMethodDoesNotApply = 0xFFFFFFFFu;
 
-// Method 6. Returns the payload length, padding included; with sizeOnly nothing is written.
+// Method 6. Returns the payload length, padding included; with sizeOnly nothing is written
+// (out may be null). Writing, out must hold the length that sizeOnly returns.
 uint32_t EncodeByteRuns(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
                         bool sizeOnly);
-// Method 4. kMethodDoesNotApply when the code does not pay, or cannot code the band.
+// Method 4. kMethodDoesNotApply when the code does not pay, or cannot code the band (a run
+// longer than 16383 dots, a jump past the 30-bit offset). Writing, out must hold rows * width
+// bytes: the encoder gives up before its codes would reach that.
 uint32_t EncodeRunPositions(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
                             bool sizeOnly);
 // Method 16. out must hold rows * width * 5 / 4 + 8 bytes.

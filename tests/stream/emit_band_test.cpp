@@ -65,8 +65,12 @@ TEST(BandChoice, MethodAndDropTable) {
     SCOPED_TRACE(c.what);
     const BandChoice choice = ChooseBandMethod(c.band.bytes.data(), c.band.rows, c.band.width);
     EXPECT_EQ(int(choice.method), int(c.method));
-    if (c.h) EXPECT_EQ(choice.byteRunsSize, c.h);
-    if (c.v) EXPECT_EQ(choice.runPositionsSize, c.v);
+    if (c.h) {
+      EXPECT_EQ(choice.byteRunsSize, c.h);
+    }
+    if (c.v) {
+      EXPECT_EQ(choice.runPositionsSize, c.v);
+    }
   }
 }
 

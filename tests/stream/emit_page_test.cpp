@@ -2,6 +2,7 @@
 // byte for byte: plane lines, the black knock-out, band indices, and what is left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -122,6 +123,27 @@ TEST(EmitPage, WithoutAWorkAreaThePagePrintsBlank) {
   platform::ScopedAllocationFailure noMemory({.failAll = true});
   EXPECT_EQ(s.Emit(), PlaneLine("CMYK K") + PlaneLine("CMYK C") + PlaneLine("CMYK M") +
                           PlaneLine("CMYK Y"));
+}
+
+// On A4 at 600 dpi (6814 rows in bands of 128) the last band is band 53: it holds the page's
+// last 30 rows and is sent with all 128.
+TEST(EmitPage, LastBandOfAnA4Page) {
+  testing::RecordingSpooler spooler;
+  testing::TestJob job({.displayList = false, .printer = spooler.Handle()});
+  std::vector<uint8_t> chunk(128 * 596);
+  std::fill(chunk.begin() + 29 * 596, chunk.begin() + 29 * 596 + 8, 0xFF);  // page row 6813
+  job->Planes[0].Committed[53] = 1;
+  job->Planes[0].ChunkAddress[53] = chunk.data();
+  EmitPage();
+  SpoolFlush();
+  const std::string stream = spooler.StreamText();
+  const std::string line = PlaneLine("MONO K");
+  ASSERT_EQ(stream.substr(0, line.size()), line);
+  const std::string header = stream.substr(line.size(), 12);
+  EXPECT_EQ(header, std::string("\x00\x00\x00\x10\x00\x35\x04\x00\x00\x80\x12\xA0", 12));
+  // Row 29, a = 29: the 6-byte form.
+  EXPECT_EQ(stream.substr(line.size() + 12),
+            std::string("\xC0\x02\x1C\x20\xC0\x40\x00\x00", 8));
 }
 
 }  // namespace

@@ -166,10 +166,11 @@ TEST(RunPositions, GivesUpWhenNotSmallerThanTheBand) {
     for (int i = 0; i < runs; ++i) band.SetDot(uint32_t(i / 2), uint32_t(i % 2 * 4));
     SCOPED_TRACE(runs);
     const auto payload = Encode(band);
-    if (runs == 5)
+    if (runs == 5) {
       EXPECT_EQ(payload, (Bytes{0x01, 0, 0x01, 4, 0x41, 0xFC, 0x01, 4, 0x41, 0xFC, 0, 0}));
-    else
+    } else {
       EXPECT_EQ(payload, std::nullopt);
+    }
   }
   // One row of one word can never be worth it, not even blank.
   EXPECT_EQ(Encode(Empty(1, 4)), std::nullopt);
