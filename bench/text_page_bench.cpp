@@ -102,16 +102,34 @@ struct Job {
   }
 };
 
+double PeakRssMiB() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Taken before the first job of the process: Google Benchmark runs each function several times.
+double ProcessBaselineMiB() {
+  static const double baseline = PeakRssMiB();
+  return baseline;
+}
+
+// The process's peak resident memory, and how far the job raised it above what the process
+// held before the job began. Run one benchmark per process to read the peak of that job.
+void ReportPeakMemory(benchmark::State& state, double before) {
+  state.counters["peak_rss_MiB"] = PeakRssMiB();
+  state.counters["job_peak_MiB"] = PeakRssMiB() - before;
+}
+
 void TextPage(benchmark::State& state, bool mono) {
   static const std::vector<uint8_t> glyphs = GlyphDownloads();
   static const std::vector<uint8_t> text = BodyText();
+  const double before = ProcessBaselineMiB();
   Job job(mono);
   job.Page(glyphs, 1);  // the downloads stay in the job's cache for every later page
   uint32_t page = 2;
   for (auto _ : state) job.Page(text, page++);
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
+  ReportPeakMemory(state, before);
   state.counters["glyphs"] = 4200;
 }
 
@@ -119,10 +137,12 @@ void BM_TextPageColour(benchmark::State& state) { TextPage(state, false); }
 void BM_TextPageMono(benchmark::State& state) { TextPage(state, true); }
 
 void BM_BlankPage(benchmark::State& state) {
+  const double before = ProcessBaselineMiB();
   Job job(false);
   uint32_t page = 1;
   const std::vector<uint8_t> none;
   for (auto _ : state) job.Page(none, page++);
+  ReportPeakMemory(state, before);
 }
 
 BENCHMARK(BM_TextPageColour)->Unit(benchmark::kMillisecond);

@@ -42,12 +42,6 @@ bool CommitRange(void* address, std::size_t bytes) {
   const std::uintptr_t end = RoundUp(start + bytes, page);
   void* p = reinterpret_cast<void*>(first);
   if (Sys().mprotect(p, end - first, PROT_READ | PROT_WRITE) != 0) return false;
-#ifdef MADV_POPULATE_WRITE
-  // A committed chunk is about to be drawn into and read back whole: taking its pages in one
-  // call costs far less than a fault per page. Older kernels refuse the advice; the pages
-  // then come one fault at a time, which is only slower.
-  (void)Sys().madvise(p, end - first, MADV_POPULATE_WRITE);
-#endif
   return true;
 }
 
