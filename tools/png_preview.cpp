@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -11,6 +12,13 @@
 namespace tarn5::tools {
 
 namespace {
+
+constexpr auto kDotCount = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = uint8_t((i & 1) + t[i / 2]);
+  return t;
+}();
+static_assert(kDotCount[0x00] == 0 && kDotCount[0xFF] == 8 && kDotCount[0xA5] == 4);
 
 const uint8_t* PlaneBits(const PageRaster& page, char letter) {
   const PlaneBitmap* p = page.Find(letter);
@@ -48,8 +56,10 @@ bool WriteRows(std::FILE* file, const PageRaster& page, int scale, uint32_t widt
   png_init_io(png, file);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Halftoned pages are large and noisy: quick compression serves a preview best.
+  // Pages are large, mostly white and otherwise halftone noise: quick compression and no
+  // row filters serve a preview best.
   png_set_compression_level(png, 3);
+  png_set_filter(png, 0, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (uint32_t y = 0; y < height; ++y) {
     CompositeRow(page, y, scale, rgb);
@@ -81,16 +91,20 @@ void CompositeRow(const PageRaster& page, uint32_t outRow, int scale, std::vecto
     const std::size_t at = std::size_t(row) * page.bytesPerRow;
     for (uint32_t byte = 0; byte < page.bytesPerRow; ++byte) {
       const uint8_t kb = k ? k[at + byte] : 0;
-      const uint8_t cb = c ? c[at + byte] : 0;
-      const uint8_t mb = m ? m[at + byte] : 0;
-      const uint8_t yb = y ? y[at + byte] : 0;
-      for (int bit = 0; bit < 8; ++bit) {
-        const uint8_t mask = uint8_t(0x80 >> bit);
-        if (kb & mask) continue;
-        uint32_t* px = &sums[std::size_t((byte * 8 + uint32_t(bit)) / s) * 3];
-        px[0] += !(cb & mask);
-        px[1] += !(mb & mask);
-        px[2] += !(yb & mask);
+      // The dots of this byte that reflect red, green and blue.
+      const uint8_t red = uint8_t(~(kb | (c ? c[at + byte] : 0)));
+      const uint8_t green = uint8_t(~(kb | (m ? m[at + byte] : 0)));
+      const uint8_t blue = uint8_t(~(kb | (y ? y[at + byte] : 0)));
+      // Count them pixel by pixel over the stretches of the byte that fall in one pixel.
+      for (uint32_t dot = byte * 8, end = dot + 8; dot < end;) {
+        const uint32_t pixel = dot / s;
+        const uint32_t stop = std::min(end, (pixel + 1) * s);
+        const uint8_t mask = uint8_t((0xFFu >> (dot - byte * 8)) & ~(0xFFu >> (stop - byte * 8)));
+        uint32_t* px = &sums[std::size_t(pixel) * 3];
+        px[0] += kDotCount[red & mask];
+        px[1] += kDotCount[green & mask];
+        px[2] += kDotCount[blue & mask];
+        dot = stop;
       }
     }
   }
