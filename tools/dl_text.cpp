@@ -595,7 +595,7 @@ bool AssembleDisplayList(std::string_view text, std::string_view fileName, int f
   out = DlAssembly{};
   Assembler a(fileName, mono, out);
   int number = firstLine;
-  std::size_t pos = 0;
+  std::size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a UTF-8 byte-order mark
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();

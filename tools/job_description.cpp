@@ -514,6 +514,7 @@ class Parser {
 bool ParseJobDescription(std::string_view text, const std::string& fileName,
                          const std::string& baseDir, JobDescription& out, std::string& error) {
   out = JobDescription{};
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 byte-order mark
   Parser p(text, fileName, baseDir, out);
   return p.Run(error);
 }

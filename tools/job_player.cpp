@@ -1,6 +1,7 @@
 #include "tools/job_player.h"
 
 #include <algorithm>
+#include <cstdarg>
 
 #include "include/tarn5um.h"
 #include "tools/wide_text.h"
@@ -36,13 +37,19 @@ class Player {
   }
 
  private:
-  template <typename... Args>
-  void Log(const char* fmt, Args... args) {
-    if (options_.log) std::fprintf(options_.log, fmt, args...);
+  __attribute__((format(printf, 2, 3))) void Log(const char* fmt, ...) {
+    if (!options_.log) return;
+    std::va_list args;
+    va_start(args, fmt);
+    std::vfprintf(options_.log, fmt, args);
+    va_end(args);
   }
-  template <typename... Args>
-  void Trace(const char* fmt, Args... args) {
-    if (options_.verbose) Log(fmt, args...);
+  __attribute__((format(printf, 2, 3))) void Trace(const char* fmt, ...) {
+    if (!options_.verbose || !options_.log) return;
+    std::va_list args;
+    va_start(args, fmt);
+    std::vfprintf(options_.log, fmt, args);
+    va_end(args);
   }
 
   bool Failed(const JobStep& step, const std::string& what) {

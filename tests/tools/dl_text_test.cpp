@@ -91,6 +91,7 @@ TEST(DlAssembler, CommandsGiveTheirBytes) {
       {"glyph-def 1 1 1 res=3\n  #.", "01 03 01 00 01 00 01 00 80 00 00 00"},
       {"glyph-def 2 1 8\n  bytes 0f 00 00 00", "01 00 02 00 01 00 08 00 0f 00 00 00"},
       {"# comment\n\n   # indented comment\nrect 1 1   # trailing", "54 01 00 01 00"},
+      {"\xEF\xBB\xBFrect 1 1\r\nrow 2\r\n", "54 01 00 01 00 60 02 00"},  // byte-order mark, CR LF
       // Inside an image a '# text' line is a comment, and rows may carry trailing comments.
       {"glyph-def 3 2 4\n  # top\n  ##..   # row 1\n  ..##", "01 00 03 00 02 00 04 00 c0 00 00 00 30 00 00 00"},
       {"raster-column 1 12 12\n  ############", "04 00 01 0c 00 0c 00 ff f0"},

@@ -172,6 +172,8 @@ TEST(JobDescription, CallsInOrder) {
   EXPECT_EQ(job.steps[13].documentName, u"tarn5 job");
   EXPECT_EQ(job.steps[14].number, 2u);
   EXPECT_EQ(job.steps[14].line, 18);
+  // Files saved by other editors: a byte-order mark and CR LF line ends.
+  EXPECT_EQ(Parse("\xEF\xBB\xBF" "Copies = 2\r\nstart-doc \"x\"\r\nstart-page\r\nend-page\r\nend-doc\r\n").steps.size(), 5u);
 }
 
 TEST(JobDescription, FilesAreReadBesideTheJobAndLongBlocksAreSplit) {

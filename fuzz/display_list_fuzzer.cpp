@@ -1,0 +1,136 @@
+// Plays arbitrary bytes as the display-list blocks of a job through the public entry points,
+// into a spooler that discards what it is given.
+//
+// The first three bytes shape the job, the rest is the display list, shared out between the
+// pages in order:
+//   byte 0: bit 0 monochrome; bits 1-2 pages - 1; bits 3-4 pages per sheet (1, 1, 2, 4);
+//           bit 5 end with DrvFBAbort instead of DrvFBEndDoc, bit 6 its count 2 (a trailer)
+//   byte 1: bits 0-2 the block size (1, 3, 16, 100, 1000, 4096, 65535, the whole page);
+//           bits 3-4 the tag words: none, small, large enough to force an early
+//           interpretation before every block, or a mix drawn per block
+//   byte 2: seed of the per-block draws
+// The paper is small (C6 at 300 dpi) so that each run is quick. Each input's display list also
+// goes through the disassembler and back, which must give the same bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "include/job_settings.h"
+#include "include/tarn5um.h"
+#include "tools/dl_text.h"
+
+namespace {
+
+int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
+  *written = length;
+  return 1;
+}
+int DiscardStartDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
+int DiscardCall(void*) { return 1; }
+
+// xorshift32: a small PRNG of our own, so an input reproduces everywhere.
+struct Draw {
+  uint32_t state;
+  uint32_t Next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+};
+
+constexpr uint32_t kEarlyInterpretation = 0x3FE000;  // fill + length + tag from here on
+
+uint32_t TagFor(uint32_t mode, Draw& draw) {
+  switch (mode) {
+    case 0: return 0;
+    case 1: return draw.Next() % 65536;
+    case 2: return kEarlyInterpretation;
+    default: {
+      const uint32_t r = draw.Next();
+      switch (r % 4) {
+        case 0: return 0;
+        case 1: return 0xFFFFFFFF;
+        case 2: return kEarlyInterpretation - (r >> 8) % 8192;
+        default: return (r >> 8) % 4096;
+      }
+    }
+  }
+}
+
+void CheckRoundTrip(std::span<const uint8_t> list, bool mono) {
+  const std::string text = tarn5::tools::DisassembleDisplayList(list, {mono, false});
+  tarn5::tools::DlAssembly again;
+  std::string error;
+  if (!tarn5::tools::AssembleDisplayList(text, "fuzz", 1, mono, again, error) ||
+      !std::equal(again.bytes.begin(), again.bytes.end(), list.begin(), list.end()))
+    __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Side files and message texts stay in a directory of our own.
+  char dir[] = "/tmp/tarn5-dlfuzz-XXXXXX";
+  if (mkdtemp(dir)) Tarn5SetSystemDirectory(dir);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  const uint8_t shape = data[0], blocks = data[1];
+  Draw draw{0x9E3779B9u ^ (uint32_t(data[2]) * 0x01000193u)};
+  const std::span<const uint8_t> list(data + 3, size - 3);
+
+  const bool mono = shape & 1;
+  const unsigned pages = 1 + ((shape >> 1) & 3);
+  static constexpr uint32_t kPerSheet[] = {1, 1, 2, 4};
+  static constexpr std::size_t kBlockSizes[] = {1, 3, 16, 100, 1000, 4096, 65535, 0};
+  const std::size_t blockSize = kBlockSizes[blocks & 7];
+  const uint32_t tagMode = (blocks >> 3) & 3;
+
+  CheckRoundTrip(list, mono);
+
+  std::vector<uint8_t> record(tarn5::kSettingsSize, 0);
+  tarn5::WriteU32(record.data(), tarn5::settings::Resolution, 300);
+  tarn5::WriteU32(record.data(), tarn5::settings::PaperIndex, 12);  // C6
+  tarn5::WriteU32(record.data(), tarn5::settings::Copies, 1);
+  tarn5::WriteU32(record.data(), tarn5::settings::PaperSource, 4);
+  tarn5::WriteU32(record.data(), tarn5::settings::PaperType, 1);
+  tarn5::WriteU32(record.data(), tarn5::settings::PagesPerSheet, kPerSheet[(shape >> 3) & 3]);
+  tarn5::WriteU32(record.data(), tarn5::settings::MonoMode, mono ? 1 : 0);
+  const auto settings = reinterpret_cast<uintptr_t>(record.data());
+
+  Tarn5Spooler spooler{nullptr, DiscardWrite, DiscardStartDoc, DiscardCall, DiscardCall, DiscardCall};
+  const uintptr_t printer = Tarn5OpenPrinter(&spooler);
+  if (!printer) return 0;
+  static const char16_t kName[] = u"fuzz";
+  const uintptr_t job = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(kName), settings);
+  if (job) {
+    std::size_t pos = 0;
+    for (unsigned page = 1; page <= pages; ++page) {
+      const std::size_t end = page == pages ? list.size() : list.size() * page / pages;
+      DrvFBStartPage(job, 0, 0, 0, 0, settings);
+      do {
+        std::size_t n = blockSize ? blockSize : end - pos;
+        if (n > end - pos) n = end - pos;
+        if (n > 65535) n = 65535;
+        // Each block in a buffer of its own, so a read past its end is caught.
+        std::vector<uint8_t> block(list.begin() + std::ptrdiff_t(pos), list.begin() + std::ptrdiff_t(pos + n));
+        block.reserve(1);
+        DrvFBWritePrinter(job, n, TagFor(tagMode, draw), 0, 0, reinterpret_cast<uintptr_t>(block.data()));
+        pos += n;
+      } while (pos < end);
+      DrvFBEndPage(job, page, 0, 0, 0, 0);
+    }
+    if (shape & 0x20) DrvFBAbort(job, shape & 0x40 ? 2 : 0, 0, 0, 0, 0);
+    else DrvFBEndDoc(job, 0, 0, 0, 0, 0);
+  }
+  Tarn5ClosePrinterHandle(printer);
+  return 0;
+}
