@@ -37,8 +37,12 @@ void Usage(std::FILE* to) {
       "                one pixel per dot); each pixel is the mean of its N x N dots\n"
       "  -q, --quiet   no progress messages\n"
       "  -h, --help    this text\n"
+      "  --            the next argument is the stream, even if it begins with '-'\n"
       "\n"
-      "A page on which no block was sent is written as a blank sheet of its paper size.\n"
+      "A page's images reach down to the end of its lowest band; a page on which no block\n"
+      "was sent is written as a blank sheet of its paper size. Pages without plane lines\n"
+      "(monochrome jobs, poster tiles) are read as one K plane: a colour poster tile sends\n"
+      "its planes' blocks one after another, so all its ink shows as black.\n"
       "DIR is created when it does not exist.\n"
       "\n"
       "exit status: 0 the stream reads cleanly (and every image was written), 1 it is\n"
@@ -59,8 +63,22 @@ struct Options {
 // 0 to go on, otherwise the exit status.
 int ParseArguments(int argc, char** argv, Options& o) {
   bool haveInput = false;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded) {
+      if (haveInput) {
+        std::fprintf(stderr, "tarn5 decode: one stream at a time ('%s' is a second)\n", argv[i]);
+        return 2;
+      }
+      o.input = arg;
+      haveInput = true;
+      continue;
+    }
     std::string value;
     bool hasValue = false;
     if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {

@@ -108,10 +108,8 @@ bool RebuildPage(std::span<const uint8_t> stream, const StreamPage& page, PageRa
 }
 
 std::vector<PageRaster> DecodePages(std::span<const uint8_t> stream) {
-  // The rebuild decodes every payload itself, so the reader need not.
-  ReadOptions options;
-  options.checkPayloads = false;
-  StreamModel model = ReadStream(stream, options);
+  // The reader's payload check decides, as for the tool, which blocks make the page.
+  const StreamModel model = ReadStream(stream);
   std::vector<PageRaster> pages;
   for (const StreamJob& job : model.jobs)
     for (const StreamPage& page : job.pages) {

@@ -195,6 +195,7 @@ TEST(DecodeCommand, UsageErrorsExitWithTwo) {
       {file, file},
       {file, "--png"},
       {"--json=yes", file},
+      {"--", file, file},
   };
   for (const auto& args : cases) {
     std::vector<std::string> words = {"decode"};
