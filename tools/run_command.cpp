@@ -120,6 +120,11 @@ int RunMain(int argc, char** argv) {
     return 2;
   }
   if (output.empty()) output = DefaultOutput(jobFile);
+  std::error_code same;
+  if (fs::equivalent(jobFile, output, same)) {
+    std::fprintf(stderr, "tarn5 run: the output %s is the job file itself\n", output.c_str());
+    return 2;
+  }
 
   JobDescription job;
   std::string error;

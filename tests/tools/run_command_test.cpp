@@ -327,6 +327,7 @@ TEST_F(RunTest, CommandLine) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(Run({"--frobnicate"}), 2);
   EXPECT_EQ(Run({Example("blank_page.job"), "--answer", "perhaps"}), 2);
+  EXPECT_EQ(Run({Example("blank_page.job"), "-o", Example("blank_page.job")}), 2);  // not over the job
   EXPECT_EQ(Run({(dir / "missing.job").string(), "-o", (dir / "x.prn").string()}), 1);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("missing.job: No such file"), std::string::npos) << err;
