@@ -45,6 +45,7 @@ void ReleasePlanes() {
 uint16_t StartSheet(const uint8_t* settings) {
   JobState& job = Job();
   job.FillCount = 0;
+  job.ResumePending = 0;
   job.PosterOverlap = ReadU16(settings, settings::PosterOverlap);
   job.Orientation = ReadU16(settings, settings::Orientation);
   job.Copies = ReadU16(settings, settings::Copies);
@@ -98,6 +99,9 @@ uint16_t ClosePage(int16_t rowOrigin, int16_t columnOrigin, bool emit) {
     InterpretDisplayList(rowOrigin, columnOrigin);
     job.FillCount = 0;
   }
+  // The page is complete: the next one starts afresh, also when an early interpretation
+  // left nothing for this one to interpret.
+  job.ResumePending = 0;
   if (!emit) return 1;
   if (job.JobHeaderPending) {
     WriteJobHeader();

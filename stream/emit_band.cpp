@@ -75,6 +75,9 @@ void EmitBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesP
   // The block gives the width in dots in 16 bits; a wider band cannot be described to the
   // printer, and a block with a wrapped width would be misread.
   if (uint32_t(bytesPerRow) * 8 > 0xFFFF) return;
+  // A band without ink is always dropped by the measurement (its run-position code is the
+  // 4-byte terminator); one pass over its words says so at a fraction of the cost.
+  if (!BandHasInk(band, size_t(rows) * bytesPerRow)) return;
   const BandChoice choice = ChooseBandMethod(band, rows, bytesPerRow);
   if (choice.method == kBandDropped) return;
   const uint32_t length = EncodeBand(work, band, rows, bytesPerRow, choice.method);

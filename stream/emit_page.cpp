@@ -12,16 +12,24 @@ namespace tarn5 {
 namespace {
 
 // Colour under black is not printed: every colour word becomes word AND NOT black-word.
-void KnockOut(uint8_t* colour, const uint8_t* black, size_t bytes) {
+// Only words that change are written back, so pages of the chunk that nothing drew into stay
+// untouched. Returns whether the colour chunk still holds ink.
+bool KnockOut(uint8_t* colour, const uint8_t* black, size_t bytes) {
+  uint64_t ink = 0;
   size_t i = 0;
   for (; i + 8 <= bytes; i += 8) {
     uint64_t c, k;
     std::memcpy(&c, colour + i, 8);
     std::memcpy(&k, black + i, 8);
-    c &= ~k;
-    std::memcpy(colour + i, &c, 8);
+    const uint64_t kept = c & ~k;
+    if (kept != c) std::memcpy(colour + i, &kept, 8);
+    ink |= kept;
   }
-  for (; i < bytes; ++i) colour[i] &= uint8_t(~black[i]);
+  for (; i < bytes; ++i) {
+    colour[i] &= uint8_t(~black[i]);
+    ink |= colour[i];
+  }
+  return ink != 0;
 }
 
 bool Committed(const PlaneDescriptor& plane, uint32_t chunk) {
@@ -61,8 +69,10 @@ void EmitPage() {
     PlaneDescriptor& plane = job.Planes[p];
     for (uint32_t k = 0; k < bands; ++k) {
       if (!Committed(plane, k)) continue;
-      if (p > 0 && Committed(job.Planes[0], k))
-        KnockOut(plane.ChunkAddress[k], job.Planes[0].ChunkAddress[k], bandBytes);
+      // A band the knock-out leaves white would be dropped anyway.
+      if (p > 0 && Committed(job.Planes[0], k) &&
+          !KnockOut(plane.ChunkAddress[k], job.Planes[0].ChunkAddress[k], bandBytes))
+        continue;
       // Also the last band carries all its rows; those below the page are blank.
       EmitBand(work, plane.ChunkAddress[k], rowsPerBand, bytesPerRow, uint16_t(k));
     }
