@@ -181,3 +181,24 @@ TEST(PlaneStore, ASheetSetUpForAnotherPaperDoesNotReuseTheSmallerRegion) {
 
 }  // namespace
 }  // namespace tarn5
+
+namespace tarn5 {
+namespace {
+
+// An early interpretation forced by the last, empty block of a page leaves nothing for the
+// page's close to interpret; the next page must still start afresh, not resume this one.
+TEST(PlaneStore, ClosingAPageEndsItsResumeState) {
+  TestJob job;
+  auto s = PlainSettings();
+  StartSheet(s.data());
+  auto rows = BlackRows(500, 4);
+  AppendBlock(rows, 0, 0, 0);
+  AppendBlock({}, 0x400000, 0, 0);  // announces more than the buffer holds
+  ASSERT_EQ(job->ResumePending, 1);
+  ASSERT_EQ(job->FillCount, 0u);
+  ClosePage(0, 0, false);
+  EXPECT_EQ(job->ResumePending, 0);
+}
+
+}  // namespace
+}  // namespace tarn5
