@@ -35,15 +35,15 @@ static_assert(SourceDestCode(SourceDestIndex(0xEE)) == 0xEE);
 
 template <uint8_t InkCode>
 void FillPatternDestAs(SpanRecord& r) {
-  span::DrawBlock<false, true>(r, [](uint32_t, uint32_t p, uint32_t d) {
-    return EvalRopAs<InkCode>(0, p, d);
+  span::DrawBlock<false, true>(r, [](auto, auto p, auto d) {
+    return EvalRopAs<InkCode, decltype(d)>(0, p, d);
   });
 }
 
 template <uint8_t InkCode>
 void FillSourceDestAs(SpanRecord& r) {
-  span::DrawBlock<true, false>(r, [](uint32_t s, uint32_t, uint32_t d) {
-    return EvalRopAs<InkCode>(s, 0, d);
+  span::DrawBlock<true, false>(r, [](auto s, auto, auto d) {
+    return EvalRopAs<InkCode, decltype(d)>(s, 0, d);
   });
 }
 
@@ -66,13 +66,13 @@ constexpr auto kSourceDestFills = MakeSourceDestFills(std::make_index_sequence<1
 void FillConstant(SpanRecord& r) {
   switch (CurrentInkRop) {
     case 0x00:
-      span::DrawBlock<false, false>(r, [](uint32_t, uint32_t, uint32_t) { return 0u; });
+      span::DrawBlock<false, false>(r, [](auto, auto, auto d) { return decltype(d){0}; });
       break;
     case 0xFF:
-      span::DrawBlock<false, false>(r, [](uint32_t, uint32_t, uint32_t) { return ~0u; });
+      span::DrawBlock<false, false>(r, [](auto, auto, auto d) { return decltype(d)(~decltype(d){0}); });
       break;
     case 0x55:
-      span::DrawBlock<false, false>(r, [](uint32_t, uint32_t, uint32_t d) { return ~d; });
+      span::DrawBlock<false, false>(r, [](auto, auto, auto d) { return decltype(d)(~d); });
       break;
     default:
       // 0xAA rewrites every word unchanged: nothing to do.
@@ -86,9 +86,7 @@ void FillSourceDest(SpanRecord& r) { kSourceDestFills[SourceDestIndex(CurrentInk
 
 void FillGeneral(SpanRecord& r) {
   const RopMux mux = RopMux::For(CurrentInkRop);
-  span::DrawBlock<true, true>(r, [&mux](uint32_t s, uint32_t p, uint32_t d) {
-    return mux.Eval(s, p, d);
-  });
+  span::DrawBlock<true, true>(r, [&mux](auto s, auto p, auto d) { return mux.Eval(s, p, d); });
 }
 
 }  // namespace tarn5

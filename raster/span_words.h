@@ -25,9 +25,27 @@ inline void StoreWord(uint8_t* p, uint32_t v) {
   std::memcpy(p, &v, 4);
 }
 
+// Two neighbouring plane words as one: the left word in the high half.
+inline uint64_t LoadPair(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+inline void StorePair(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
 // Columns outside the block keep their old bits.
-inline uint32_t Blend(uint32_t old, uint32_t result, uint32_t mask) {
-  return old ^ ((old ^ result) & mask);
+template <class Word>
+inline Word Blend(Word old, Word result, Word mask) {
+  return Word(old ^ ((old ^ result) & mask));
+}
+
+// The 96 bits high:low shifted right by `shift` (0 to 31), low 64 bits kept.
+inline uint64_t FunnelRight(uint32_t high, uint64_t low, unsigned shift) {
+  return shift ? uint64_t{high} << (64 - shift) | low >> shift : low;
 }
 
 struct SpanWords {
@@ -66,14 +84,14 @@ inline bool Cover(const SpanRecord& r, SpanWords& g) {
   return true;
 }
 
-// Source bits for consecutive plane words of one row. Source bit 0 lies at column x0, so
-// plane word i (counted from x0's word) takes the low bits of source word i - 1 and the high
-// bits of source word i. Words at or beyond n are never needed for a covered column and are
-// not read; the first word needs i - 1 only when i > 0.
+// Source bits for consecutive plane words of one row, one word or a pair of words at a time.
+// Source bit 0 lies at column x0, so plane word i (counted from x0's word) takes the low bits
+// of source word i - 1 and the high bits of source word i. Words at or beyond n are never
+// needed for a covered column and are not read; the first word needs i - 1 only when i > 0.
 struct SourceStream {
   const uint8_t* row;
   uint32_t n, i, shift;
-  uint64_t prev;
+  uint32_t prev;  // source word i - 1
 
   void Start(const uint8_t* sourceRow, uint32_t words, uint32_t fromX0, uint32_t x0Bit) {
     row = sourceRow;
@@ -82,11 +100,19 @@ struct SourceStream {
     shift = x0Bit;
     prev = i > 0 ? LoadWord(row + 4 * std::size_t(i - 1)) : 0;
   }
-  uint32_t Next() {
-    const uint32_t cur = i < n ? LoadWord(row + 4 * std::size_t(i)) : 0;
-    const uint32_t v = uint32_t(((prev << 32) | cur) >> shift);
-    prev = cur;
-    ++i;
+  uint32_t Fetch(uint32_t k) const { return k < n ? LoadWord(row + 4 * std::size_t(k)) : 0; }
+  uint32_t Next32() {
+    const uint32_t a = Fetch(i);
+    const uint32_t v = uint32_t((uint64_t{prev} << 32 | a) >> shift);
+    prev = a;
+    i += 1;
+    return v;
+  }
+  uint64_t Next64() {
+    const uint32_t a = Fetch(i), b = Fetch(i + 1);
+    const uint64_t v = ((uint64_t{prev} << 32 | a) << (32 - shift)) | (b >> shift);
+    prev = b;
+    i += 2;
     return v;
   }
 };
@@ -94,60 +120,176 @@ struct SourceStream {
 // Tile words for consecutive plane words of one row: plane word k meets tile word k mod 3.
 struct TileStream {
   uint32_t t[3];
+  uint64_t pair[3];  // tile words k, k + 1 (mod 3)
   uint32_t k;
 
   void Start(const PatternTile& tile, unsigned tileRow, uint32_t firstWord) {
-    t[0] = TileWord(tile, tileRow, 0);
-    t[1] = TileWord(tile, tileRow, 1);
-    t[2] = TileWord(tile, tileRow, 2);
+    for (unsigned w = 0; w < 3; ++w) t[w] = TileWord(tile, tileRow, w);
+    pair[0] = uint64_t{t[0]} << 32 | t[1];
+    pair[1] = uint64_t{t[1]} << 32 | t[2];
+    pair[2] = uint64_t{t[2]} << 32 | t[0];
     k = firstWord;
   }
-  uint32_t Next() {
+  uint32_t Next32() {
     const uint32_t v = t[k];
     k = k == 2 ? 0 : k + 1;
     return v;
   }
+  uint64_t Next64() {
+    const uint64_t v = pair[k];
+    k = k == 0 ? 2 : k - 1;
+    return v;
+  }
 };
 
-// One row: `word(old)` gives the result for each covered word in turn, left to right.
-template <class Word>
-inline void DrawRow(uint8_t* p, const SpanWords& g, Word&& word) {
-  uint32_t old = LoadWord(p);
+// One row, left to right: the covered words two at a time, the masked edges included; a
+// single word where one is left over. word32(old) and word64(old pair) give the results and
+// take their operands from the streams in the same order.
+template <class Word32, class Word64>
+inline void DrawRow(uint8_t* p, const SpanWords& g, Word32& word32, Word64& word64) {
   if (g.words == 1) {
-    StoreWord(p, Blend(old, word(old), g.firstMask));
+    const uint32_t d = LoadWord(p);
+    StoreWord(p, Blend(d, word32(d), g.firstMask));
     return;
   }
-  StoreWord(p, Blend(old, word(old), g.firstMask));
-  p += 4;
-  for (uint32_t j = 2; j < g.words; ++j, p += 4) StoreWord(p, word(LoadWord(p)));
-  old = LoadWord(p);
-  StoreWord(p, Blend(old, word(old), g.lastMask));
+  uint32_t left = g.words;
+  const uint64_t firstPair = uint64_t{g.firstMask} << 32 | (left == 2 ? g.lastMask : ~0u);
+  uint64_t d = LoadPair(p);
+  StorePair(p, Blend(d, word64(d), firstPair));
+  p += 8;
+  left -= 2;
+  for (; left > 2; left -= 2, p += 8) StorePair(p, word64(LoadPair(p)));
+  if (left == 2) {
+    d = LoadPair(p);
+    StorePair(p, Blend(d, word64(d), ~uint64_t{0} << 32 | g.lastMask));
+  } else if (left == 1) {
+    const uint32_t last = LoadWord(p);
+    StoreWord(p, Blend(last, word32(last), g.lastMask));
+  }
 }
 
-// Every row of the block under op(S, P, D); operands a family does not use stay zero and are
-// not fetched.
+// Blocks of one to three words per row (glyphs, runs, narrow bitmaps), with the word count
+// fixed at compile time: each row is a single pass with no test. The source words a row can
+// need, fromX0 - 1 to fromX0 + Words - 1, are fetched at offsets fixed for the block. A word
+// before the row or at n or beyond would only put bits into columns outside the block, which
+// the edge masks drop, so its offset is clamped into the row: nothing outside the source is
+// read and no test is needed. Without skew (glyphs) word fromX0 - 1 lies before the row and
+// is not fetched at all (HasPrevious false).
+template <unsigned Words, bool HasPrevious, bool UsesSource, bool UsesTile, class Op>
+inline void DrawNarrowBlock(const SpanRecord& r, const SpanWords& g, Op& op) {
+  static_assert(Words >= 1 && Words <= 3);
+  constexpr unsigned K = Words + 1;
+  uint32_t offset[K];
+  for (unsigned k = 0; k < K; ++k) {
+    const int64_t index = int64_t(g.fromX0) - 1 + k;
+    const int64_t last = int64_t(g.sourceWords) - 1;
+    offset[k] = 4 * uint32_t(index < 0 ? 0 : index > last ? last : index);
+  }
+  const unsigned shift = r.x0 % 32u;
+  unsigned tileWord[Words];
+  for (unsigned j = 0; j < Words; ++j) tileWord[j] = (g.tileWord + j) % 3;
+  const uint32_t firstMask = g.firstMask, lastMask = g.lastMask;
+  const uint64_t pairMask = uint64_t{firstMask} << 32 | (Words == 2 ? lastMask : ~0u);
+  const std::size_t sourceRowBytes = 4 * std::size_t(g.sourceWords);
+  const std::size_t stride = r.stride;
+  const uint32_t rows = r.rows;
+  const uint8_t* tileBase = UsesTile ? r.tile->Bytes : nullptr;
+  unsigned tileRow = r.phase % kTileSize;
+  uint8_t* p = g.first;
+  const uint8_t* sourceRow = r.source;
+
+  for (uint32_t row = 0; row < rows; ++row) {
+    // s64 and p64: the operands of the first two plane words; s3 and p3 those of the third.
+    uint64_t s64 = 0, p64 = 0;
+    uint32_t s3 = 0, p3 = 0;
+    if constexpr (UsesSource) {
+      uint32_t w[K];
+      w[0] = HasPrevious ? LoadWord(sourceRow + offset[0]) : 0;
+      for (unsigned k = 1; k < K; ++k) w[k] = LoadWord(sourceRow + offset[k]);
+      // Every alignment is a right shift by the same count, x0 mod 32, of neighbouring
+      // source words put side by side.
+      if constexpr (Words == 1) {
+        s64 = (uint64_t{w[0]} << 32 | w[1]) >> shift;
+      } else {
+        const uint64_t low = uint64_t{w[1]} << 32 | w[2];
+        s64 = HasPrevious ? FunnelRight(w[0], low, shift) : low >> shift;
+        if constexpr (Words == 3) s3 = uint32_t((uint64_t{w[2]} << 32 | w[3]) >> shift);
+      }
+      sourceRow += sourceRowBytes;
+    }
+    if constexpr (UsesTile) {
+      const uint8_t* tileBytes = tileBase + tileRow * (4 * kTileWordsPerRow);
+      const uint32_t t0 = LoadWord(tileBytes + 4 * tileWord[0]);
+      if constexpr (Words == 1) {
+        p64 = t0;
+      } else {
+        p64 = uint64_t{t0} << 32 | LoadWord(tileBytes + 4 * tileWord[1]);
+        if constexpr (Words == 3) p3 = LoadWord(tileBytes + 4 * tileWord[2]);
+      }
+      if (++tileRow == kTileSize) tileRow = 0;
+    }
+    if constexpr (Words == 1) {
+      const uint32_t d = LoadWord(p);
+      StoreWord(p, Blend(d, op(uint32_t(s64), uint32_t(p64), d), firstMask));
+    } else {
+      const uint64_t d = LoadPair(p);
+      StorePair(p, Blend(d, op(s64, p64, d), pairMask));
+      if constexpr (Words == 3) {
+        const uint32_t d3 = LoadWord(p + 8);
+        StoreWord(p + 8, Blend(d3, op(s3, p3, d3), lastMask));
+      }
+    }
+    p += stride;
+  }
+}
+
+template <unsigned Words, bool UsesSource, bool UsesTile, class Op>
+inline void DrawNarrow(const SpanRecord& r, const SpanWords& g, Op& op) {
+  if (UsesSource && g.fromX0 > 0)
+    DrawNarrowBlock<Words, true, UsesSource, UsesTile>(r, g, op);
+  else
+    DrawNarrowBlock<Words, false, UsesSource, UsesTile>(r, g, op);
+}
+
+// Every row of the block under op(S, P, D), a generic function of 32- or 64-bit words;
+// operands a family does not use stay zero and are not fetched.
 template <bool UsesSource, bool UsesTile, class Op>
 inline void DrawBlock(const SpanRecord& r, Op op) {
   SpanWords g;
   if (!Cover(r, g)) return;
   if ((UsesSource && !r.source) || (UsesTile && !r.tile)) return;
+  switch (g.words) {
+    case 1: return DrawNarrow<1, UsesSource, UsesTile>(r, g, op);
+    case 2: return DrawNarrow<2, UsesSource, UsesTile>(r, g, op);
+    case 3: return DrawNarrow<3, UsesSource, UsesTile>(r, g, op);
+    default: break;
+  }
   const uint32_t x0Bit = r.x0 % 32u;
   const std::size_t sourceRowBytes = 4 * std::size_t(g.sourceWords);
   unsigned tileRow = r.phase % kTileSize;
   uint8_t* p = g.first;
   const uint8_t* sourceRow = r.source;
-  for (uint32_t row = 0; row < r.rows; ++row) {
-    SourceStream s;
-    TileStream t;
+  SourceStream s{};
+  TileStream t{};
+  auto word32 = [&](uint32_t d) {
+    uint32_t sw = 0, pw = 0;
+    if constexpr (UsesSource) sw = s.Next32();
+    if constexpr (UsesTile) pw = t.Next32();
+    return op(sw, pw, d);
+  };
+  auto word64 = [&](uint64_t d) {
+    uint64_t sw = 0, pw = 0;
+    if constexpr (UsesSource) sw = s.Next64();
+    if constexpr (UsesTile) pw = t.Next64();
+    return op(sw, pw, d);
+  };
+  const std::size_t stride = r.stride;
+  const uint32_t rows = r.rows;
+  for (uint32_t row = 0; row < rows; ++row) {
     if constexpr (UsesSource) s.Start(sourceRow, g.sourceWords, g.fromX0, x0Bit);
     if constexpr (UsesTile) t.Start(*r.tile, tileRow, g.tileWord);
-    DrawRow(p, g, [&](uint32_t d) {
-      uint32_t sw = 0, pw = 0;
-      if constexpr (UsesSource) sw = s.Next();
-      if constexpr (UsesTile) pw = t.Next();
-      return op(sw, pw, d);
-    });
-    p += r.stride;
+    DrawRow(p, g, word32, word64);
+    p += stride;
     if constexpr (UsesSource) sourceRow += sourceRowBytes;
     if (++tileRow == kTileSize) tileRow = 0;
   }
