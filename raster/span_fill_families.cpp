@@ -1,12 +1,14 @@
 // The four span-fill routines, one per raster-operation family. Each fetches only the
-// operands its family reads; the pattern and source families run one compiled loop per code,
-// with the code's expression folded in.
+// operands its family reads. The pattern and source families run one compiled loop per code,
+// with the code's expression folded in; the general family has such loops for a few common
+// codes and one loop for any code.
 #include <array>
 #include <cstddef>
 #include <utility>
 
 #include "raster/rop_eval.h"
 #include "raster/rop_select.h"
+#include "raster/rop_tables.h"
 #include "raster/span_fill.h"
 #include "raster/span_words.h"
 
@@ -47,6 +49,33 @@ void FillSourceDestAs(SpanRecord& r) {
   });
 }
 
+template <uint8_t InkCode>
+void FillGeneralAs(SpanRecord& r) {
+  span::DrawBlock<true, true>(r, [](auto s, auto p, auto d) {
+    return EvalRopAs<InkCode, decltype(d)>(s, p, d);
+  });
+}
+
+// Any general code, through the bit-sliced network with the code's masks.
+void FillGeneralAnyCode(SpanRecord& r) {
+  const RopMux mux = RopMux::For(CurrentInkRop);
+  span::DrawBlock<true, true>(r, [&mux](auto s, auto p, auto d) { return mux.Eval(s, p, d); });
+}
+
+// General codes common enough in text and bitmaps to get a loop of their own (ink codes):
+// brush through a glyph mask (GDI 0xB8 and 0xE2), source through a brush mask (GDI 0xCA and
+// 0xAC), and the three-way XOR (GDI 0x96).
+template <uint8_t... InkCode>
+constexpr std::array<SpanFillRoutine, 256> MakeGeneralFills() {
+  std::array<SpanFillRoutine, 256> table{};
+  for (auto& entry : table) entry = FillGeneralAnyCode;
+  ((table[InkCode] = &FillGeneralAs<InkCode>), ...);
+  return table;
+}
+constexpr auto kGeneralFills = MakeGeneralFills<0xE2, 0xB8, 0xAC, 0xCA, 0x96>();
+static_assert(kGeneralFills[InkRop(0xB8)] == &FillGeneralAs<0xE2>);
+static_assert(kGeneralFills[0x01] == FillGeneralAnyCode);
+
 template <std::size_t... F>
 constexpr std::array<SpanFillRoutine, 16> MakePatternDestFills(std::index_sequence<F...>) {
   return {&FillPatternDestAs<PatternDestCode(F)>...};
@@ -84,9 +113,6 @@ void FillPatternDest(SpanRecord& r) { kPatternDestFills[PatternDestIndex(Current
 
 void FillSourceDest(SpanRecord& r) { kSourceDestFills[SourceDestIndex(CurrentInkRop)](r); }
 
-void FillGeneral(SpanRecord& r) {
-  const RopMux mux = RopMux::For(CurrentInkRop);
-  span::DrawBlock<true, true>(r, [&mux](auto s, auto p, auto d) { return mux.Eval(s, p, d); });
-}
+void FillGeneral(SpanRecord& r) { kGeneralFills[CurrentInkRop](r); }
 
 }  // namespace tarn5
