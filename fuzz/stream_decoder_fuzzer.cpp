@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "tools/decode_report.h"
@@ -20,7 +21,28 @@ void Require(bool condition) {
 
 }  // namespace
 
+// With a first byte of 'B', the rest is the raster of one page: it is framed by a job and
+// page header and a page end and trailer, so that mutations spend their time on the blocks.
+std::vector<uint8_t> Framed(const uint8_t* data, std::size_t size) {
+  static const std::string_view head =
+      "\x1B%-12345X@PJL ENTER LANGUAGE = SMART\r\n$PJL JOB START\r\n"
+      "$PJL RESOLUTION = 600\r\n$PJL COPIES = 1\r\n$PJL PAGE A4 AUTO\r\n$PJL BITMAP START\r\n";
+  static const std::string_view tail =
+      "$PJL PRINT 4\r\n$PJL EOJ\r\n$PJL SYNC\r\n$PJL RELEASE 0 2047\r\n$PJL GARBAGE\r\n"
+      "\x1B%-12345X\r\n";
+  std::vector<uint8_t> out(head.begin(), head.end());
+  out.insert(out.end(), data + 1, data + size);
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  std::vector<uint8_t> framed;
+  if (size > 0 && data[0] == 'B') {
+    framed = Framed(data, size);
+    data = framed.data();
+    size = framed.size();
+  }
   const std::span<const uint8_t> stream(data, size);
   // Smaller bands than the reader allows keep each input quick to decode.
   ReadOptions options;
