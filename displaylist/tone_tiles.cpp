@@ -1,9 +1,23 @@
+#include <cstring>
+
 #include "colour/halftone_screens.h"
 #include "displaylist/drawing_state.h"
 #include "include/job_state.h"
 #include "platform/heap.h"
 
 namespace tarn5 {
+namespace {
+
+// The threshold of tile dot (r, c). The 16 x 16 screen is read half a cell to the right:
+// column c uses matrix column (c + 8) mod 16, which is where the printer expects its dots.
+uint8_t Threshold(uint16_t screen, int r, int c) {
+  return screen == 0 ? MonoScreen16[r % 16][(c + 8) % 16] : MonoScreen12[r % 12][c % 12];
+}
+
+// A dot is ink at every level above 255 - threshold: from level 256 - threshold on.
+int FirstInkLevel(uint8_t threshold) { return 256 - threshold; }
+
+}  // namespace
 
 PatternTile* BuildGreyTile(uint16_t screen, uint8_t level) {
   JobState& job = Job();
@@ -11,27 +25,37 @@ PatternTile* BuildGreyTile(uint16_t screen, uint8_t level) {
   auto* tile = static_cast<PatternTile*>(platform::AllocZeroed(sizeof(PatternTile)));
   if (!tile) return nullptr;
   job.ToneTiles[level] = tile;
-  const int cell = screen == 0 ? 16 : 12;
-  for (int r = 0; r < kTileSize; ++r) {
-    // One cell's width of dots, then repeated across the tile (96 is a multiple of both cells).
-    bool ink[16];
-    for (int c = 0; c < cell; ++c) {
-      // The 16 x 16 screen is read half a cell to the right: column c uses matrix column
-      // (c + 8) mod 16, which is where the printer expects its dots.
-      const uint8_t threshold =
-          screen == 0 ? MonoScreen16[r % 16][(c + 8) % 16] : MonoScreen12[r % 12][c];
-      ink[c] = level > 255 - threshold;
-    }
-    uint8_t* row = tile->Bytes + r * 12;
+  for (int r = 0; r < kTileSize; ++r)
     for (int c = 0; c < kTileSize; ++c)
-      if (ink[c % cell]) row[c / 8] |= uint8_t(0x80 >> (c % 8));
-  }
+      if (level >= FirstInkLevel(Threshold(screen, r, c)))
+        tile->Bytes[r * 12 + c / 8] |= uint8_t(0x80 >> (c % 8));
   return tile;
 }
 
+// All levels at once: each tile row of level L is that of level L - 1 plus the dots that
+// turn to ink at L, so every row is swept once through the levels instead of dot by dot.
 void BuildToneTiles() {
-  const uint16_t screen = Job().ScreenSelect;
-  for (int level = 0; level < kToneLevels; ++level) BuildGreyTile(screen, uint8_t(level));
+  JobState& job = Job();
+  const uint16_t screen = job.ScreenSelect;
+  bool fresh[kToneLevels] = {};
+  for (int level = 0; level < kToneLevels; ++level) {
+    if (job.ToneTiles[level]) continue;
+    job.ToneTiles[level] = static_cast<PatternTile*>(platform::AllocZeroed(sizeof(PatternTile)));
+    fresh[level] = job.ToneTiles[level] != nullptr;
+  }
+  for (int r = 0; r < kTileSize; ++r) {
+    uint32_t turnsInk[kToneLevels][kTileWordsPerRow] = {};
+    for (int c = 0; c < kTileSize; ++c) {
+      const int first = FirstInkLevel(Threshold(screen, r, c));
+      if (first < kToneLevels) turnsInk[first][c / 32] |= 0x80000000u >> (c % 32);
+    }
+    uint32_t row[kTileWordsPerRow] = {};
+    for (int level = 0; level < kToneLevels; ++level) {
+      for (int w = 0; w < kTileWordsPerRow; ++w) row[w] |= turnsInk[level][w];
+      if (!fresh[level]) continue;
+      for (int w = 0; w < kTileWordsPerRow; ++w) SetTileWord(*job.ToneTiles[level], r, w, row[w]);
+    }
+  }
 }
 
 }  // namespace tarn5

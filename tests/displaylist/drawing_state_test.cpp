@@ -228,6 +228,28 @@ TEST(ToneTiles, FollowTheScreens) {
   }
 }
 
+// All 256 levels are built at once at set-up; each must equal the tile built on its own.
+TEST(ToneTiles, BuiltTogetherAsEachAlone) {
+  for (uint16_t screen : {uint16_t(0), uint16_t(1)}) {
+    Sheet sheet;
+    ReleaseDrawingTiles();
+    Job().ScreenSelect = screen;
+    BuildToneTiles();
+    PatternTile* together[kToneLevels];
+    for (int level = 0; level < kToneLevels; ++level) {
+      together[level] = Job().ToneTiles[level];
+      Job().ToneTiles[level] = nullptr;
+    }
+    for (int level = 0; level < kToneLevels; ++level) {
+      const PatternTile* alone = BuildGreyTile(screen, uint8_t(level));
+      ASSERT_NE(alone, nullptr);
+      EXPECT_EQ(std::memcmp(alone->Bytes, together[level]->Bytes, kTileBytes), 0)
+          << "screen " << screen << " level " << level;
+      platform::FreeBlock(together[level]);
+    }
+  }
+}
+
 TEST(ToneTiles, ScreenZeroIsReadHalfACellToTheRight) {
   Sheet sheet;
   // Row 0 of the matrix holds 9 at column 0 and 11 at column 8; level 245 inks where the
