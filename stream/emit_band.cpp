@@ -19,33 +19,32 @@ bool BandHasInk(const uint8_t* band, size_t size) {
 
 }  // namespace
 
+namespace {
+
+// The choice from the two measured sizes, h for method 6 and v for method 4.
+uint8_t ChooseFromSizes(const uint8_t* band, uint16_t rows, uint64_t size, uint32_t h,
+                        uint32_t v) {
+  const uint64_t threshold = 70 * size / 100;
+  if (h < v) {
+    if (h >= threshold) return kMethodColumnWords;
+    // Rows that cost method 6 under 3 bytes each are rows of one repeated byte. Only a band
+    // of white ones is blank; a solid black band on narrow paper must still print.
+    if (h < 3u * rows && !BandHasInk(band, size_t(size))) return kBandDropped;
+    return kMethodByteRuns;
+  }
+  // A white band, or one short run in its first two rows, codes to 4 bytes: dropped.
+  if (v <= 6) return kBandDropped;
+  return v < threshold ? kMethodRunPositions : kMethodColumnWords;
+}
+
+}  // namespace
+
 BandChoice ChooseBandMethod(const uint8_t* band, uint16_t rows, uint16_t bytesPerRow) {
   const uint64_t size = uint64_t(rows) * bytesPerRow;
   if (size == 0) return {kBandDropped, 0, 0};
-  const uint64_t threshold = 70 * size / 100;
   const uint32_t h = EncodeByteRuns(nullptr, band, rows, bytesPerRow, true);
   const uint32_t v = EncodeRunPositions(nullptr, band, rows, bytesPerRow, true);
-  BandChoice choice{kBandDropped, h, v};
-  if (h < v) {
-    if (h >= threshold) {
-      choice.method = kMethodColumnWords;
-    } else if (h < 3u * rows && !BandHasInk(band, size_t(size))) {
-      // Rows that cost method 6 under 3 bytes each are rows of one repeated byte. Only a band
-      // of white ones is blank; a solid black band on narrow paper must still print.
-      choice.method = kBandDropped;
-    } else {
-      choice.method = kMethodByteRuns;
-    }
-  } else {
-    // A white band, or one short run in its first two rows, codes to 4 bytes: dropped.
-    if (v <= 6)
-      choice.method = kBandDropped;
-    else if (v < threshold)
-      choice.method = kMethodRunPositions;
-    else
-      choice.method = kMethodColumnWords;
-  }
-  return choice;
+  return {ChooseFromSizes(band, rows, size, h, v), h, v};
 }
 
 uint32_t EncodeBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
@@ -78,11 +77,17 @@ void EmitBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesP
   // A band without ink is always dropped by the measurement (its run-position code is the
   // 4-byte terminator); one pass over its words says so at a fraction of the cost.
   if (!BandHasInk(band, size_t(rows) * bytesPerRow)) return;
-  const BandChoice choice = ChooseBandMethod(band, rows, bytesPerRow);
-  if (choice.method == kBandDropped) return;
-  const uint32_t length = EncodeBand(work, band, rows, bytesPerRow, choice.method);
+  // Method 4 is measured in its writing mode, straight into the work area (it never writes
+  // more than the band's size): when it is chosen, as for text, its payload is already there.
+  const uint64_t size = uint64_t(rows) * bytesPerRow;
+  const uint32_t v = EncodeRunPositions(work, band, rows, bytesPerRow, false);
+  const uint32_t h = EncodeByteRuns(nullptr, band, rows, bytesPerRow, true);
+  const uint8_t method = ChooseFromSizes(band, rows, size, h, v);
+  if (method == kBandDropped) return;
+  const uint32_t length =
+      method == kMethodRunPositions ? v : EncodeBand(work, band, rows, bytesPerRow, method);
   if (length == kMethodDoesNotApply) return;  // cannot happen after the measurement
-  WriteBlockHeader(bandIndex, choice.method, uint16_t(bytesPerRow * 8), rows, length);
+  WriteBlockHeader(bandIndex, method, uint16_t(bytesPerRow * 8), rows, length);
   SpoolWrite(work, length);
 }
 
