@@ -140,6 +140,16 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
 
 }  // namespace
 
+uint32_t MeasureByteRunsBelow(const uint8_t* band, uint16_t rows, uint16_t width, uint32_t limit) {
+  uint64_t equal[byteruns::kMaskWords];
+  uint64_t n = 0;
+  for (uint32_t r = 0; r < rows; ++r) {
+    n += CodeRow<false>(nullptr, band + size_t(r) * width, width, equal);
+    if (n >= limit) return limit;
+  }
+  return uint32_t((n + 3) & ~uint64_t(3));
+}
+
 uint32_t EncodeByteRuns(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
                         bool sizeOnly) {
   return sizeOnly ? Encode<false>(out, band, rows, width) : Encode<true>(out, band, rows, width);

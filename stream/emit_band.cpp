@@ -74,14 +74,16 @@ void EmitBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesP
   // The block gives the width in dots in 16 bits; a wider band cannot be described to the
   // printer, and a block with a wrapped width would be misread.
   if (uint32_t(bytesPerRow) * 8 > 0xFFFF) return;
-  // A band without ink is always dropped by the measurement (its run-position code is the
-  // 4-byte terminator); one pass over its words says so at a fraction of the cost.
-  if (!BandHasInk(band, size_t(rows) * bytesPerRow)) return;
+  // A band without ink is dropped by the measurement (its run-position code is the 4-byte
+  // terminator), except a band of only 4 bytes, which that code does not beat; one pass over
+  // its words says so at a fraction of the cost.
+  const uint64_t size = uint64_t(rows) * bytesPerRow;
+  if (size > 4 && !BandHasInk(band, size_t(size))) return;
   // Method 4 is measured in its writing mode, straight into the work area (it never writes
   // more than the band's size): when it is chosen, as for text, its payload is already there.
-  const uint64_t size = uint64_t(rows) * bytesPerRow;
   const uint32_t v = EncodeRunPositions(work, band, rows, bytesPerRow, false);
-  const uint32_t h = EncodeByteRuns(nullptr, band, rows, bytesPerRow, true);
+  // Method 6 only matters when it is smaller than method 4: its walk stops at v.
+  const uint32_t h = MeasureByteRunsBelow(band, rows, bytesPerRow, v);
   const uint8_t method = ChooseFromSizes(band, rows, size, h, v);
   if (method == kBandDropped) return;
   const uint32_t length =

@@ -159,3 +159,42 @@ TEST(EmitBand, WriteBlockHeaderIsBigEndian) {
 
 }  // namespace
 }  // namespace tarn5
+
+namespace tarn5 {
+namespace {
+
+// EmitBand takes shortcuts (a blank band in one pass, method 4 measured in its writing mode,
+// method 6 measured only up to method 4's size); the block it writes must still be exactly
+// the one the plain measurement chooses and encodes.
+TEST(EmitBand, ShortcutsWriteWhatThePlainChoiceWrites) {
+  Emitter e;
+  for (uint64_t n = 0; n < 240; ++n) {
+    const uint16_t rows = uint16_t(1 + n % 37), width = uint16_t(4 * (1 + n % 29));
+    Band band = n % 4 == 0   ? testing::GlyphRows(n, rows, width)
+                : n % 4 == 1 ? testing::RandomRuns(n, rows, width)
+                : n % 4 == 2 ? testing::Halftone(n, rows, width)
+                             : testing::Filled(rows, width, n % 8 ? uint8_t(0) : uint8_t(n));
+    SCOPED_TRACE("case " + std::to_string(n) + " " + band.name);
+    const BandChoice choice = ChooseBandMethod(band.bytes.data(), rows, width);
+    const Bytes stream = e.Emit(band, 7);
+    if (choice.method == kBandDropped) {
+      EXPECT_TRUE(stream.empty());
+      continue;
+    }
+    ASSERT_GE(stream.size(), 12u);
+    EXPECT_EQ(stream[6], choice.method);
+    Bytes work(BandWorkAreaBytes(band.bytes.size()));
+    const uint32_t length = EncodeBand(work.data(), band.bytes.data(), rows, width, choice.method);
+    EXPECT_TRUE(Bytes(stream.begin() + 12, stream.end()) == Bytes(work.begin(), work.begin() + length));
+
+    // The bounded measurement of method 6 agrees with the full one below its limit.
+    for (uint32_t limit : {choice.byteRunsSize, choice.byteRunsSize + 1, choice.byteRunsSize / 2 + 1}) {
+      const uint32_t m = MeasureByteRunsBelow(band.bytes.data(), rows, width, limit);
+      EXPECT_EQ(m < limit, choice.byteRunsSize < limit);
+      if (choice.byteRunsSize < limit) EXPECT_EQ(m, choice.byteRunsSize);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarn5
