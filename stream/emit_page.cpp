@@ -70,9 +70,10 @@ void EmitPage() {
     for (uint32_t k = 0; k < bands; ++k) {
       if (!Committed(plane, k)) continue;
       // A band the knock-out leaves white would be dropped anyway.
-      if (p > 0 && Committed(job.Planes[0], k) && bandBytes > 4 &&
-          !KnockOut(plane.ChunkAddress[k], job.Planes[0].ChunkAddress[k], bandBytes))
-        continue;
+      if (p > 0 && Committed(job.Planes[0], k)) {
+        const bool ink = KnockOut(plane.ChunkAddress[k], job.Planes[0].ChunkAddress[k], bandBytes);
+        if (!ink && bandBytes > 4) continue;
+      }
       // Also the last band carries all its rows; those below the page are blank.
       EmitBand(work, plane.ChunkAddress[k], rowsPerBand, bytesPerRow, uint16_t(k));
     }
