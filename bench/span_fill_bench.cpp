@@ -1,6 +1,6 @@
 // Span-fill speed: glyph-sized blocks as a text page draws them, and a large rectangle.
-// The planes are plain memory with every chunk already committed, so the figures are the
-// fill's own cost.
+// Most cases draw into plain memory with every chunk already committed, so the figures are
+// the fill's own cost; BM_TextPageGlyphs draws whole pages through the plane store.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,8 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "include/job_settings.h"
 #include "include/job_state.h"
 #include "include/pattern_tile.h"
+#include "page/plane_store.h"
 #include "raster/rop_select.h"
 #include "raster/span_fill.h"
 
@@ -119,6 +121,47 @@ BENCHMARK(BM_GlyphColourTinted88)->Arg(80)->Arg(4000);
 BENCHMARK(BM_GlyphColourGeneralB8)->Arg(80)->Arg(4000);
 BENCHMARK(BM_GlyphMono88)->Arg(80)->Arg(4000);
 BENCHMARK(BM_GlyphColourBlack88Scattered)->Arg(4000);
+
+// A page of 4000 glyphs in reading order on a fresh sheet of the plane store, as a text page
+// draws it: the chunks are committed (and zeroed) as the lines of text reach them, and the
+// sheet is released after each page. Items are glyphs.
+void BM_TextPageGlyphs(benchmark::State& state) {
+  const bool mono = state.range(0) != 0;
+  auto job = std::make_unique<JobState>();
+  CurrentJob = job.get();
+  job->Resolution = 600;
+  job->PaperIndex = 5;  // A4
+  job->MonoMode = mono ? 1 : 0;
+  std::vector<uint8_t> settings(kSettingsSize, 0);
+  WriteU32(settings.data(), settings::Resolution, 600);
+  WriteU32(settings.data(), settings::PaperIndex, 5);
+  WriteU32(settings.data(), settings::Copies, 1);
+  PatternTile black{}, blank{};
+  for (auto& byte : black.Bytes) byte = 0xFF;
+  job->KTile = &black;
+  job->ToneTiles[0] = &blank;
+  SelectRop(0x88);
+  static const GlyphRun run(false);
+  for (auto _ : state) {
+    StartSheet(settings.data());
+    for (std::size_t i = 0; i < run.x.size(); ++i) {
+      SpanRecord r{};
+      r.y = run.y[i];
+      r.x0 = run.x[i];
+      r.x1 = uint16_t(run.x[i] + 40);
+      r.height = 40;
+      r.source = run.bits.data();
+      benchmark::DoNotOptimize(FillSpan(r));
+    }
+    ReleasePlanes();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(run.x.size()));
+  job->KTile = nullptr;
+  job->ToneTiles[0] = nullptr;
+  CurrentJob = nullptr;
+}
+// Argument: 0 colour job, 1 monochrome job.
+BENCHMARK(BM_TextPageGlyphs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A 2000 x 2000 dot rectangle in a colour job, under a tile and under a constant.
 void DrawRectangle(benchmark::State& state, uint8_t code) {
