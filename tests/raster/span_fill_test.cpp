@@ -494,8 +494,9 @@ TEST(FillSpan, TilePhasePerPlaneAndJobKind) {
         EXPECT_EQ(seen, expected) << "arrangement " << c.tiles << " height " << height << " plane " << plane;
       }
     }
-    if (c.tiles == kSpecial || c.tiles == kMono)
+    if (c.tiles == kSpecial || c.tiles == kMono) {
       for (int plane = 1; plane < kPlaneCount; ++plane) EXPECT_EQ(CommittedChunks(plane), 0);
+    }
   }
 }
 
