@@ -181,10 +181,11 @@ class Reader {
     }
     t.kind = Token::Bad;
     const bool pjl = StartsWith(rest, "@PJL") || StartsWith(rest, "$PJL");
-    const bool cutPrefix = left < 4 && (StartsWith("@PJL", rest) || StartsWith("$PJL", rest) ||
-                                        StartsWith(kUel, rest));
-    const bool cutUel = left < kUel.size() && StartsWith(kUel, rest);
-    if (cutPrefix || cutUel) {
+    if (left < kUel.size() && StartsWith(kUel, rest)) {
+      t.problem = "the stream ends inside an exit sequence";
+      return t;
+    }
+    if (left < 4 && (StartsWith("@PJL", rest) || StartsWith("$PJL", rest))) {
       t.problem = "the stream ends inside a PJL line";
       return t;
     }

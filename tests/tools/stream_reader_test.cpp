@@ -220,6 +220,14 @@ const MalformedCase kMalformed[] = {
        s.Text("\x1B%-12");
        return 0;
      },
+     "the stream ends inside an exit sequence", false},
+    {"stream ends inside a PJL command word",
+     [](StreamBuilder& s) {
+       s.Text(kColourJobHeader);
+       const std::size_t at = Here(s);
+       s.Text("$PJ");
+       return at;
+     },
      "the stream ends inside a PJL line", false},
     {"cut in a block header",
      [](StreamBuilder& s) {
