@@ -6,7 +6,7 @@
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 #include "modes/side_files.h"
-#include "modes/special_jobs.h"
+#include "modes/job_modes.h"
 #include "page/page_layout.h"
 #include "page/plane_store.h"
 #include "platform/heap.h"

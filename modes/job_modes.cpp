@@ -1,4 +1,4 @@
-#include "modes/special_jobs.h"
+#include "modes/job_modes.h"
 
 #include "include/job_state.h"
 
