@@ -38,23 +38,43 @@ uint32_t Next(uint32_t& state) {
   return state;
 }
 
-// 96 glyphs of a 10-point face at 600 dpi: about 40 dots wide and 58 rows high, each with a
-// few strokes, the way body text looks to the fill.
+// 96 glyphs of a 10-point face at 600 dpi: 36 to 43 dots wide and 58 rows high, drawn with
+// the strokes of body text (stems about 7 dots wide, bars, bowls), so that each glyph row
+// holds one to three black runs as real text does.
 std::vector<uint8_t> GlyphDownloads() {
   std::vector<uint8_t> dl;
   uint32_t seed = 12345;
   for (uint16_t slot = 0; slot < 96; ++slot) {
-    const uint16_t rows = 58, width = 36 + slot % 8;
+    const uint16_t rows = 58, width = uint16_t(36 + slot % 8);
     dl.insert(dl.end(), {1, 0, uint8_t(slot), uint8_t(slot >> 8), uint8_t(rows), 0,
                          uint8_t(width), 0});
+    const uint32_t shape = Next(seed);
+    const int top = shape & 1 ? 0 : 18;           // ascender or x-height
+    const bool leftStem = shape & 2, rightStem = shape & 4, bowl = shape & 8;
+    const int bar = 20 + int(shape >> 8) % 30;    // row of a cross bar
     const int words = (width + 31) / 32;
     for (int r = 0; r < rows; ++r) {
-      uint32_t stroke = Next(seed);
+      uint64_t bits = 0;  // dot c is bit 63 - c
+      auto ink = [&](int from, int to) {
+        for (int c = from; c < to && c < width; ++c) bits |= uint64_t(1) << (63 - c);
+      };
+      if (r >= top) {
+        if (leftStem) ink(4, 11);
+        if (rightStem) ink(width - 11, width - 4);
+        if (r == bar || r == bar + 1 || r == bar + 2) ink(4, width - 4);
+        if (bowl && r >= 24) {
+          const int d = r - 41 < 0 ? 41 - r : r - 41;  // a ring round row 41
+          const int half = d < 16 ? 16 - d / 2 : 0;
+          if (half) {
+            ink(width / 2 - half, width / 2 - half + 7);
+            ink(width / 2 + half - 7, width / 2 + half);
+          }
+        }
+      }
       for (int w = 0; w < words; ++w) {
-        uint32_t bits = (r % 20 < 6 || (stroke >> w) & 1) ? Next(seed) | 0xF00F0000u : 0x0C000030u;
-        if (w == words - 1 && width % 32) bits &= ~0u << (32 - width % 32);
-        dl.insert(dl.end(), {uint8_t(bits >> 24), uint8_t(bits >> 16), uint8_t(bits >> 8),
-                             uint8_t(bits)});
+        const uint32_t word = uint32_t(bits >> (32 - 32 * w));
+        dl.insert(dl.end(), {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8),
+                             uint8_t(word)});
       }
     }
   }
