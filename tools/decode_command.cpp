@@ -194,7 +194,18 @@ bool WriteImages(std::span<const uint8_t> stream, const StreamModel& model, cons
         ok = false;
         if (raster.rows == 0) continue;
       }
-      if (raster.rows == 0) PaperGeometry(page, raster.rows, raster.bytesPerRow);
+      // An image shows the whole sheet: a page whose ink ends high up still prints on its
+      // full paper, so the rows down to the paper's length are added, blank.
+      uint32_t paperRows = 0, paperBytes = 0;
+      PaperGeometry(page, paperRows, paperBytes);
+      if (raster.rows == 0) {
+        raster.rows = paperRows;
+        raster.bytesPerRow = paperBytes;
+      } else if (raster.bytesPerRow == paperBytes && paperRows > raster.rows) {
+        for (PlaneBitmap& plane : raster.planes)
+          plane.bits.resize(std::size_t(paperRows) * raster.bytesPerRow);
+        raster.rows = paperRows;
+      }
       if (raster.rows == 0 || raster.bytesPerRow == 0) {
         std::fprintf(stderr, "tarn5: %s: page %zu has no raster and no paper size; no image\n",
                      o.name.c_str(), number);
