@@ -1,6 +1,8 @@
 // A sheet to interpret display lists onto, a builder for command bytes and a plane reader.
 #pragma once
 
+#include "tests/support/case_rng.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -43,21 +45,7 @@ struct Dl {
   }
 };
 
-// A small PRNG for random cases by number (splitmix32 style), the same on every library.
-class CaseRng {
- public:
-  explicit CaseRng(uint32_t seed) : state_(seed * 0x9E3779B9u + 0x632BE5ABu) {}
-  uint32_t Next() {
-    uint32_t z = (state_ += 0x9E3779B9u);
-    z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
-    z = (z ^ (z >> 13)) * 0xC2B2AE35u;
-    return z ^ (z >> 16);
-  }
-  uint32_t Below(uint32_t bound) { return Next() % bound; }
-
- private:
-  uint32_t state_;
-};
+using CaseRng = ::tarn5::testing::CaseRng;
 
 inline testing::TestJobOptions SheetOptions(bool mono, bool displayList) {
   testing::TestJobOptions o;

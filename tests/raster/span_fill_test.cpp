@@ -15,7 +15,7 @@
 #include "raster/rop_select.h"
 #include "raster/rop_tables.h"
 #include "raster/span_fill.h"
-#include "tests/raster/case_rng.h"
+#include "tests/support/case_rng.h"
 #include "tests/support/test_job.h"
 
 namespace tarn5 {

@@ -1,6 +1,8 @@
 // Small printer streams built piece by piece for the stream reader's tests.
 #pragma once
 
+#include "tests/support/case_rng.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,21 +37,7 @@ inline std::string PlaneLine(std::string_view which) {
 // The blank band of method 4: the terminator and its padding.
 inline const std::vector<uint8_t> kBlankRunPositions = {0, 0, 0, 0};
 
-// splitmix32-style generator: case n seeds it with n, so a failing case reproduces.
-class CaseRng {
- public:
-  explicit CaseRng(uint32_t seed) : state_(seed * 0x9E3779B9u + 0x7F4A7C15u) {}
-  uint32_t Next() {
-    uint32_t z = (state_ += 0x9E3779B9u);
-    z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
-    z = (z ^ (z >> 13)) * 0xC2B2AE35u;
-    return z ^ (z >> 16);
-  }
-  uint32_t Below(uint32_t bound) { return Next() % bound; }
-
- private:
-  uint32_t state_;
-};
+using CaseRng = ::tarn5::testing::CaseRng;
 
 class StreamBuilder {
  public:
