@@ -1,4 +1,5 @@
 #include "tools/job_description.h"
+#include "tools/number_text.h"
 
 #include <cstdio>
 #include <optional>
@@ -159,28 +160,7 @@ class Parser {
 
   static std::optional<int64_t> Number(const Word& w) {
     if (w.quoted) return std::nullopt;
-    std::string_view t = w.text;
-    bool negative = false;
-    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
-      negative = t[0] == '-';
-      t.remove_prefix(1);
-    }
-    int base = 10;
-    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-      base = 16;
-      t.remove_prefix(2);
-    }
-    if (t.empty() || t.size() > 12) return std::nullopt;
-    int64_t v = 0;
-    for (char c : t) {
-      int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return std::nullopt;
-      v = v * base + d;
-    }
-    return negative ? -v : v;
+    return ParseNumber(w.text);
   }
 
   bool Line() {
