@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "include/tarn5um.h"
+#include "platform/file_printer.h"
 #include "tools/commands.h"
 #include "tools/file_bytes.h"
 #include "tools/job_description.h"
@@ -52,16 +53,6 @@ std::string DefaultOutput(const std::string& job) {
   fs::path p = fs::path(job).filename();
   p.replace_extension(".prn");
   return p.string();
-}
-
-// The file a later spooler document of the job goes to: out.prn -> out.2.prn.
-std::string DocumentPath(const std::string& path, unsigned n) {
-  if (n <= 1) return path;
-  const std::size_t slash = path.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot <= base) dot = path.size();
-  return path.substr(0, dot) + "." + std::to_string(n) + path.substr(dot);
 }
 
 std::size_t CountPageEnds(const std::vector<uint8_t>& stream) {
@@ -163,7 +154,7 @@ int RunMain(int argc, char** argv) {
                static_cast<unsigned long long>(result.blockBytes));
   std::size_t printed = 0;
   for (unsigned n = 1;; ++n) {
-    const std::string path = DocumentPath(output, n);
+    const std::string path = platform::NumberedDocumentPath(output, n);
     std::error_code ec;
     // Later documents count only when this run wrote them, not when an older run left them.
     if (n > 1 && (!fs::exists(path, ec) || fs::last_write_time(path, ec) < started || ec)) break;
