@@ -4,10 +4,8 @@
 
 namespace tarn5 {
 
-// Overlays, watermarks and the two-pass modes are not built yet. Without them an overlay
-// name counts as no file, nothing is recorded or replayed, and the end-of-job work of the
-// recording modes has nothing to print.
-uint16_t OverlayFileExists(const char16_t*) { return 0; }
+// Overlay creation and replay, watermarks and the two-pass modes are not built yet: nothing
+// is recorded or replayed, and the end-of-job work of the recording modes has nothing to print.
 void StartOverlayCreation() {}
 void PrepareOverlayUse() {}
 uint16_t ReplayOverlay() { return 1; }

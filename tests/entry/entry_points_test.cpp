@@ -304,3 +304,42 @@ TEST(Threads, SeparateJobsOnSeparateThreadsDoNotMix) {
 
 }  // namespace
 }  // namespace tarn5
+
+namespace tarn5 {
+namespace {
+
+void SetOverlayName(Settings& s, const std::string& path) {
+  for (std::size_t i = 0; i < path.size(); ++i) s[settings::OverlayName + 2 * i] = uint8_t(path[i]);
+}
+
+// The overlay mode is decided from the file and written back into the caller's record.
+TEST(StartDoc, OverlayModeFollowsTheOverlayFile) {
+  const std::string existing = ::testing::TempDir() + "tarn5_overlay_present.ovl";
+  const std::string missing = ::testing::TempDir() + "tarn5_overlay_missing.ovl";
+  std::FILE* f = std::fopen(existing.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  std::remove(missing.c_str());
+  struct Case {
+    const std::string* path;
+    uint32_t asked, decided;
+  } cases[] = {{&existing, 0, 2}, {&existing, 1, 2}, {&missing, 1, 1}, {&missing, 0, 0}};
+  for (const auto& c : cases) {
+    Player p;
+    if (c.path) SetOverlayName(p.settings, *c.path);
+    Set32(p.settings, settings::OverlayMode, c.asked);
+    ASSERT_NE(p.Start(), 0u);
+    EXPECT_EQ(ReadU32(p.settings.data(), settings::OverlayMode), c.decided) << *c.path;
+    EXPECT_EQ(StateOf(p.job)->OverlayMode, c.decided);
+    DrvFBAbort(p.job, 0, 0, 0, 0, 0);
+  }
+  Player none;  // no name: no overlay, whatever was asked
+  Set32(none.settings, settings::OverlayMode, 1);
+  ASSERT_NE(none.Start(), 0u);
+  EXPECT_EQ(ReadU32(none.settings.data(), settings::OverlayMode), 0u);
+  DrvFBAbort(none.job, 0, 0, 0, 0, 0);
+  std::remove(existing.c_str());
+}
+
+}  // namespace
+}  // namespace tarn5
