@@ -343,3 +343,23 @@ TEST(StartDoc, OverlayModeFollowsTheOverlayFile) {
 
 }  // namespace
 }  // namespace tarn5
+
+namespace tarn5 {
+namespace {
+
+TEST(StartDoc, NoPagesPerSheetMeansOne) {
+  Player p;
+  Set32(p.settings, settings::PagesPerSheet, 0);
+  ASSERT_NE(p.Start(), 0u);
+  EXPECT_EQ(StateOf(p.job)->PagesPerSheet, 1);
+  p.Page(1);
+  p.Page(2);
+  EXPECT_EQ(Occurrences(p.spooler.StreamText(), "$PJL PRINT 4"), 2);
+  // The same settings again are no change of the pages per sheet.
+  EXPECT_EQ(DrvFBUpdatePInfo(p.job, 0, 0, 0, 0, Addr(p.settings.data())), 1u);
+  EXPECT_EQ(StateOf(p.job)->JobHeaderPending, 0);
+  EXPECT_EQ(p.End(), 1u);
+}
+
+}  // namespace
+}  // namespace tarn5
