@@ -5,6 +5,8 @@
 #include "include/job_state.h"
 #include "page/plane_store.h"
 #include "raster/rop_select.h"
+#include "raster/span_fill_shared.h"
+#include "raster/span_words.h"
 
 namespace tarn5 {
 namespace {
@@ -16,35 +18,81 @@ constexpr PatternTile kEmptyTile{};
 // special tile at the tile's own 96-row phase.
 constexpr uint16_t kTonePhase = 16;
 
-void DrawPlane(SpanRecord& r, int plane, const PatternTile* tile, uint16_t phase,
-               const uint8_t* source) {
-  r.tile = tile;
-  r.phase = phase;
-  r.source = source;
-  FillPlaneSpan(r, plane);
-}
-
-}  // namespace
-
-void FillPlaneSpan(SpanRecord& r, int plane) {
+// Commits the chunks the block's rows touch in a plane and points dest at the block's first
+// row there; false when a chunk cannot be had, and then the plane is not drawn.
+bool PlacePlane(SpanRecord& r, int plane) {
   JobState& job = Job();
-  if (job.RowsPerChunk == 0) return;
+  if (job.RowsPerChunk == 0) return false;
   r.stride = job.BytesPerRow;
   const uint32_t first = r.y / job.RowsPerChunk;
   // Up to the chunk of row y + height, not y + height - 1: FillSpan keeps that row on the page.
   const uint32_t last = (uint32_t(r.y) + r.height) / job.RowsPerChunk;
   for (uint32_t chunk = first; chunk <= last; ++chunk)
-    if (!CommitChunk(plane, chunk)) return;
+    if (!CommitChunk(plane, chunk)) return false;
   // The chunks of a plane lie one after the other in its region, so rows are reached from the
   // region's start whichever chunk holds them.
   uint8_t* base = job.Planes[plane].Region;
-  if (!base) return;
+  if (!base) return false;
   r.dest = base + std::size_t(r.y) * r.stride + 4 * std::size_t(r.x0 / 32);
   r.rows = r.height;
-  if (CurrentSpanFill) CurrentSpanFill(r);
+  return true;
 }
 
-uint16_t FillSpan(SpanRecord& r) {
+struct PlaneDraw {
+  int plane;
+  const PatternTile* tile;
+  uint16_t phase;
+};
+
+// The planes a block is drawn into, in drawing order, with their tiles and phases; returns
+// how many.
+int PlanesToDraw(const SpanRecord& r, const JobState& job, PlaneDraw (&draws)[kPlaneCount]) {
+  const uint16_t fullPhase = uint16_t(r.y % kTileSize);
+  const uint16_t tonePhase = uint16_t(r.y % kTonePhase);
+  if (IsMono(job)) {
+    draws[0] = {0, r.kTile, fullPhase};
+    return 1;
+  }
+  const PatternTile* noInk = job.ToneTiles[0] ? job.ToneTiles[0] : &kEmptyTile;
+  if (r.kTile) {
+    draws[0] = {0, r.kTile, fullPhase};
+    draws[1] = {3, noInk, tonePhase};
+    draws[2] = {2, noInk, tonePhase};
+    draws[3] = {1, noInk, tonePhase};
+    return 4;
+  }
+  if (r.specialTile) {
+    draws[0] = {0, r.specialTile, fullPhase};
+    return 1;
+  }
+  draws[0] = {0, noInk, tonePhase};
+  draws[1] = {3, r.yTile, tonePhase};
+  draws[2] = {2, r.mTile, tonePhase};
+  draws[3] = {1, r.cTile, tonePhase};
+  return 4;
+}
+
+// A glyph-sized block drawn into several planes: its source rows are lined up with the plane
+// words once and every plane's pass reads them. False, with nothing done, for a block this
+// does not serve (no source, wide or tall, nothing covered, a routine without a source).
+bool DrawSharingSource(SpanRecord& r, const PlaneDraw* draws, int count, const uint8_t* source) {
+  if (!source || r.height > span::kMaxAlignedRows) return false;
+  const AlignedSpanFill fill = AlignedFillFor(CurrentSpanFill, CurrentInkRop);
+  if (!fill) return false;
+  span::SpanWords columns;
+  if (!span::CoverColumns(r, columns) || columns.words > 3) return false;
+  span::NarrowSource aligned[span::kMaxAlignedRows];
+  span::AlignNarrowSource(r, columns, r.height, aligned);
+  for (int i = 0; i < count; ++i) {
+    r.tile = draws[i].tile;
+    r.phase = draws[i].phase;
+    r.source = source;
+    if (PlacePlane(r, draws[i].plane)) fill(r, columns, aligned);
+  }
+  return true;
+}
+
+uint16_t FillSpanAs(SpanRecord& r, bool shareSource) {
   JobState& job = Job();
   if (r.x0 >= r.x1) return 1;
   // Worked out wide: a 16-bit sum would wrap and let a block below the page through.
@@ -62,28 +110,26 @@ uint16_t FillSpan(SpanRecord& r) {
   r.specialTile = job.SpecialTile;
   // Every plane reads the same source bits from the first row.
   const uint8_t* source = r.source;
-  const uint16_t fullPhase = uint16_t(r.y % kTileSize);
-  const uint16_t tonePhase = uint16_t(r.y % kTonePhase);
-
-  if (IsMono(job)) {
-    DrawPlane(r, 0, r.kTile, fullPhase, source);
-    return 0;
-  }
-  const PatternTile* noInk = job.ToneTiles[0] ? job.ToneTiles[0] : &kEmptyTile;
-  if (r.kTile) {
-    DrawPlane(r, 0, r.kTile, fullPhase, source);
-    DrawPlane(r, 3, noInk, tonePhase, source);
-    DrawPlane(r, 2, noInk, tonePhase, source);
-    DrawPlane(r, 1, noInk, tonePhase, source);
-  } else if (r.specialTile) {
-    DrawPlane(r, 0, r.specialTile, fullPhase, source);
-  } else {
-    DrawPlane(r, 0, noInk, tonePhase, source);
-    DrawPlane(r, 3, r.yTile, tonePhase, source);
-    DrawPlane(r, 2, r.mTile, tonePhase, source);
-    DrawPlane(r, 1, r.cTile, tonePhase, source);
+  PlaneDraw draws[kPlaneCount];
+  const int count = PlanesToDraw(r, job, draws);
+  if (shareSource && count > 1 && DrawSharingSource(r, draws, count, source)) return 0;
+  for (int i = 0; i < count; ++i) {
+    r.tile = draws[i].tile;
+    r.phase = draws[i].phase;
+    r.source = source;
+    FillPlaneSpan(r, draws[i].plane);
   }
   return 0;
 }
+
+}  // namespace
+
+void FillPlaneSpan(SpanRecord& r, int plane) {
+  if (PlacePlane(r, plane) && CurrentSpanFill) CurrentSpanFill(r);
+}
+
+uint16_t FillSpan(SpanRecord& r) { return FillSpanAs(r, true); }
+
+uint16_t FillSpanPlaneByPlane(SpanRecord& r) { return FillSpanAs(r, false); }
 
 }  // namespace tarn5

@@ -30,6 +30,10 @@ struct SpanRecord {
 // Columns from 8 x BytesPerRow on are not drawn; a block starting there is rejected.
 uint16_t FillSpan(SpanRecord& record);
 
+// As FillSpan, but every plane's pass lines the source up on its own: tests hold FillSpan,
+// which lines a narrow block's source up once for all planes, to it.
+uint16_t FillSpanPlaneByPlane(SpanRecord& record);
+
 // Draws the record into one plane (0 K, 1 C, 2 M, 3 Y) with record.tile and record.phase
 // already set: commits the chunks the rows touch, sets dest and rows, runs CurrentSpanFill.
 // Draws nothing when a chunk cannot be had.

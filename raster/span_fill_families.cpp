@@ -10,6 +10,7 @@
 #include "raster/rop_select.h"
 #include "raster/rop_tables.h"
 #include "raster/span_fill.h"
+#include "raster/span_fill_shared.h"
 #include "raster/span_words.h"
 
 namespace tarn5 {
@@ -76,6 +77,37 @@ constexpr auto kGeneralFills = MakeGeneralFills<0xE2, 0xB8, 0xAC, 0xCA, 0x96>();
 static_assert(kGeneralFills[InkRop(0xB8)] == &FillGeneralAs<0xE2>);
 static_assert(kGeneralFills[0x01] == FillGeneralAnyCode);
 
+// The same loops with the source rows lined up beforehand.
+template <uint8_t InkCode>
+void FillSourceDestAlignedAs(SpanRecord& r, const span::SpanWords& g, const span::NarrowSource* s) {
+  span::DrawAlignedBlock<false>(r, g, s, [](auto s, auto, auto d) {
+    return EvalRopAs<InkCode, decltype(d)>(s, 0, d);
+  });
+}
+
+template <uint8_t InkCode>
+void FillGeneralAlignedAs(SpanRecord& r, const span::SpanWords& g, const span::NarrowSource* s) {
+  span::DrawAlignedBlock<true>(r, g, s, [](auto s, auto p, auto d) {
+    return EvalRopAs<InkCode, decltype(d)>(s, p, d);
+  });
+}
+
+void FillGeneralAnyCodeAligned(SpanRecord& r, const span::SpanWords& g,
+                               const span::NarrowSource* s) {
+  const RopMux mux = RopMux::For(CurrentInkRop);
+  span::DrawAlignedBlock<true>(r, g, s, [&mux](auto s, auto p, auto d) { return mux.Eval(s, p, d); });
+}
+
+template <uint8_t... InkCode>
+constexpr std::array<AlignedSpanFill, 256> MakeGeneralAlignedFills() {
+  std::array<AlignedSpanFill, 256> table{};
+  for (auto& entry : table) entry = FillGeneralAnyCodeAligned;
+  ((table[InkCode] = &FillGeneralAlignedAs<InkCode>), ...);
+  return table;
+}
+// The codes with loops of their own, as kGeneralFills.
+constexpr auto kGeneralAlignedFills = MakeGeneralAlignedFills<0xE2, 0xB8, 0xAC, 0xCA, 0x96>();
+
 template <std::size_t... F>
 constexpr std::array<SpanFillRoutine, 16> MakePatternDestFills(std::index_sequence<F...>) {
   return {&FillPatternDestAs<PatternDestCode(F)>...};
@@ -89,6 +121,12 @@ constexpr std::array<SpanFillRoutine, 16> MakeSourceDestFills(std::index_sequenc
 // family's and are reached only when a caller pairs routine and code on its own.
 constexpr auto kPatternDestFills = MakePatternDestFills(std::make_index_sequence<16>{});
 constexpr auto kSourceDestFills = MakeSourceDestFills(std::make_index_sequence<16>{});
+
+template <std::size_t... F>
+constexpr std::array<AlignedSpanFill, 16> MakeSourceDestAlignedFills(std::index_sequence<F...>) {
+  return {&FillSourceDestAlignedAs<SourceDestCode(F)>...};
+}
+constexpr auto kSourceDestAlignedFills = MakeSourceDestAlignedFills(std::make_index_sequence<16>{});
 
 }  // namespace
 
@@ -114,5 +152,11 @@ void FillPatternDest(SpanRecord& r) { kPatternDestFills[PatternDestIndex(Current
 void FillSourceDest(SpanRecord& r) { kSourceDestFills[SourceDestIndex(CurrentInkRop)](r); }
 
 void FillGeneral(SpanRecord& r) { kGeneralFills[CurrentInkRop](r); }
+
+AlignedSpanFill AlignedFillFor(SpanFillRoutine routine, uint8_t inkCode) {
+  if (routine == FillSourceDest) return kSourceDestAlignedFills[SourceDestIndex(inkCode)];
+  if (routine == FillGeneral) return kGeneralAlignedFills[inkCode];
+  return nullptr;
+}
 
 }  // namespace tarn5

@@ -59,16 +59,17 @@ struct SpanWords {
 };
 
 // Covered columns are x0 + skew up to x1 - 1, cut at the row's end: the record's stride is
-// the row length, and only whole words of it are drawn. False when nothing is covered.
-inline bool Cover(const SpanRecord& r, SpanWords& g) {
-  if (!r.dest || r.rows == 0) return false;
+// the row length, and only whole words of it are drawn. False when nothing is covered. Reads
+// neither dest nor rows, so a block's columns can be worked out once for all its planes;
+// `first` is left for Cover to place.
+inline bool CoverColumns(const SpanRecord& r, SpanWords& g) {
   const uint32_t rowEnd = 32u * (uint32_t(r.stride) / 4);
   const uint32_t a = uint32_t(r.x0) + r.skew;
   const uint32_t b = r.x1 < rowEnd ? r.x1 : rowEnd;
   if (a >= b) return false;
   const uint32_t wa = a / 32, wb = (b - 1) / 32;
   g.fromX0 = wa - r.x0 / 32u;
-  g.first = r.dest + 4 * std::size_t(g.fromX0);
+  g.first = nullptr;
   g.words = wb - wa + 1;
   const uint32_t s = a % 32;
   if (g.words == 1) {
@@ -81,6 +82,13 @@ inline bool Cover(const SpanRecord& r, SpanWords& g) {
   g.tileWord = wa % 3;
   // x1 > x0 here, since a < b <= x1.
   g.sourceWords = (uint32_t(r.x1) - r.x0 + 31) / 32;
+  return true;
+}
+
+inline bool Cover(const SpanRecord& r, SpanWords& g) {
+  if (!r.dest || r.rows == 0) return false;
+  if (!CoverColumns(r, g)) return false;
+  g.first = r.dest + 4 * std::size_t(g.fromX0);
   return true;
 }
 
@@ -168,54 +176,109 @@ inline void DrawRow(uint8_t* p, const SpanWords& g, Word32& word32, Word64& word
   }
 }
 
-// Blocks of one to three words per row (glyphs, runs, narrow bitmaps), with the word count
-// fixed at compile time: each row is a single pass with no test. The source words a row can
-// need, fromX0 - 1 to fromX0 + Words - 1, are fetched at offsets fixed for the block. A word
-// before the row or at n or beyond would only put bits into columns outside the block, which
-// the edge masks drop, so its offset is clamped into the row: nothing outside the source is
-// read and no test is needed. Without skew (glyphs) word fromX0 - 1 lies before the row and
-// is not fetched at all (HasPrevious false).
-template <unsigned Words, bool HasPrevious, bool UsesSource, bool UsesTile, class Op>
-inline void DrawNarrowBlock(const SpanRecord& r, const SpanWords& g, Op& op) {
+// The source operands of one row of a narrow block (one to three covered words): the first
+// two plane words' bits as a pair, the first word in the high half, and the third word's bits.
+struct NarrowSource {
+  uint64_t pair;
+  uint32_t third;
+};
+
+// Blocks of one to three words per row (glyphs, runs, narrow bitmaps) read their source rows
+// through this, with the word count fixed at compile time: each row is a single pass with no
+// test. The source words a row can need, fromX0 - 1 to fromX0 + Words - 1, are fetched at
+// offsets fixed for the block. A word before the row or at n or beyond would only put bits
+// into columns outside the block, which the edge masks drop, so its offset is clamped into the
+// row: nothing outside the source is read and no test is needed. Without skew (glyphs) word
+// fromX0 - 1 lies before the row and is not fetched at all (HasPrevious false).
+template <unsigned Words, bool HasPrevious>
+struct NarrowSourceRows {
   static_assert(Words >= 1 && Words <= 3);
-  constexpr unsigned K = Words + 1;
+  static constexpr unsigned K = Words + 1;
   uint32_t offset[K];
-  for (unsigned k = 0; k < K; ++k) {
-    const int64_t index = int64_t(g.fromX0) - 1 + k;
-    const int64_t last = int64_t(g.sourceWords) - 1;
-    offset[k] = 4 * uint32_t(index < 0 ? 0 : index > last ? last : index);
+  unsigned shift;
+  std::size_t rowBytes;
+  const uint8_t* row;
+
+  NarrowSourceRows(const SpanRecord& r, const SpanWords& g) {
+    for (unsigned k = 0; k < K; ++k) {
+      const int64_t index = int64_t(g.fromX0) - 1 + k;
+      const int64_t last = int64_t(g.sourceWords) - 1;
+      offset[k] = 4 * uint32_t(index < 0 ? 0 : index > last ? last : index);
+    }
+    shift = r.x0 % 32u;
+    rowBytes = 4 * std::size_t(g.sourceWords);
+    row = r.source;
   }
-  const unsigned shift = r.x0 % 32u;
+
+  NarrowSource Next() {
+    uint32_t w[K];
+    w[0] = HasPrevious ? LoadWord(row + offset[0]) : 0;
+    for (unsigned k = 1; k < K; ++k) w[k] = LoadWord(row + offset[k]);
+    row += rowBytes;
+    // Every alignment is a right shift by the same count, x0 mod 32, of neighbouring
+    // source words put side by side.
+    NarrowSource s{0, 0};
+    if constexpr (Words == 1) {
+      s.pair = (uint64_t{w[0]} << 32 | w[1]) >> shift;
+    } else {
+      const uint64_t low = uint64_t{w[1]} << 32 | w[2];
+      s.pair = HasPrevious ? FunnelRight(w[0], low, shift) : low >> shift;
+      if constexpr (Words == 3) s.third = uint32_t((uint64_t{w[2]} << 32 | w[3]) >> shift);
+    }
+    return s;
+  }
+};
+
+// Source rows lined up beforehand, one NarrowSource per row.
+struct AlignedSourceRows {
+  const NarrowSource* row;
+  NarrowSource Next() { return *row++; }
+};
+
+// The most rows a block's source is lined up for ahead of its planes' passes; taller blocks
+// read their source in each pass.
+inline constexpr uint32_t kMaxAlignedRows = 256;
+
+// Lines up the rows of a narrow block's source (g from CoverColumns, 1 to 3 words) with
+// its covered plane words, `rows` of them into `out`.
+template <unsigned Words, bool HasPrevious>
+inline void AlignRows(const SpanRecord& r, const SpanWords& g, uint32_t rows, NarrowSource* out) {
+  NarrowSourceRows<Words, HasPrevious> in(r, g);
+  for (uint32_t row = 0; row < rows; ++row) out[row] = in.Next();
+}
+inline void AlignNarrowSource(const SpanRecord& r, const SpanWords& g, uint32_t rows,
+                              NarrowSource* out) {
+  const bool previous = g.fromX0 > 0;
+  switch (g.words) {
+    case 1: return previous ? AlignRows<1, true>(r, g, rows, out) : AlignRows<1, false>(r, g, rows, out);
+    case 2: return previous ? AlignRows<2, true>(r, g, rows, out) : AlignRows<2, false>(r, g, rows, out);
+    case 3: return previous ? AlignRows<3, true>(r, g, rows, out) : AlignRows<3, false>(r, g, rows, out);
+    default: return;
+  }
+}
+
+// One narrow block, source rows from `in` (NarrowSourceRows or AlignedSourceRows).
+template <unsigned Words, bool UsesSource, bool UsesTile, class Rows, class Op>
+inline void DrawNarrowBlock(const SpanRecord& r, const SpanWords& g, Rows& in, Op& op) {
+  static_assert(Words >= 1 && Words <= 3);
   unsigned tileWord[Words];
   for (unsigned j = 0; j < Words; ++j) tileWord[j] = (g.tileWord + j) % 3;
   const uint32_t firstMask = g.firstMask, lastMask = g.lastMask;
   const uint64_t pairMask = uint64_t{firstMask} << 32 | (Words == 2 ? lastMask : ~0u);
-  const std::size_t sourceRowBytes = 4 * std::size_t(g.sourceWords);
   const std::size_t stride = r.stride;
   const uint32_t rows = r.rows;
   const uint8_t* tileBase = UsesTile ? r.tile->Bytes : nullptr;
   unsigned tileRow = r.phase % kTileSize;
   uint8_t* p = g.first;
-  const uint8_t* sourceRow = r.source;
 
   for (uint32_t row = 0; row < rows; ++row) {
     // s64 and p64: the operands of the first two plane words; s3 and p3 those of the third.
     uint64_t s64 = 0, p64 = 0;
     uint32_t s3 = 0, p3 = 0;
     if constexpr (UsesSource) {
-      uint32_t w[K];
-      w[0] = HasPrevious ? LoadWord(sourceRow + offset[0]) : 0;
-      for (unsigned k = 1; k < K; ++k) w[k] = LoadWord(sourceRow + offset[k]);
-      // Every alignment is a right shift by the same count, x0 mod 32, of neighbouring
-      // source words put side by side.
-      if constexpr (Words == 1) {
-        s64 = (uint64_t{w[0]} << 32 | w[1]) >> shift;
-      } else {
-        const uint64_t low = uint64_t{w[1]} << 32 | w[2];
-        s64 = HasPrevious ? FunnelRight(w[0], low, shift) : low >> shift;
-        if constexpr (Words == 3) s3 = uint32_t((uint64_t{w[2]} << 32 | w[3]) >> shift);
-      }
-      sourceRow += sourceRowBytes;
+      const NarrowSource s = in.Next();
+      s64 = s.pair;
+      s3 = s.third;
     }
     if constexpr (UsesTile) {
       const uint8_t* tileBytes = tileBase + tileRow * (4 * kTileWordsPerRow);
@@ -245,10 +308,30 @@ inline void DrawNarrowBlock(const SpanRecord& r, const SpanWords& g, Op& op) {
 
 template <unsigned Words, bool UsesSource, bool UsesTile, class Op>
 inline void DrawNarrow(const SpanRecord& r, const SpanWords& g, Op& op) {
-  if (UsesSource && g.fromX0 > 0)
-    DrawNarrowBlock<Words, true, UsesSource, UsesTile>(r, g, op);
-  else
-    DrawNarrowBlock<Words, false, UsesSource, UsesTile>(r, g, op);
+  if (UsesSource && g.fromX0 > 0) {
+    NarrowSourceRows<Words, true> in(r, g);
+    DrawNarrowBlock<Words, UsesSource, UsesTile>(r, g, in, op);
+  } else {
+    NarrowSourceRows<Words, false> in(r, g);
+    DrawNarrowBlock<Words, UsesSource, UsesTile>(r, g, in, op);
+  }
+}
+
+// A narrow block whose source rows were lined up by AlignNarrowSource: g from CoverColumns,
+// `first` placed here from the record's dest. Draws nothing where DrawBlock would not.
+template <bool UsesTile, class Op>
+inline void DrawAlignedBlock(const SpanRecord& r, const SpanWords& columns,
+                             const NarrowSource* source, Op op) {
+  if (!r.dest || r.rows == 0 || (UsesTile && !r.tile)) return;
+  SpanWords g = columns;
+  g.first = r.dest + 4 * std::size_t(g.fromX0);
+  AlignedSourceRows in{source};
+  switch (g.words) {
+    case 1: return DrawNarrowBlock<1, true, UsesTile>(r, g, in, op);
+    case 2: return DrawNarrowBlock<2, true, UsesTile>(r, g, in, op);
+    case 3: return DrawNarrowBlock<3, true, UsesTile>(r, g, in, op);
+    default: return;
+  }
 }
 
 // Every row of the block under op(S, P, D), a generic function of 32- or 64-bit words;

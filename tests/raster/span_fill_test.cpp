@@ -298,6 +298,44 @@ TEST(FillSpan, FamilyRoutinesMatchTheGeneralRoutine) {
         }
 }
 
+// A colour job lines a glyph's source up once for all its planes; that path against the one
+// where each plane's pass reads the source itself, on glyphs of one to three words per row
+// at every start bit, a few wider or taller than the shared path takes, under every code.
+TEST(FillSpan, ColourGlyphsMatchThePlaneByPlanePath) {
+  Sheet sheet;
+  for (uint32_t n = 0; n < 2000; ++n) {
+    CaseRng rng{n};
+    RandomCase rc;
+    Draw(rc, rng, true);
+    SpanRecord& r = rc.record;
+    const uint32_t x0 = 32 * rng.Below(8) + n % 32;
+    const uint32_t width = 1 + rng.Below(rng.Chance(8) ? 140 : 96);
+    r.x0 = uint16_t(x0);
+    r.x1 = uint16_t(x0 + width);
+    r.height = uint16_t(rng.Chance(10) ? 250 + rng.Below(12) : 1 + rng.Below(60));
+    r.skew = rng.Chance(4) ? uint8_t(rng.Below(40)) : 0;
+    rc.source = RandomSource(r, rng);
+    r.source = rc.source.data();
+    const uint8_t gdi = uint8_t(n < 256 ? n : rng.Below(256));
+    const bool forceGeneral = rng.Chance(4);
+    const SpanRecord input = r;
+    const uint32_t row0 = r.y - 1, rows = r.height + 2u;
+
+    Paint(row0, rows, n);
+    forceGeneral ? SelectRopForcingGeneral(gdi) : SelectRop(gdi);
+    ASSERT_EQ(FillSpan(r), 0);
+    const auto shared = SnapshotAll(row0, rows);
+    Paint(row0, rows, n);
+    r = input;
+    ASSERT_EQ(FillSpanPlaneByPlane(r), 0);
+    for (int plane = 0; plane < kPlaneCount; ++plane)
+      ASSERT_EQ(shared[plane], Snapshot(plane, row0, rows))
+          << "case " << n << " GDI code " << int(gdi) << (forceGeneral ? " forced general" : "")
+          << " plane " << plane << " x0 " << r.x0 << " x1 " << r.x1 << " skew " << int(r.skew)
+          << " rows " << r.y << "+" << r.height;
+  }
+}
+
 // The columns a block covers, with no source: under GDI 0x00 every covered dot is set.
 TEST(FillSpan, CoversColumnsFromX0PlusSkewToX1) {
   struct Case {
