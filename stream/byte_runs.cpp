@@ -5,6 +5,7 @@
 // A long code cannot count past 16384 literal bytes or 16385 run bytes; a longer stretch (rows
 // of very wide custom paper) is simply coded as several codes, which the printer reads the
 // same way as one.
+#include <bit>
 #include <cstring>
 
 #include "stream/band_codecs.h"
@@ -126,12 +127,57 @@ uint64_t CodeRow(uint8_t* out, const uint8_t* row, uint32_t width, uint64_t* equ
   return n;
 }
 
+// The size of a row's codes from its stretches of equal bytes alone, for rows of at most
+// kLongLiteralMax bytes, where no code is ever cut at a long form's limit. The walk makes a
+// stretch a run when it has three bytes or more, starts the row, is a pair among the row's
+// last three bytes, or directly follows a run (a run is tried first after a run); any other
+// pair stays inside a literal. The literals are then the gaps between runs.
+uint64_t RowSize(const uint8_t* row, uint32_t width, uint64_t* equal) {
+  if (width < 2) return width ? 2 : 0;
+  byteruns::EqualNeighbours(row, width, equal);
+  const uint32_t lastWord = (width - 2) / 64;  // the last word holding a pair's bit
+  uint64_t n = 0;
+  uint32_t coded = 0;        // bytes before this one are in codes already counted
+  uint32_t runEnd = ~0u;     // the byte after the last run
+  uint32_t k = 0;
+  uint64_t w = equal[0];
+  for (;;) {
+    while (!w) {
+      if (++k > lastWord) {
+        const uint32_t gap = width - coded;
+        if (gap) n += gap + 1 + (gap > kShortLiteralMax);
+        return n;
+      }
+      w = equal[k];
+    }
+    const uint32_t p = k * 64 + uint32_t(std::countr_zero(w));
+    const uint32_t last = byteruns::NextClear(equal, p);  // the stretch is bytes p..last
+    const uint32_t length = last - p + 1;
+    if (length >= 3 || p == 0 || p + 3 >= width || p == runEnd) {
+      const uint32_t gap = p - coded;
+      if (gap) n += gap + 1 + (gap > kShortLiteralMax);
+      n += length <= kShortRunMax ? 2 : 3;
+      coded = runEnd = last + 1;
+    }
+    // Go on after the stretch; bit `last` is clear.
+    k = last / 64;
+    if (k > lastWord) w = 0;
+    else w = equal[k] & (~0ull << (last % 64));
+  }
+}
+
 template <bool Write>
 uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width) {
   uint64_t equal[byteruns::kMaskWords];
   uint64_t n = 0;
-  for (uint32_t r = 0; r < rows; ++r)
-    n += CodeRow<Write>(Write ? out + n : nullptr, band + size_t(r) * width, width, equal);
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint8_t* row = band + size_t(r) * width;
+    if constexpr (Write)
+      n += CodeRow<true>(out + n, row, width, equal);
+    else
+      n += width <= kLongLiteralMax ? RowSize(row, width, equal)
+                                    : CodeRow<false>(nullptr, row, width, equal);
+  }
   const uint64_t padded = (n + 3) & ~uint64_t(3);
   if constexpr (Write)
     if (padded > n) std::memset(out + n, 0, size_t(padded - n));
@@ -144,7 +190,9 @@ uint32_t MeasureByteRunsBelow(const uint8_t* band, uint16_t rows, uint16_t width
   uint64_t equal[byteruns::kMaskWords];
   uint64_t n = 0;
   for (uint32_t r = 0; r < rows; ++r) {
-    n += CodeRow<false>(nullptr, band + size_t(r) * width, width, equal);
+    const uint8_t* row = band + size_t(r) * width;
+    n += width <= kLongLiteralMax ? RowSize(row, width, equal)
+                                  : CodeRow<false>(nullptr, row, width, equal);
     if (n >= limit) return limit;
   }
   return uint32_t((n + 3) & ~uint64_t(3));

@@ -178,6 +178,44 @@ TEST(ByteRuns, MatchesTheByteByByteWalk) {
   }
 }
 
+// The size-only walk counts from the stretches of equal bytes without coding them; on bands
+// of every shape, at widths of 4 mod 8, around the widest row it handles (16384 bytes) and
+// beyond, it must give the reference's length, and so must the bounded measurement below
+// its limit.
+TEST(ByteRuns, SizeOnlyMatchesTheReferenceOnEveryShape) {
+  for (uint64_t n = 0; n < 250; ++n) {
+    CasePrng prng(n + 7000);
+    uint16_t rows = uint16_t(1 + prng.Below(12));
+    uint16_t width = uint16_t(4 * (1 + prng.Below(n % 3 ? 40 : 600)));
+    if (n % 10 == 9) {
+      const uint16_t wide[] = {16380, 16384, 16388, 40000};
+      width = wide[prng.Below(4)];
+      rows = uint16_t(1 + prng.Below(3));
+    }
+    testing::Band band = n % 5 == 0   ? testing::GlyphRows(n, rows, width)
+                         : n % 5 == 1 ? testing::RandomRuns(n, rows, width)
+                         : n % 5 == 2 ? testing::Halftone(n, rows, width)
+                         : n % 5 == 3 ? testing::RandomBytes(n, rows, width)
+                                      : testing::Band("few_values", rows, width);
+    if (n % 5 == 4) {
+      uint8_t last = 0;
+      for (auto& b : band.bytes) {
+        if (prng.Below(3) == 0) last = uint8_t(prng.Below(3) * 0x55);
+        b = last;
+      }
+    }
+    SCOPED_TRACE("case " + std::to_string(n) + " " + band.name + " width " +
+                 std::to_string(width));
+    const uint32_t h = uint32_t(Reference(band.bytes, rows, width).size());
+    ASSERT_EQ(EncodeByteRuns(nullptr, band.bytes.data(), rows, width, true), h);
+    for (uint32_t limit : {h, h + 1, h / 2 + 1}) {
+      const uint32_t m = MeasureByteRunsBelow(band.bytes.data(), rows, width, limit);
+      ASSERT_EQ(m < limit, h < limit);
+      if (h < limit) ASSERT_EQ(m, h);
+    }
+  }
+}
+
 TEST(ByteRuns, DecoderRefusesMalformedPayloads) {
   struct Case {
     const char* what;

@@ -191,6 +191,35 @@ TEST(RunPositions, MatchesTheDotByDotReference) {
   EXPECT_GT(coded, 100) << "too few cases that the method codes";
 }
 
+// The edge walk gathers a row's runs in batches before coding them; on bands of every shape,
+// with rows of 4 mod 8 bytes, rows whose edges fill several batches and very wide rows, both
+// modes must give the dot-by-dot reference's payload.
+TEST(RunPositions, MatchesTheReferenceOnEveryShape) {
+  int coded = 0, givenUp = 0;
+  for (uint64_t n = 0; n < 250; ++n) {
+    CasePrng prng(n + 9000);
+    uint16_t rows = uint16_t(1 + prng.Below(30));
+    uint16_t width = uint16_t(4 * (1 + prng.Below(n % 3 ? 40 : 2000)));
+    if (n % 10 == 9) {
+      width = uint16_t(4 * (4096 + prng.Below(12288)));  // up to 65532 bytes
+      rows = uint16_t(1 + prng.Below(3));
+    }
+    Band band = n % 5 == 0   ? testing::GlyphRows(n, rows, width)
+                : n % 5 == 1 ? testing::RandomRuns(n, rows, width)
+                : n % 5 == 2 ? testing::Halftone(n, rows, width)
+                : n % 5 == 3 ? testing::RandomBytes(n, rows, width)
+                             : testing::OneDotPerWord(rows, width);
+    SCOPED_TRACE("case " + std::to_string(n) + " " + band.name + " width " +
+                 std::to_string(width));
+    const auto payload = Encode(band);
+    ASSERT_EQ(payload, Reference(band));
+    coded += payload.has_value();
+    givenUp += !payload.has_value();
+  }
+  EXPECT_GT(coded, 60);
+  EXPECT_GT(givenUp, 60);
+}
+
 TEST(RunPositions, DecoderRefusesMalformedPayloads) {
   struct Case {
     const char* what;
