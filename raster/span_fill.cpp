@@ -72,22 +72,51 @@ int PlanesToDraw(const SpanRecord& r, const JobState& job, PlaneDraw (&draws)[kP
   return 4;
 }
 
-// A glyph-sized block drawn into several planes: its source rows are lined up with the plane
-// words once and every plane's pass reads them. False, with nothing done, for a block this
-// does not serve (no source, wide or tall, nothing covered, a routine without a source).
+// A narrow block with a source drawn into the four planes of a colour job: its source rows are
+// lined up with the plane words once, either in one pass over the rows that draws all four
+// planes or ahead of the planes' own passes. Every plane's chunks are committed first, in
+// drawing order, as the planes' passes would commit them. False, with nothing done, for a
+// block this does not serve (no source, wider than three words, nothing covered, a routine
+// that does not read the source).
 bool DrawSharingSource(SpanRecord& r, const PlaneDraw* draws, int count, const uint8_t* source) {
-  if (!source || r.height > span::kMaxAlignedRows) return false;
+  if (!source || count != kPlaneCount) return false;
   const AlignedSpanFill fill = AlignedFillFor(CurrentSpanFill, CurrentInkRop);
-  if (!fill) return false;
+  const FourPlaneFill four = FourPlaneFillFor(CurrentSpanFill, CurrentInkRop);
+  if (!fill || !four) return false;
   span::SpanWords columns;
   if (!span::CoverColumns(r, columns) || columns.words > 3) return false;
+
+  span::FourPlanes planes;
+  bool placed[kPlaneCount];
+  bool allPlaced = true;
+  for (int i = 0; i < kPlaneCount; ++i) {
+    placed[i] = PlacePlane(r, draws[i].plane);
+    planes.dest[i] = placed[i] ? r.dest : nullptr;
+    planes.tile[i] = draws[i].tile;
+    planes.phase[i] = draws[i].phase;
+    allPlaced = allPlaced && placed[i];
+  }
+  r.source = source;
+  r.rows = r.height;
+  r.tile = draws[kPlaneCount - 1].tile;
+  r.phase = draws[kPlaneCount - 1].phase;
+  if (allPlaced && four(r, columns, planes)) return true;
+
+  // Some plane is not drawn: the others in passes of their own.
   span::NarrowSource aligned[span::kMaxAlignedRows];
-  span::AlignNarrowSource(r, columns, r.height, aligned);
-  for (int i = 0; i < count; ++i) {
+  const bool lineUp = r.height <= span::kMaxAlignedRows;
+  if (lineUp) span::AlignNarrowSource(r, columns, r.height, aligned);
+  for (int i = 0; i < kPlaneCount; ++i) {
+    if (!placed[i]) continue;
     r.tile = draws[i].tile;
     r.phase = draws[i].phase;
+    r.dest = planes.dest[i];
+    r.rows = r.height;
     r.source = source;
-    if (PlacePlane(r, draws[i].plane)) fill(r, columns, aligned);
+    if (lineUp)
+      fill(r, columns, aligned);
+    else
+      CurrentSpanFill(r);
   }
   return true;
 }

@@ -199,7 +199,9 @@ struct NarrowSourceRows {
   std::size_t rowBytes;
   const uint8_t* row;
 
-  NarrowSourceRows(const SpanRecord& r, const SpanWords& g) {
+  // Both are forced inline into the row loops: the four-plane loop is large enough that the
+  // compiler would otherwise call Next once a row, which costs as much as the alignment.
+  [[gnu::always_inline]] NarrowSourceRows(const SpanRecord& r, const SpanWords& g) {
     for (unsigned k = 0; k < K; ++k) {
       const int64_t index = int64_t(g.fromX0) - 1 + k;
       const int64_t last = int64_t(g.sourceWords) - 1;
@@ -210,7 +212,7 @@ struct NarrowSourceRows {
     row = r.source;
   }
 
-  NarrowSource Next() {
+  [[gnu::always_inline]] NarrowSource Next() {
     uint32_t w[K];
     w[0] = HasPrevious ? LoadWord(row + offset[0]) : 0;
     for (unsigned k = 1; k < K; ++k) w[k] = LoadWord(row + offset[k]);
@@ -257,12 +259,49 @@ inline void AlignNarrowSource(const SpanRecord& r, const SpanWords& g, uint32_t 
   }
 }
 
+// The tile operands of one row of a narrow block, as NarrowSource holds the source's: tile
+// words tileWord[0] and [1] as a pair, tileWord[2] alone.
+template <unsigned Words>
+inline NarrowSource NarrowTileRow(const uint8_t* tileRowBytes, const unsigned (&tileWord)[Words]) {
+  NarrowSource t{0, 0};
+  const uint32_t t0 = LoadWord(tileRowBytes + 4 * tileWord[0]);
+  if constexpr (Words == 1) {
+    t.pair = t0;
+  } else {
+    t.pair = uint64_t{t0} << 32 | LoadWord(tileRowBytes + 4 * tileWord[1]);
+    if constexpr (Words == 3) t.third = LoadWord(tileRowBytes + 4 * tileWord[2]);
+  }
+  return t;
+}
+
+// The covered words of one row of a narrow block at p under op(S, P, D).
+template <unsigned Words, class Op>
+inline void DrawNarrowRow(uint8_t* p, const NarrowSource& s, const NarrowSource& t,
+                          uint32_t firstMask, uint64_t pairMask, uint32_t lastMask, Op& op) {
+  if constexpr (Words == 1) {
+    const uint32_t d = LoadWord(p);
+    StoreWord(p, Blend(d, op(uint32_t(s.pair), uint32_t(t.pair), d), firstMask));
+  } else {
+    const uint64_t d = LoadPair(p);
+    StorePair(p, Blend(d, op(s.pair, t.pair, d), pairMask));
+    if constexpr (Words == 3) {
+      const uint32_t d3 = LoadWord(p + 8);
+      StoreWord(p + 8, Blend(d3, op(s.third, t.third, d3), lastMask));
+    }
+  }
+}
+
+template <unsigned Words>
+inline void NarrowTileWords(const SpanWords& g, unsigned (&tileWord)[Words]) {
+  for (unsigned j = 0; j < Words; ++j) tileWord[j] = (g.tileWord + j) % 3;
+}
+
 // One narrow block, source rows from `in` (NarrowSourceRows or AlignedSourceRows).
 template <unsigned Words, bool UsesSource, bool UsesTile, class Rows, class Op>
 inline void DrawNarrowBlock(const SpanRecord& r, const SpanWords& g, Rows& in, Op& op) {
   static_assert(Words >= 1 && Words <= 3);
   unsigned tileWord[Words];
-  for (unsigned j = 0; j < Words; ++j) tileWord[j] = (g.tileWord + j) % 3;
+  NarrowTileWords(g, tileWord);
   const uint32_t firstMask = g.firstMask, lastMask = g.lastMask;
   const uint64_t pairMask = uint64_t{firstMask} << 32 | (Words == 2 ? lastMask : ~0u);
   const std::size_t stride = r.stride;
@@ -272,36 +311,13 @@ inline void DrawNarrowBlock(const SpanRecord& r, const SpanWords& g, Rows& in, O
   uint8_t* p = g.first;
 
   for (uint32_t row = 0; row < rows; ++row) {
-    // s64 and p64: the operands of the first two plane words; s3 and p3 those of the third.
-    uint64_t s64 = 0, p64 = 0;
-    uint32_t s3 = 0, p3 = 0;
-    if constexpr (UsesSource) {
-      const NarrowSource s = in.Next();
-      s64 = s.pair;
-      s3 = s.third;
-    }
+    NarrowSource s{0, 0}, t{0, 0};
+    if constexpr (UsesSource) s = in.Next();
     if constexpr (UsesTile) {
-      const uint8_t* tileBytes = tileBase + tileRow * (4 * kTileWordsPerRow);
-      const uint32_t t0 = LoadWord(tileBytes + 4 * tileWord[0]);
-      if constexpr (Words == 1) {
-        p64 = t0;
-      } else {
-        p64 = uint64_t{t0} << 32 | LoadWord(tileBytes + 4 * tileWord[1]);
-        if constexpr (Words == 3) p3 = LoadWord(tileBytes + 4 * tileWord[2]);
-      }
+      t = NarrowTileRow(tileBase + tileRow * (4 * kTileWordsPerRow), tileWord);
       if (++tileRow == kTileSize) tileRow = 0;
     }
-    if constexpr (Words == 1) {
-      const uint32_t d = LoadWord(p);
-      StoreWord(p, Blend(d, op(uint32_t(s64), uint32_t(p64), d), firstMask));
-    } else {
-      const uint64_t d = LoadPair(p);
-      StorePair(p, Blend(d, op(s64, p64, d), pairMask));
-      if constexpr (Words == 3) {
-        const uint32_t d3 = LoadWord(p + 8);
-        StoreWord(p + 8, Blend(d3, op(s3, p3, d3), lastMask));
-      }
-    }
+    DrawNarrowRow<Words>(p, s, t, firstMask, pairMask, lastMask, op);
     p += stride;
   }
 }
@@ -331,6 +347,74 @@ inline void DrawAlignedBlock(const SpanRecord& r, const SpanWords& columns,
     case 2: return DrawNarrowBlock<2, true, UsesTile>(r, g, in, op);
     case 3: return DrawNarrowBlock<3, true, UsesTile>(r, g, in, op);
     default: return;
+  }
+}
+
+// The four planes of a colour job, drawn together: each plane's word holding column x0 of
+// the block's first row, its tile and its phase, in drawing order.
+struct FourPlanes {
+  uint8_t* dest[4];
+  const PatternTile* tile[4];
+  uint16_t phase[4];
+};
+
+// A narrow block in four planes in one pass over the rows: each source row is lined up once
+// and met with the row of every plane. The planes are separate memory, so the order in which
+// their rows are drawn does not show.
+template <unsigned Words, bool UsesTile, class Rows, class Op>
+inline void DrawNarrowPlanes(const SpanRecord& r, const SpanWords& g, const FourPlanes& planes,
+                             Rows& in, Op& op) {
+  unsigned tileWord[Words];
+  NarrowTileWords(g, tileWord);
+  const uint32_t firstMask = g.firstMask, lastMask = g.lastMask;
+  const uint64_t pairMask = uint64_t{firstMask} << 32 | (Words == 2 ? lastMask : ~0u);
+  const std::size_t stride = r.stride;
+  const uint32_t rows = r.rows;
+  uint8_t* p[4];
+  unsigned tileRow[4];
+  for (unsigned j = 0; j < 4; ++j) {
+    p[j] = planes.dest[j] + 4 * std::size_t(g.fromX0);
+    tileRow[j] = planes.phase[j] % kTileSize;
+  }
+  for (uint32_t row = 0; row < rows; ++row) {
+    const NarrowSource s = in.Next();
+    for (unsigned j = 0; j < 4; ++j) {
+      NarrowSource t{0, 0};
+      if constexpr (UsesTile) {
+        t = NarrowTileRow(planes.tile[j]->Bytes + tileRow[j] * (4 * kTileWordsPerRow), tileWord);
+        if (++tileRow[j] == kTileSize) tileRow[j] = 0;
+      }
+      DrawNarrowRow<Words>(p[j], s, t, firstMask, pairMask, lastMask, op);
+      p[j] += stride;
+    }
+  }
+}
+
+template <unsigned Words, bool UsesTile, class Op>
+inline void DrawFourPlanesOf(const SpanRecord& r, const SpanWords& g, const FourPlanes& planes,
+                             Op& op) {
+  if (g.fromX0 > 0) {
+    NarrowSourceRows<Words, true> in(r, g);
+    DrawNarrowPlanes<Words, UsesTile>(r, g, planes, in, op);
+  } else {
+    NarrowSourceRows<Words, false> in(r, g);
+    DrawNarrowPlanes<Words, UsesTile>(r, g, planes, in, op);
+  }
+}
+
+// A narrow block with a source (g from CoverColumns, rows in the record) in four planes; false
+// with nothing drawn when a plane has no tile for a routine that reads one.
+template <bool UsesTile, class Op>
+inline bool DrawFourPlanes(const SpanRecord& r, const SpanWords& g, const FourPlanes& planes,
+                           Op op) {
+  if constexpr (UsesTile)
+    for (const PatternTile* tile : planes.tile)
+      if (!tile) return false;
+  switch (g.words) {
+    case 1: DrawFourPlanesOf<1, UsesTile>(r, g, planes, op); return true;
+    case 2: DrawFourPlanesOf<2, UsesTile>(r, g, planes, op); return true;
+    case 3: DrawFourPlanesOf<3, UsesTile>(r, g, planes, op); return true;
+    default: return false;
   }
 }
 

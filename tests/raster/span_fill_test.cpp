@@ -334,6 +334,19 @@ TEST(FillSpan, ColourGlyphsMatchThePlaneByPlanePath) {
           << " plane " << plane << " x0 " << r.x0 << " x1 " << r.x1 << " skew " << int(r.skew)
           << " rows " << r.y << "+" << r.height;
   }
+  // Planes whose chunks cannot be had are not drawn.
+  Job().SheetUnusable = 1;
+  SelectRop(0x88);
+  SpanRecord r{};
+  r.y = 1000;
+  r.height = 5;
+  r.x0 = 7;
+  r.x1 = 47;
+  std::vector<uint8_t> bits(5 * 8, 0xFF);
+  r.source = bits.data();
+  EXPECT_EQ(FillSpan(r), 0);
+  Job().SheetUnusable = 0;
+  for (int plane = 0; plane < kPlaneCount; ++plane) EXPECT_FALSE(IsCommitted(plane, 1000 / 128));
 }
 
 // The columns a block covers, with no source: under GDI 0x00 every covered dot is set.
