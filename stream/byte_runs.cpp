@@ -140,7 +140,7 @@ uint64_t RowSize(const uint8_t* row, uint32_t width, uint64_t* equal) {
   uint32_t coded = 0;        // bytes before this one are in codes already counted
   uint32_t runEnd = ~0u;     // the byte after the last run
   uint32_t k = 0;
-  uint64_t w = equal[0];
+  uint64_t w = equal[0];     // the bits of word k not walked yet
   for (;;) {
     while (!w) {
       if (++k > lastWord) {
@@ -151,7 +151,17 @@ uint64_t RowSize(const uint8_t* row, uint32_t width, uint64_t* equal) {
       w = equal[k];
     }
     const uint32_t p = k * 64 + uint32_t(std::countr_zero(w));
-    const uint32_t last = byteruns::NextClear(equal, p);  // the stretch is bytes p..last
+    // The stretch is bytes p..last; most end within the word they start in.
+    const uint64_t clear = ~w & (~0ull << (p % 64));
+    uint32_t last;
+    if (clear) {
+      last = k * 64 + uint32_t(std::countr_zero(clear));
+      w &= ~0ull << (last % 64);
+    } else {
+      last = byteruns::NextClear(equal, (k + 1) * 64);
+      k = last / 64;
+      w = k > lastWord ? 0 : equal[k] & (~0ull << (last % 64));
+    }
     const uint32_t length = last - p + 1;
     if (length >= 3 || p == 0 || p + 3 >= width || p == runEnd) {
       const uint32_t gap = p - coded;
@@ -159,10 +169,6 @@ uint64_t RowSize(const uint8_t* row, uint32_t width, uint64_t* equal) {
       n += length <= kShortRunMax ? 2 : 3;
       coded = runEnd = last + 1;
     }
-    // Go on after the stretch; bit `last` is clear.
-    k = last / 64;
-    if (k > lastWord) w = 0;
-    else w = equal[k] & (~0ull << (last % 64));
   }
 }
 

@@ -46,10 +46,24 @@ inline void EqualNeighboursPortable(const uint8_t* row, uint32_t width, uint64_t
 inline void EqualNeighbours(const uint8_t* row, uint32_t width, uint64_t* mask) {
 #if defined(__SSE2__)
   const uint32_t words = width / 64 + 2;
-  std::memset(mask, 0, words * sizeof(uint64_t));
-  if (width < 2) return;
+  if (width < 2) {
+    std::memset(mask, 0, words * sizeof(uint64_t));
+    return;
+  }
   const uint32_t pairs = width - 1;
   uint32_t j = 0;
+  // Whole words of 64 pairs (65 bytes) are assembled from four compares and stored as they
+  // are; only the words from the last partial one on need clearing first.
+  for (; j + 65 <= width; j += 64) {
+    uint64_t bits = 0;
+    for (uint32_t q = 0; q < 64; q += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + q));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + q + 1));
+      bits |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << q;
+    }
+    mask[j / 64] = bits;
+  }
+  std::memset(mask + j / 64, 0, (words - j / 64) * sizeof(uint64_t));
   for (; j + 17 <= width; j += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + 1));
