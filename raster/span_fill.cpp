@@ -74,45 +74,44 @@ int PlanesToDraw(const SpanRecord& r, const JobState& job, PlaneDraw (&draws)[kP
 
 // A narrow block with a source drawn into the four planes of a colour job: its source rows are
 // lined up with the plane words once, either in one pass over the rows that draws all four
-// planes or ahead of the planes' own passes. Every plane's chunks are committed first, in
-// drawing order, as the planes' passes would commit them. False, with nothing done, for a
-// block this does not serve (no source, wider than three words, nothing covered, a routine
-// that does not read the source).
+// planes (codes that read no tile) or ahead of the planes' own passes. Every plane's chunks
+// are committed first, in drawing order, as the planes' passes would commit them. False, with
+// nothing done, for a block this does not serve (no source, wider than three words, nothing
+// covered, a routine that does not read the source).
 bool DrawSharingSource(SpanRecord& r, const PlaneDraw* draws, int count, const uint8_t* source) {
   if (!source || count != kPlaneCount) return false;
   const AlignedSpanFill fill = AlignedFillFor(CurrentSpanFill, CurrentInkRop);
-  const FourPlaneFill four = FourPlaneFillFor(CurrentSpanFill, CurrentInkRop);
-  if (!fill || !four) return false;
+  if (!fill) return false;
   span::SpanWords columns;
   if (!span::CoverColumns(r, columns) || columns.words > 3) return false;
 
   span::FourPlanes planes;
-  bool placed[kPlaneCount];
   bool allPlaced = true;
   for (int i = 0; i < kPlaneCount; ++i) {
-    placed[i] = PlacePlane(r, draws[i].plane);
-    planes.dest[i] = placed[i] ? r.dest : nullptr;
-    planes.tile[i] = draws[i].tile;
-    planes.phase[i] = draws[i].phase;
-    allPlaced = allPlaced && placed[i];
+    planes.dest[i] = PlacePlane(r, draws[i].plane) ? r.dest : nullptr;
+    allPlaced = allPlaced && planes.dest[i];
   }
   r.source = source;
   r.rows = r.height;
-  r.tile = draws[kPlaneCount - 1].tile;
-  r.phase = draws[kPlaneCount - 1].phase;
-  if (allPlaced && four(r, columns, planes)) return true;
+  const FourPlaneFill four = FourPlaneFillFor(CurrentSpanFill, CurrentInkRop);
+  if (four && allPlaced) {
+    r.tile = draws[kPlaneCount - 1].tile;
+    r.phase = draws[kPlaneCount - 1].phase;
+    four(r, columns, planes);
+    return true;
+  }
 
-  // Some plane is not drawn: the others in passes of their own.
   span::NarrowSource aligned[span::kMaxAlignedRows];
   const bool lineUp = r.height <= span::kMaxAlignedRows;
   if (lineUp) span::AlignNarrowSource(r, columns, r.height, aligned);
   for (int i = 0; i < kPlaneCount; ++i) {
-    if (!placed[i]) continue;
+    if (!planes.dest[i]) continue;
     r.tile = draws[i].tile;
     r.phase = draws[i].phase;
     r.dest = planes.dest[i];
     r.rows = r.height;
     r.source = source;
+    // A block too tall to line up ahead reads its source in each pass.
     if (lineUp)
       fill(r, columns, aligned);
     else

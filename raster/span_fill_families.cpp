@@ -100,24 +100,10 @@ void FillGeneralAnyCodeAligned(SpanRecord& r, const span::SpanWords& g,
 
 // And the four planes of a colour job in one pass.
 template <uint8_t InkCode>
-bool FillSourceDestFourAs(SpanRecord& r, const span::SpanWords& g, const span::FourPlanes& planes) {
-  return span::DrawFourPlanes<false>(r, g, planes, [](auto s, auto, auto d) {
+void FillSourceDestFourAs(SpanRecord& r, const span::SpanWords& g, const span::FourPlanes& planes) {
+  span::DrawFourPlanes(r, g, planes, [](auto s, auto, auto d) {
     return EvalRopAs<InkCode, decltype(d)>(s, 0, d);
   });
-}
-
-template <uint8_t InkCode>
-bool FillGeneralFourAs(SpanRecord& r, const span::SpanWords& g, const span::FourPlanes& planes) {
-  return span::DrawFourPlanes<true>(r, g, planes, [](auto s, auto p, auto d) {
-    return EvalRopAs<InkCode, decltype(d)>(s, p, d);
-  });
-}
-
-bool FillGeneralAnyCodeFour(SpanRecord& r, const span::SpanWords& g,
-                            const span::FourPlanes& planes) {
-  const RopMux mux = RopMux::For(CurrentInkRop);
-  return span::DrawFourPlanes<true>(r, g, planes,
-                                    [&mux](auto s, auto p, auto d) { return mux.Eval(s, p, d); });
 }
 
 template <uint8_t... InkCode>
@@ -129,15 +115,6 @@ constexpr std::array<AlignedSpanFill, 256> MakeGeneralAlignedFills() {
 }
 // The codes with loops of their own, as kGeneralFills.
 constexpr auto kGeneralAlignedFills = MakeGeneralAlignedFills<0xE2, 0xB8, 0xAC, 0xCA, 0x96>();
-
-template <uint8_t... InkCode>
-constexpr std::array<FourPlaneFill, 256> MakeGeneralFourFills() {
-  std::array<FourPlaneFill, 256> table{};
-  for (auto& entry : table) entry = FillGeneralAnyCodeFour;
-  ((table[InkCode] = &FillGeneralFourAs<InkCode>), ...);
-  return table;
-}
-constexpr auto kGeneralFourFills = MakeGeneralFourFills<0xE2, 0xB8, 0xAC, 0xCA, 0x96>();
 
 template <std::size_t... F>
 constexpr std::array<SpanFillRoutine, 16> MakePatternDestFills(std::index_sequence<F...>) {
@@ -198,7 +175,6 @@ AlignedSpanFill AlignedFillFor(SpanFillRoutine routine, uint8_t inkCode) {
 
 FourPlaneFill FourPlaneFillFor(SpanFillRoutine routine, uint8_t inkCode) {
   if (routine == FillSourceDest) return kSourceDestFourFills[SourceDestIndex(inkCode)];
-  if (routine == FillGeneral) return kGeneralFourFills[inkCode];
   return nullptr;
 }
 

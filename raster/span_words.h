@@ -351,70 +351,57 @@ inline void DrawAlignedBlock(const SpanRecord& r, const SpanWords& columns,
 }
 
 // The four planes of a colour job, drawn together: each plane's word holding column x0 of
-// the block's first row, its tile and its phase, in drawing order.
+// the block's first row, in drawing order.
 struct FourPlanes {
   uint8_t* dest[4];
-  const PatternTile* tile[4];
-  uint16_t phase[4];
 };
 
-// A narrow block in four planes in one pass over the rows: each source row is lined up once
-// and met with the row of every plane. The planes are separate memory, so the order in which
-// their rows are drawn does not show.
-template <unsigned Words, bool UsesTile, class Rows, class Op>
+// A narrow block in four planes in one pass over the rows, under a code that reads no tile:
+// each source row is lined up once and met with the row of every plane. The planes are
+// separate memory, so the order in which their rows are drawn does not show. (With a tile
+// per plane as well, the loop holds more than the registers can, and the planes' own passes
+// over source rows lined up beforehand come out faster.)
+template <unsigned Words, class Rows, class Op>
 inline void DrawNarrowPlanes(const SpanRecord& r, const SpanWords& g, const FourPlanes& planes,
                              Rows& in, Op& op) {
-  unsigned tileWord[Words];
-  NarrowTileWords(g, tileWord);
   const uint32_t firstMask = g.firstMask, lastMask = g.lastMask;
   const uint64_t pairMask = uint64_t{firstMask} << 32 | (Words == 2 ? lastMask : ~0u);
   const std::size_t stride = r.stride;
   const uint32_t rows = r.rows;
   uint8_t* p[4];
-  unsigned tileRow[4];
-  for (unsigned j = 0; j < 4; ++j) {
-    p[j] = planes.dest[j] + 4 * std::size_t(g.fromX0);
-    tileRow[j] = planes.phase[j] % kTileSize;
-  }
+  for (unsigned j = 0; j < 4; ++j) p[j] = planes.dest[j] + 4 * std::size_t(g.fromX0);
+  const NarrowSource noTile{0, 0};
   for (uint32_t row = 0; row < rows; ++row) {
     const NarrowSource s = in.Next();
     for (unsigned j = 0; j < 4; ++j) {
-      NarrowSource t{0, 0};
-      if constexpr (UsesTile) {
-        t = NarrowTileRow(planes.tile[j]->Bytes + tileRow[j] * (4 * kTileWordsPerRow), tileWord);
-        if (++tileRow[j] == kTileSize) tileRow[j] = 0;
-      }
-      DrawNarrowRow<Words>(p[j], s, t, firstMask, pairMask, lastMask, op);
+      DrawNarrowRow<Words>(p[j], s, noTile, firstMask, pairMask, lastMask, op);
       p[j] += stride;
     }
   }
 }
 
-template <unsigned Words, bool UsesTile, class Op>
+template <unsigned Words, class Op>
 inline void DrawFourPlanesOf(const SpanRecord& r, const SpanWords& g, const FourPlanes& planes,
                              Op& op) {
   if (g.fromX0 > 0) {
     NarrowSourceRows<Words, true> in(r, g);
-    DrawNarrowPlanes<Words, UsesTile>(r, g, planes, in, op);
+    DrawNarrowPlanes<Words>(r, g, planes, in, op);
   } else {
     NarrowSourceRows<Words, false> in(r, g);
-    DrawNarrowPlanes<Words, UsesTile>(r, g, planes, in, op);
+    DrawNarrowPlanes<Words>(r, g, planes, in, op);
   }
 }
 
-// A narrow block with a source (g from CoverColumns, rows in the record) in four planes; false
-// with nothing drawn when a plane has no tile for a routine that reads one.
-template <bool UsesTile, class Op>
-inline bool DrawFourPlanes(const SpanRecord& r, const SpanWords& g, const FourPlanes& planes,
+// A narrow block with a source (g from CoverColumns; rows, source and stride in the record)
+// in four planes under op(S, D).
+template <class Op>
+inline void DrawFourPlanes(const SpanRecord& r, const SpanWords& g, const FourPlanes& planes,
                            Op op) {
-  if constexpr (UsesTile)
-    for (const PatternTile* tile : planes.tile)
-      if (!tile) return false;
   switch (g.words) {
-    case 1: DrawFourPlanesOf<1, UsesTile>(r, g, planes, op); return true;
-    case 2: DrawFourPlanesOf<2, UsesTile>(r, g, planes, op); return true;
-    case 3: DrawFourPlanesOf<3, UsesTile>(r, g, planes, op); return true;
-    default: return false;
+    case 1: return DrawFourPlanesOf<1>(r, g, planes, op);
+    case 2: return DrawFourPlanesOf<2>(r, g, planes, op);
+    case 3: return DrawFourPlanesOf<3>(r, g, planes, op);
+    default: return;
   }
 }
 
