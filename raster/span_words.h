@@ -37,6 +37,29 @@ inline void StorePair(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
+// A plane word or pair as its bytes lie in memory, and a word or pair put into that order. A
+// bitwise function of words gives the same bytes whichever order all its operands are in.
+inline uint32_t LoadRawWord(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline uint64_t LoadRawPair(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void StoreRawWord(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void StoreRawPair(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline uint32_t InMemoryOrder(uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  return v;
+}
+inline uint64_t InMemoryOrder(uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
 // Columns outside the block keep their old bits.
 template <class Word>
 inline Word Blend(Word old, Word result, Word mask) {
@@ -358,23 +381,37 @@ struct FourPlanes {
 
 // A narrow block in four planes in one pass over the rows, under a code that reads no tile:
 // each source row is lined up once and met with the row of every plane. The planes are
-// separate memory, so the order in which their rows are drawn does not show. (With a tile
-// per plane as well, the loop holds more than the registers can, and the planes' own passes
-// over source rows lined up beforehand come out faster.)
+// separate memory, so the order in which their rows are drawn does not show. The code is a
+// bitwise function, so the plane bytes are combined as they lie in memory: the source row
+// and the masks are put into memory order once, and the four planes' words not at all.
+// (With a tile per plane as well, the loop holds more than the registers can, and the planes'
+// own passes over source rows lined up beforehand come out faster.)
 template <unsigned Words, class Rows, class Op>
 inline void DrawNarrowPlanes(const SpanRecord& r, const SpanWords& g, const FourPlanes& planes,
                              Rows& in, Op& op) {
-  const uint32_t firstMask = g.firstMask, lastMask = g.lastMask;
-  const uint64_t pairMask = uint64_t{firstMask} << 32 | (Words == 2 ? lastMask : ~0u);
+  const uint32_t firstMask = InMemoryOrder(g.firstMask), lastMask = InMemoryOrder(g.lastMask);
+  const uint64_t pairMask =
+      InMemoryOrder(uint64_t{g.firstMask} << 32 | (Words == 2 ? g.lastMask : ~0u));
   const std::size_t stride = r.stride;
   const uint32_t rows = r.rows;
   uint8_t* p[4];
   for (unsigned j = 0; j < 4; ++j) p[j] = planes.dest[j] + 4 * std::size_t(g.fromX0);
-  const NarrowSource noTile{0, 0};
   for (uint32_t row = 0; row < rows; ++row) {
     const NarrowSource s = in.Next();
+    const uint32_t s1 = InMemoryOrder(uint32_t(s.pair)), s3 = InMemoryOrder(s.third);
+    const uint64_t s2 = InMemoryOrder(s.pair);
     for (unsigned j = 0; j < 4; ++j) {
-      DrawNarrowRow<Words>(p[j], s, noTile, firstMask, pairMask, lastMask, op);
+      if constexpr (Words == 1) {
+        const uint32_t d = LoadRawWord(p[j]);
+        StoreRawWord(p[j], Blend(d, op(s1, uint32_t{0}, d), firstMask));
+      } else {
+        const uint64_t d = LoadRawPair(p[j]);
+        StoreRawPair(p[j], Blend(d, op(s2, uint64_t{0}, d), pairMask));
+        if constexpr (Words == 3) {
+          const uint32_t d3 = LoadRawWord(p[j] + 8);
+          StoreRawWord(p[j] + 8, Blend(d3, op(s3, uint32_t{0}, d3), lastMask));
+        }
+      }
       p[j] += stride;
     }
   }
