@@ -254,22 +254,31 @@ struct NarrowSourceRows {
   }
 };
 
-// Source rows lined up beforehand, one NarrowSource per row.
-struct AlignedSourceRows {
-  const NarrowSource* row;
-  NarrowSource Next() { return *row++; }
-};
+// A row's source operands in memory order, as the plane words they meet are loaded raw.
+template <unsigned Words>
+inline NarrowSource InMemoryOrder(const NarrowSource& s) {
+  const uint64_t pair = Words == 1 ? InMemoryOrder(uint32_t(s.pair)) : InMemoryOrder(s.pair);
+  return {pair, InMemoryOrder(s.third)};
+}
+
+// Two neighbouring words loaded raw, side by side as one raw pair load would hold them.
+inline uint64_t RawPair(uint32_t rawLeft, uint32_t rawRight) {
+  if constexpr (std::endian::native == std::endian::little)
+    return uint64_t{rawRight} << 32 | rawLeft;
+  else
+    return uint64_t{rawLeft} << 32 | rawRight;
+}
 
 // The most rows a block's source is lined up for ahead of its planes' passes; taller blocks
 // read their source in each pass.
 inline constexpr uint32_t kMaxAlignedRows = 256;
 
 // Lines up the rows of a narrow block's source (g from CoverColumns, 1 to 3 words) with
-// its covered plane words, `rows` of them into `out`.
+// its covered plane words, `rows` of them into `out`, in memory order.
 template <unsigned Words, bool HasPrevious>
 inline void AlignRows(const SpanRecord& r, const SpanWords& g, uint32_t rows, NarrowSource* out) {
   NarrowSourceRows<Words, HasPrevious> in(r, g);
-  for (uint32_t row = 0; row < rows; ++row) out[row] = in.Next();
+  for (uint32_t row = 0; row < rows; ++row) out[row] = InMemoryOrder<Words>(in.Next());
 }
 inline void AlignNarrowSource(const SpanRecord& r, const SpanWords& g, uint32_t rows,
                               NarrowSource* out) {
@@ -319,7 +328,7 @@ inline void NarrowTileWords(const SpanWords& g, unsigned (&tileWord)[Words]) {
   for (unsigned j = 0; j < Words; ++j) tileWord[j] = (g.tileWord + j) % 3;
 }
 
-// One narrow block, source rows from `in` (NarrowSourceRows or AlignedSourceRows).
+// One narrow block, source rows from `in` (a NarrowSourceRows).
 template <unsigned Words, bool UsesSource, bool UsesTile, class Rows, class Op>
 inline void DrawNarrowBlock(const SpanRecord& r, const SpanWords& g, Rows& in, Op& op) {
   static_assert(Words >= 1 && Words <= 3);
@@ -356,6 +365,49 @@ inline void DrawNarrow(const SpanRecord& r, const SpanWords& g, Op& op) {
   }
 }
 
+// The loop of DrawNarrowBlock on source rows lined up by AlignNarrowSource. Every code is a
+// bitwise function of its operands, so plane and tile bytes are combined as they lie in
+// memory, with the source rows and the masks in memory order too.
+template <unsigned Words, bool UsesTile, class Op>
+inline void DrawAlignedNarrow(const SpanRecord& r, const SpanWords& g, const NarrowSource* source,
+                              Op& op) {
+  unsigned tileWord[Words];
+  NarrowTileWords(g, tileWord);
+  const uint32_t firstMask = InMemoryOrder(g.firstMask), lastMask = InMemoryOrder(g.lastMask);
+  const uint64_t pairMask =
+      InMemoryOrder(uint64_t{g.firstMask} << 32 | (Words == 2 ? g.lastMask : ~0u));
+  const std::size_t stride = r.stride;
+  const uint32_t rows = r.rows;
+  const uint8_t* tileBase = UsesTile ? r.tile->Bytes : nullptr;
+  unsigned tileRow = r.phase % kTileSize;
+  uint8_t* p = g.first;
+
+  for (uint32_t row = 0; row < rows; ++row) {
+    const NarrowSource s = source[row];
+    uint64_t t2 = 0;
+    uint32_t t1 = 0, t3 = 0;
+    if constexpr (UsesTile) {
+      const uint8_t* tileBytes = tileBase + tileRow * (4 * kTileWordsPerRow);
+      t1 = LoadRawWord(tileBytes + 4 * tileWord[0]);
+      if constexpr (Words > 1) t2 = RawPair(t1, LoadRawWord(tileBytes + 4 * tileWord[1]));
+      if constexpr (Words == 3) t3 = LoadRawWord(tileBytes + 4 * tileWord[2]);
+      if (++tileRow == kTileSize) tileRow = 0;
+    }
+    if constexpr (Words == 1) {
+      const uint32_t d = LoadRawWord(p);
+      StoreRawWord(p, Blend(d, op(uint32_t(s.pair), t1, d), firstMask));
+    } else {
+      const uint64_t d = LoadRawPair(p);
+      StoreRawPair(p, Blend(d, op(s.pair, t2, d), pairMask));
+      if constexpr (Words == 3) {
+        const uint32_t d3 = LoadRawWord(p + 8);
+        StoreRawWord(p + 8, Blend(d3, op(s.third, t3, d3), lastMask));
+      }
+    }
+    p += stride;
+  }
+}
+
 // A narrow block whose source rows were lined up by AlignNarrowSource: g from CoverColumns,
 // `first` placed here from the record's dest. Draws nothing where DrawBlock would not.
 template <bool UsesTile, class Op>
@@ -364,11 +416,10 @@ inline void DrawAlignedBlock(const SpanRecord& r, const SpanWords& columns,
   if (!r.dest || r.rows == 0 || (UsesTile && !r.tile)) return;
   SpanWords g = columns;
   g.first = r.dest + 4 * std::size_t(g.fromX0);
-  AlignedSourceRows in{source};
   switch (g.words) {
-    case 1: return DrawNarrowBlock<1, true, UsesTile>(r, g, in, op);
-    case 2: return DrawNarrowBlock<2, true, UsesTile>(r, g, in, op);
-    case 3: return DrawNarrowBlock<3, true, UsesTile>(r, g, in, op);
+    case 1: return DrawAlignedNarrow<1, UsesTile>(r, g, source, op);
+    case 2: return DrawAlignedNarrow<2, UsesTile>(r, g, source, op);
+    case 3: return DrawAlignedNarrow<3, UsesTile>(r, g, source, op);
     default: return;
   }
 }
@@ -397,19 +448,17 @@ inline void DrawNarrowPlanes(const SpanRecord& r, const SpanWords& g, const Four
   uint8_t* p[4];
   for (unsigned j = 0; j < 4; ++j) p[j] = planes.dest[j] + 4 * std::size_t(g.fromX0);
   for (uint32_t row = 0; row < rows; ++row) {
-    const NarrowSource s = in.Next();
-    const uint32_t s1 = InMemoryOrder(uint32_t(s.pair)), s3 = InMemoryOrder(s.third);
-    const uint64_t s2 = InMemoryOrder(s.pair);
+    const NarrowSource s = InMemoryOrder<Words>(in.Next());
     for (unsigned j = 0; j < 4; ++j) {
       if constexpr (Words == 1) {
         const uint32_t d = LoadRawWord(p[j]);
-        StoreRawWord(p[j], Blend(d, op(s1, uint32_t{0}, d), firstMask));
+        StoreRawWord(p[j], Blend(d, op(uint32_t(s.pair), uint32_t{0}, d), firstMask));
       } else {
         const uint64_t d = LoadRawPair(p[j]);
-        StoreRawPair(p[j], Blend(d, op(s2, uint64_t{0}, d), pairMask));
+        StoreRawPair(p[j], Blend(d, op(s.pair, uint64_t{0}, d), pairMask));
         if constexpr (Words == 3) {
           const uint32_t d3 = LoadRawWord(p[j] + 8);
-          StoreRawWord(p[j] + 8, Blend(d3, op(s3, uint32_t{0}, d3), lastMask));
+          StoreRawWord(p[j] + 8, Blend(d3, op(s.third, uint32_t{0}, d3), lastMask));
         }
       }
       p[j] += stride;
