@@ -50,6 +50,20 @@ void ChooseMethod(benchmark::State& state) {
   Label(state, band);
 }
 
+// What EmitBand spends on a band before it writes the block: method 4 coded straight into the
+// work area, then method 6 measured only up to method 4's size.
+void MeasureAsEmitted(benchmark::State& state) {
+  const Band& band = BenchBand(state.range(0));
+  std::vector<uint8_t> work(tarn5::BandWorkAreaBytes(band.bytes.size()));
+  for (auto _ : state) {
+    const uint32_t v =
+        tarn5::EncodeRunPositions(work.data(), band.bytes.data(), kRows, kWidth, false);
+    benchmark::DoNotOptimize(tarn5::MeasureByteRunsBelow(band.bytes.data(), kRows, kWidth, v));
+    benchmark::ClobberMemory();
+  }
+  Label(state, band);
+}
+
 template <uint8_t Method>
 void Encode(benchmark::State& state) {
   const Band& band = BenchBand(state.range(0));
@@ -66,6 +80,7 @@ void Encode(benchmark::State& state) {
 BENCHMARK(SizeOnlyByteRuns)->BANDS;
 BENCHMARK(SizeOnlyRunPositions)->BANDS;
 BENCHMARK(ChooseMethod)->BANDS;
+BENCHMARK(MeasureAsEmitted)->BANDS;
 BENCHMARK(Encode<tarn5::kMethodByteRuns>)->Name("EncodeByteRuns")->BANDS;
 BENCHMARK(Encode<tarn5::kMethodRunPositions>)->Name("EncodeRunPositions")->BANDS;
 BENCHMARK(Encode<tarn5::kMethodColumnWords>)->Name("EncodeColumnWords")->BANDS;

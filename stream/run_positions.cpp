@@ -8,11 +8,8 @@
 // where a counts the row boundaries since the previous run and delta is the difference of the
 // start columns (both against row 0, column 0 for the first run). 00 00 ends the list.
 //
-// Runs are found from the edges of each 64-bit word of dots: w ^ (w >> 1 | last dot of the
-// word before) has a bit wherever a dot differs from its left neighbour, and within a row
-// these edges alternate start, end, start, end (an end is the first white dot after a run).
-// That yields exactly the maximal runs of set bits of each row in order, and a word without
-// edges (white outside a run, black inside one) costs one test.
+// Runs are found by counting leading zeros and ones of 64-bit words, which yields exactly the
+// maximal runs of set bits of each row in order, and skips white words in one step.
 #include <bit>
 #include <cstring>
 
@@ -76,70 +73,26 @@ struct RunCoder {
   }
 };
 
-// A row's edges are gathered and their runs coded once a batch is full. Before a word, fewer
-// than kEdgeBatch edges are held; a word adds at most 64 and the row's end one more.
-constexpr uint32_t kEdgeBatch = 256;
-constexpr uint32_t kEdgeSlots = kEdgeBatch - 1 + 64 + 1;
-
-// Appends the edges of one word of dots (bit 63 leftmost) starting at dot `base`; `left` is
-// the dot to the left of the word, in bit 63.
-inline uint32_t WordEdges(uint64_t w, uint64_t left, uint32_t base, uint32_t* edges,
-                          uint32_t n) {
-  uint64_t t = w ^ (w >> 1 | left);
-  // t is shifted so that its bit 63 is always dot `at`; each edge found is shifted out.
-  uint32_t at = base;
-  while (t) {
-    const uint32_t k = uint32_t(std::countl_zero(t));
-    at += k;
-    edges[n++] = at;
-    t = t << k << 1;
-    ++at;
-  }
-  return n;
-}
-
-// Codes the runs edges[0..1], edges[2..3], ... of row `row`; `pairs` runs.
-template <bool Write>
-inline bool CodeRuns(RunCoder<Write>& coder, uint32_t row, const uint32_t* edges,
-                     uint32_t pairs) {
-  if (pairs == 0) return true;
-  uint32_t k = 0;
-  // The first run of a row may come rows below the previous one.
-  if (row != coder.prevRow) {
-    if (!coder.Code(row, edges[0], edges[1] - edges[0])) return false;
-    k = 1;
-  }
-  // Without room for the longest form of every run, each run is checked against the size.
-  if (coder.codes + 6 * uint64_t(pairs) + 4 >= coder.size) {
-    for (; k < pairs; ++k)
-      if (!coder.Code(row, edges[2 * k], edges[2 * k + 1] - edges[2 * k])) return false;
-    return true;
-  }
-  // The rest lie in the same row (a = 0) to the right of the previous run, so the 2-byte form
-  // fits when delta < 128 and len < 64, which is one test.
-  uint64_t codes = coder.codes;
-  uint32_t previous = uint32_t(coder.prevColumn);
-  for (; k < pairs; ++k) {
-    const uint32_t start = edges[2 * k];
-    const uint32_t len = edges[2 * k + 1] - start;
-    const uint32_t delta = start - previous;
-    if ((delta | len << 1) >= 128) {
-      coder.codes = codes;
-      coder.prevColumn = previous;
-      if (!coder.Code(row, start, len)) return false;
-      codes = coder.codes;
-    } else {
-      if constexpr (Write) {
-        coder.out[codes] = uint8_t(len);
-        coder.out[codes + 1] = uint8_t(delta);
-      }
-      codes += 2;
+// Finds the runs of one 64-bit word of dots (bit 63 leftmost) starting at dot `base`; a run
+// still open at the word's end stays open in `inRun`/`start` for the next word.
+template <typename Coder>
+inline bool ScanWord(Coder& coder, uint32_t row, uint64_t w, uint32_t base, bool& inRun,
+                     uint32_t& start) {
+  uint32_t bit = 0;
+  for (;;) {
+    if (!inRun) {
+      const uint64_t set = w & (~0ull >> bit);
+      if (!set) return true;
+      bit = uint32_t(std::countl_zero(set));
+      start = base + bit;
+      inRun = true;
     }
-    previous = start;
+    const uint64_t clear = ~w & (~0ull >> bit);
+    if (!clear) return true;
+    bit = uint32_t(std::countl_zero(clear));
+    inRun = false;
+    if (!coder.Code(row, start, base + bit - start)) return false;
   }
-  coder.codes = codes;
-  coder.prevColumn = previous;
-  return true;
 }
 
 template <bool Write>
@@ -148,36 +101,29 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
   const uint32_t fullWords = width / 8u;
   const uint32_t tail = width % 8u;
   const uint32_t rowDots = uint32_t(width) * 8;
-  uint32_t edges[kEdgeSlots];
 
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* row = band + size_t(r) * width;
+    bool inRun = false;
+    uint32_t start = 0;
     // The white start of a row (all of a white row) is passed over four words at a time.
     uint32_t i = 0;
     while (i + 4 <= fullWords &&
            (bandscan::Load64(row + 8 * i) | bandscan::Load64(row + 8 * i + 8) |
             bandscan::Load64(row + 8 * i + 16) | bandscan::Load64(row + 8 * i + 24)) == 0)
       i += 4;
-    uint32_t n = 0;
-    uint64_t left = 0;  // the dot left of the row counts as white
     for (; i < fullWords; ++i) {
       const uint64_t w = bandscan::LoadDots64(row + 8 * i);
-      n = WordEdges(w, left, 64 * i, edges, n);
-      left = w << 63;
-      if (n >= kEdgeBatch) {
-        if (!CodeRuns(coder, r, edges, n / 2)) return kMethodDoesNotApply;
-        // An odd count leaves a run open: its start opens the next batch.
-        edges[0] = edges[n - 1];
-        n &= 1;
-      }
+      // White words outside a run and black words inside one change nothing.
+      if (w == (inRun ? ~0ull : 0ull)) continue;
+      if (!ScanWord(coder, r, w, 64 * i, inRun, start)) return kMethodDoesNotApply;
     }
-    // The zero fill of a partial last word closes a run at the row's end; otherwise a run
-    // still open ends with the row.
-    if (tail)
-      n = WordEdges(bandscan::LoadDotsPartial(row + 8 * fullWords, tail), left, 64 * fullWords,
-                    edges, n);
-    if (n & 1) edges[n++] = rowDots;
-    if (!CodeRuns(coder, r, edges, n / 2)) return kMethodDoesNotApply;
+    // The zero fill of a partial last word closes a run at the row's end.
+    if (tail) {
+      const uint64_t w = bandscan::LoadDotsPartial(row + 8 * fullWords, tail);
+      if (!ScanWord(coder, r, w, 64 * fullWords, inRun, start)) return kMethodDoesNotApply;
+    }
+    if (inRun && !coder.Code(r, start, rowDots - start)) return kMethodDoesNotApply;
     // Every fifth row: give up unless the codes are smaller than the raw rows done so far.
     const uint32_t done = r + 1;
     if (done % 5 == 0 && coder.codes >= uint64_t(done) * width) return kMethodDoesNotApply;

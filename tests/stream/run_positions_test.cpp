@@ -191,9 +191,8 @@ TEST(RunPositions, MatchesTheDotByDotReference) {
   EXPECT_GT(coded, 100) << "too few cases that the method codes";
 }
 
-// The edge walk gathers a row's runs in batches before coding them; on bands of every shape,
-// with rows of 4 mod 8 bytes, rows whose edges fill several batches and very wide rows, both
-// modes must give the dot-by-dot reference's payload.
+// On bands of every shape, with rows of 4 mod 8 bytes, rows of hundreds of runs and very wide
+// rows, both modes must give the dot-by-dot reference's payload.
 TEST(RunPositions, MatchesTheReferenceOnEveryShape) {
   int coded = 0, givenUp = 0;
   for (uint64_t n = 0; n < 250; ++n) {
