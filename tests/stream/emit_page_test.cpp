@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "include/job_state.h"
+#include "page/plane_store.h"
 #include "platform/heap.h"
 #include "spool/spool_output.h"
 #include "stream/emit_page.h"
@@ -144,6 +145,51 @@ TEST(EmitPage, LastBandOfAnA4Page) {
   // Row 29, a = 29: the 6-byte form.
   EXPECT_EQ(stream.substr(line.size() + 12),
             std::string("\xC0\x02\x1C\x20\xC0\x40\x00\x00", 8));
+}
+
+}  // namespace
+}  // namespace tarn5
+
+namespace tarn5 {
+namespace {
+
+// The knock-out works a memory page at a time and writes only pages that hold colour under
+// black; whatever the chunk's alignment and contents, each colour byte must end as
+// colour AND NOT black, and a colour chunk left white must not be sent.
+TEST(EmitPage, KnockOutLeavesExactlyColourOutsideBlack) {
+  testing::RecordingSpooler spooler;
+  testing::TestJob job({.printer = spooler.Handle()});
+  auto s = testing::PlainSettings();
+  uint64_t state = 99;
+  auto next = [&state] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state;
+  };
+  for (int round = 0; round < 3; ++round) {
+    StartSheet(s.data());
+    const uint32_t chunkBytes = job->Planes[0].ChunkSize;
+    std::vector<std::vector<uint8_t>> expected;
+    for (uint32_t k = 0; k < 6; ++k) {
+      uint8_t* black = CommitChunk(0, k);
+      uint8_t* cyan = CommitChunk(1, k);
+      ASSERT_TRUE(black && cyan);
+      for (uint32_t i = 0; i < chunkBytes; ++i) {
+        const uint64_t r = next();
+        // Sparse black, and cyan that lies under it in some chunks and beside it in others.
+        black[i] = r % 7 == 0 ? uint8_t(r >> 8) : 0;
+        cyan[i] = k % 3 == 0 ? black[i] : k % 3 == 1 ? uint8_t(r >> 16) : uint8_t(~black[i] & (r >> 24));
+      }
+      std::vector<uint8_t> want(chunkBytes);
+      for (uint32_t i = 0; i < chunkBytes; ++i) want[i] = cyan[i] & uint8_t(~black[i]);
+      expected.push_back(std::move(want));
+    }
+    // EmitPage leaves the planes in place; ClosePage is what releases them.
+    EmitPage();
+    for (uint32_t k = 0; k < 6; ++k)
+      EXPECT_TRUE(std::equal(expected[k].begin(), expected[k].end(), job->Planes[1].ChunkAddress[k]))
+          << "round " << round << " chunk " << k;
+    ReleasePlanes();
+  }
 }
 
 }  // namespace
