@@ -16,7 +16,8 @@ inline constexpr uint32_t kMethodDoesNotApply = 0xFFFFFFFFu;
 // (out may be null). Writing, out must hold the length that sizeOnly returns.
 uint32_t EncodeByteRuns(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
                         bool sizeOnly);
-// Method 6's size when it is below `limit`; otherwise `limit` (the walk stops there).
+// Method 6's size when it is below `limit`; otherwise some value of at least `limit` (the walk
+// stops as soon as it knows).
 uint32_t MeasureByteRunsBelow(const uint8_t* band, uint16_t rows, uint16_t width, uint32_t limit);
 // Method 4. kMethodDoesNotApply when the code does not pay, or cannot code the band (a run
 // longer than 16383 dots, a jump past the 30-bit offset). Writing, out must hold rows * width
