@@ -2,6 +2,8 @@
 // and how a failed spooler write shuts the channel for the rest of the job.
 #include <gtest/gtest.h>
 
+#include "tests/support/case_rng.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,17 +20,7 @@ using testing::RecordingSpooler;
 using testing::SpoolerCall;
 using testing::TestJob;
 
-// Our own small generator, so that a case number reproduces on every standard library.
-struct SplitMix {
-  uint64_t state;
-  uint64_t Next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  uint32_t Below(uint32_t n) { return uint32_t(Next() % n); }
-};
+using SplitMix = ::tarn5::testing::CasePrng;
 
 std::vector<uint8_t> Bytes(uint32_t length, uint64_t seed) {
   SplitMix rng{seed};

@@ -1,25 +1,13 @@
 // Bands for the codec tests: fixed shapes and random ones drawn from a case number.
 #pragma once
 
+#include "tests/support/case_rng.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tarn5::testing {
-
-// splitmix64: case n seeds it with n, so a failing case number reproduces exactly.
-struct CasePrng {
-  uint64_t state;
-  explicit CasePrng(uint64_t seed) : state(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  uint32_t Below(uint32_t n) { return n ? uint32_t(Next() % n) : 0; }
-  uint8_t Byte() { return uint8_t(Next()); }
-};
 
 struct Band {
   std::string name;

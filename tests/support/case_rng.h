@@ -24,4 +24,18 @@ class CaseRng {
   uint32_t state_;
 };
 
+// splitmix64, for the cases that draw 64 bits at a time: case n seeds it with n.
+struct CasePrng {
+  uint64_t state;
+  explicit CasePrng(uint64_t seed) : state(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  uint32_t Below(uint32_t n) { return n ? uint32_t(Next() % n) : 0; }
+  uint8_t Byte() { return uint8_t(Next()); }
+};
+
 }  // namespace tarn5::testing

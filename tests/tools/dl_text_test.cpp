@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_rng.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -143,17 +145,7 @@ TEST(DlDisassembler, ShowsImagesAsRows) {
       << cut;
 }
 
-// A small PRNG of our own, so that a case number reproduces on every standard library.
-struct SplitMix {
-  uint64_t state;
-  uint64_t Next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  uint32_t Below(uint32_t n) { return uint32_t(Next() % n); }
-};
+using SplitMix = ::tarn5::testing::CasePrng;
 
 // Bytes that look like display lists: mostly opcodes with small operands, so that images,
 // runs, cut-off commands and unknown bytes all come up.
