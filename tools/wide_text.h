@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf16.h"
+
 namespace tarn5::tools {
 
 // Strict: false for malformed UTF-8 (overlong forms, surrogates, values above U+10FFFF).
 bool Utf8ToUtf16(std::string_view text, std::u16string& out);
 
 // Stops at a zero unit or after maxUnits units; unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(const char16_t* text, std::size_t maxUnits);
+using platform::Utf16ToUtf8;
 
 }  // namespace tarn5::tools
