@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/commands.h"
+#include "tools/file_bytes.h"
 #include "tools/decode_report.h"
 #include "tools/page_raster.h"
 #include "tools/pbm_output.h"
@@ -143,22 +144,6 @@ int ParseArguments(int argc, char** argv, Options& o) {
   return 0;
 }
 
-bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (!file) {
-    error = std::strerror(errno);
-    return false;
-  }
-  uint8_t buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  const bool failed = std::ferror(file) != 0;
-  const int saved = errno;
-  if (file != stdin) std::fclose(file);
-  if (failed) error = std::strerror(saved);
-  return !failed;
-}
-
 bool MakeDirectory(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -235,8 +220,8 @@ int Decode(const Options& o) {
   std::vector<uint8_t> bytes;
   std::string error;
   const std::string& name = o.name;
-  if (!ReadAll(o.input, bytes, error)) {
-    std::fprintf(stderr, "tarn5: %s: %s\n", name.c_str(), error.c_str());
+  if (!LoadFileBytes(o.input, bytes, error)) {
+    std::fprintf(stderr, "tarn5: %s\n", error.c_str());
     return 1;
   }
   const StreamModel model = ReadStream(bytes);
