@@ -64,14 +64,10 @@ uint16_t StartSheet(const uint8_t* settings) {
   job.ReservedSize = reserved;
   job.SheetUnusable = fits ? 0 : 1;
 
-  for (int p = 0; p < kPlaneCount; ++p) {
-    PlaneDescriptor& plane = job.Planes[p];
-    std::memset(plane.Committed, 0, sizeof plane.Committed);
-    std::memset(plane.ChunkAddress, 0, sizeof plane.ChunkAddress);
-    if (!fits || p >= PlaneCount(job)) continue;
-    plane.Region = static_cast<uint8_t*>(platform::ReserveRegion(reserved));
+  for (int p = 0; fits && p < PlaneCount(job); ++p) {
+    job.Planes[p].Region = static_cast<uint8_t*>(platform::ReserveRegion(reserved));
     // Without address space the sheet cannot be drawn; it is still sent, blank.
-    if (!plane.Region) job.SheetUnusable = 1;
+    if (!job.Planes[p].Region) job.SheetUnusable = 1;
   }
   return 1;
 }
