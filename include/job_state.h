@@ -199,6 +199,13 @@ struct JobState {
   // Set when a sheet could not be set up (geometry beyond the store's limits, no address
   // space): the sheet's drawing is skipped rather than written outside the store.
   uint8_t SheetUnusable;
+  // Chunks whose memory an earlier sheet of the same geometry committed and left behind: the
+  // next commit clears them instead of faulting fresh pages in.
+  uint8_t StaleChunks[kPlaneCount][kMaxChunks];
+  // Bit p set: plane p's chunk (p = 1 to 3) has received exactly what the black chunk received
+  // since both were untouched, so it is held as that chunk, without memory of its own, until
+  // something draws into it differently.
+  uint8_t MirroredChunks[kMaxChunks];
 };
 
 // The job being served on this thread. Set by every entry point from its first argument.

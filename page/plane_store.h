@@ -12,7 +12,21 @@ uint16_t StartSheet(const uint8_t* settings);
 uint8_t* CommitChunk(int plane, uint32_t chunk);
 // Interprets what is left of the logical page; with emit, sends and releases the sheet. Returns 1.
 uint16_t ClosePage(int16_t rowOrigin, int16_t columnOrigin, bool emit);
-// Decommits every committed chunk and releases every plane's range.
+// The dots of a chunk for reading: its own memory, the black chunk's while it is a copy of
+// black, or null when it is not committed.
+const uint8_t* ChunkDots(int plane, uint32_t chunk);
+// For a block that every plane receives alike (the same raster operation, whose result does
+// not depend on the tile), over the chunks first to last: when each of them is either
+// untouched in all four planes or already held with its colour chunks as copies of black, the
+// colour chunks become (or stay) copies and black's chunks are committed; the caller then
+// draws the black plane alone. False when the block must be drawn plane by plane.
+bool MirrorColourChunks(uint32_t first, uint32_t last);
+// Tests turn the copies off to compare the printer stream with the plane-by-plane drawing.
+void AllowMirroredChunks(bool allowed);
+// Ends the sheet: forgets every committed chunk but keeps the memory of the job's planes for
+// the next sheet of the same geometry.
+void RetirePlanes();
+// Decommits every chunk that holds memory and releases every plane's range.
 void ReleasePlanes();
 uint16_t ReleaseJobResources();
 uint16_t ReleaseAbortedJob();

@@ -60,6 +60,17 @@ bool DecommitRange(void* address, std::size_t bytes) {
   return Sys().mprotect(p, end - first, PROT_NONE) == 0;
 }
 
+bool OfferRange(void* address, std::size_t bytes) {
+  if (address == nullptr) return false;
+  const std::size_t page = PageSize();
+  const auto start = reinterpret_cast<std::uintptr_t>(address);
+  if (bytes > UINTPTR_MAX - start) return false;
+  const std::uintptr_t first = RoundUp(start, page);
+  const std::uintptr_t end = RoundDown(start + bytes, page);
+  if (end <= first) return true;
+  return Sys().madvise(reinterpret_cast<void*>(first), end - first, MADV_FREE) == 0;
+}
+
 bool ReleaseRegion(void* address, std::size_t bytes) {
   if (address == nullptr) return true;
   if (bytes == 0) return false;

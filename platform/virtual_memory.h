@@ -20,6 +20,9 @@ void* ReserveRegion(std::size_t bytes);
 bool CommitRange(void* address, std::size_t bytes);
 // Returns the memory to the system at once; the pages fault again until committed.
 bool DecommitRange(void* address, std::size_t bytes);
+// Keeps the pages committed but lets the system take them back whenever it needs memory; until
+// they are written again their contents are undefined (old bytes or zero).
+bool OfferRange(void* address, std::size_t bytes);
 // `bytes` is the size given to ReserveRegion. Null is allowed.
 bool ReleaseRegion(void* address, std::size_t bytes);
 

@@ -5,6 +5,7 @@
 #include "include/job_state.h"
 #include "page/plane_store.h"
 #include "raster/rop_select.h"
+#include "raster/rop_tables.h"
 #include "raster/span_fill_shared.h"
 #include "raster/span_words.h"
 
@@ -18,16 +19,24 @@ constexpr PatternTile kEmptyTile{};
 // special tile at the tile's own 96-row phase.
 constexpr uint16_t kTonePhase = 16;
 
-// Commits the chunks the block's rows touch in a plane and points dest at the block's first
-// row there; false when a chunk cannot be had, and then the plane is not drawn.
-bool PlacePlane(SpanRecord& r, int plane) {
+struct ChunkRange {
+  uint32_t first, last;
+};
+
+// Up to the chunk of row y + height, not y + height - 1: FillSpan keeps that row on the page.
+ChunkRange ChunksOf(const SpanRecord& r, const JobState& job) {
+  return {uint32_t(r.y) / job.RowsPerChunk, (uint32_t(r.y) + r.height) / job.RowsPerChunk};
+}
+
+// Commits the chunks the block's rows touch in a plane (unless the caller has) and points
+// dest at the block's first row there; false when a chunk cannot be had, and then the plane
+// is not drawn.
+bool PlacePlane(SpanRecord& r, int plane, bool committed = false) {
   JobState& job = Job();
   if (job.RowsPerChunk == 0) return false;
   r.stride = job.BytesPerRow;
-  const uint32_t first = r.y / job.RowsPerChunk;
-  // Up to the chunk of row y + height, not y + height - 1: FillSpan keeps that row on the page.
-  const uint32_t last = (uint32_t(r.y) + r.height) / job.RowsPerChunk;
-  for (uint32_t chunk = first; chunk <= last; ++chunk)
+  const ChunkRange chunks = ChunksOf(r, job);
+  for (uint32_t chunk = chunks.first; !committed && chunk <= chunks.last; ++chunk)
     if (!CommitChunk(plane, chunk)) return false;
   // The chunks of a plane lie one after the other in its region, so rows are reached from the
   // region's start whichever chunk holds them.
@@ -140,6 +149,15 @@ uint16_t FillSpanAs(SpanRecord& r, bool shareSource) {
   const uint8_t* source = r.source;
   PlaneDraw draws[kPlaneCount];
   const int count = PlanesToDraw(r, job, draws);
+  // Every plane gets the same function of source and plane: the colour planes are held as
+  // copies of black where they have had nothing else, and only black is drawn.
+  if (count == kPlaneCount && !RopUsesPattern(CurrentInkRop) &&
+      MirrorColourChunks(ChunksOf(r, job).first, ChunksOf(r, job).last)) {
+    r.tile = draws[0].tile;
+    r.phase = draws[0].phase;
+    if (PlacePlane(r, 0, true) && CurrentSpanFill) CurrentSpanFill(r);
+    return 0;
+  }
   if (shareSource && count > 1 && DrawSharingSource(r, draws, count, source)) return 0;
   for (int i = 0; i < count; ++i) {
     r.tile = draws[i].tile;

@@ -93,8 +93,9 @@ inline int CommittedChunks(int plane) {
 // A dot of a plane; rows of uncommitted chunks read as blank.
 inline bool Dot(int plane, uint32_t row, uint32_t column) {
   const JobState& job = Job();
-  if (!IsCommitted(plane, row / job.RowsPerChunk)) return false;
-  const uint8_t byte = job.Planes[plane].Region[std::size_t(row) * job.BytesPerRow + column / 8];
+  const uint8_t* chunk = ChunkDots(plane, row / job.RowsPerChunk);
+  if (!chunk) return false;
+  const uint8_t byte = chunk[std::size_t(row % job.RowsPerChunk) * job.BytesPerRow + column / 8];
   return (byte >> (7 - column % 8)) & 1;
 }
 

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "displaylist/accumulator.h"
@@ -68,7 +69,7 @@ int CommittedChunks(const JobState& job, int plane) {
   return n;
 }
 
-TEST(PlaneStore, AFillCommitsOnlyTheChunksItTouchesAndEmissionFreesThem) {
+TEST(PlaneStore, AFillCommitsOnlyTheChunksItTouchesAndEmissionSendsOnlyThose) {
   RecordingSpooler spooler;
   TestJob job({.printer = spooler.Handle()});
   auto s = PlainSettings();
@@ -87,11 +88,7 @@ TEST(PlaneStore, AFillCommitsOnlyTheChunksItTouchesAndEmissionFreesThem) {
     EXPECT_EQ(job->Planes[p].Committed[2], 1) << p;  // rows 256 to 383
   }
   ClosePage(0, 0, true);
-  EXPECT_EQ(VmWatch::releases, 4);
-  for (int p = 0; p < 4; ++p) {
-    EXPECT_EQ(job->Planes[p].Region, nullptr);
-    EXPECT_EQ(CommittedChunks(job.state(), p), 0);
-  }
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(CommittedChunks(job.state(), p), 0);
   // K's band 2 is the only block: its header names band 2.
   SpoolFlush();
   const auto stream = spooler.Stream();
@@ -101,6 +98,87 @@ TEST(PlaneStore, AFillCommitsOnlyTheChunksItTouchesAndEmissionFreesThem) {
   const std::size_t block = at + 38;
   EXPECT_EQ(stream[block + 4], 0);
   EXPECT_EQ(stream[block + 5], 2);
+  // The job's end gives every plane's memory back.
+  ReleasePlanes();
+  EXPECT_EQ(VmWatch::releases, 4);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(job->Planes[p].Region, nullptr);
+}
+
+// The next sheet of the same geometry draws into the same memory without faulting it in
+// afresh, and still finds every chunk blank when it first commits it.
+TEST(PlaneStore, TheNextSheetReusesTheMemoryAndFindsItBlank) {
+  TestJob job({.mono = true});
+  VmWatch vm;
+  auto s = PlainSettings();
+  StartSheet(s.data());
+  uint8_t* first = CommitChunk(0, 3);
+  ASSERT_NE(first, nullptr);
+  std::memset(first, 0xA5, job->Planes[0].ChunkSize);
+  ClosePage(0, 0, true);
+  const int commits = VmWatch::commits;
+
+  StartSheet(s.data());
+  EXPECT_EQ(VmWatch::reserves, 1);
+  EXPECT_EQ(CommittedChunks(job.state(), 0), 0);
+  uint8_t* again = CommitChunk(0, 3);
+  ASSERT_EQ(again, first);
+  EXPECT_EQ(VmWatch::commits, commits);  // no new commit: the memory was kept
+  for (uint32_t i = 0; i < job->Planes[0].ChunkSize; ++i) ASSERT_EQ(again[i], 0) << i;
+
+  // A sheet of another geometry gets a fresh range, and the old one goes back at once.
+  job->PaperIndex = 12;
+  StartSheet(s.data());
+  EXPECT_EQ(VmWatch::reserves, 2);
+  EXPECT_EQ(VmWatch::releases, 1);
+}
+
+// A page set-up without emission (the recording modes) forgets what was drawn: it reads blank.
+TEST(PlaneStore, ASecondSetUpWithoutEmissionFindsTheChunksBlank) {
+  TestJob job;
+  auto s = PlainSettings();
+  StartSheet(s.data());
+  auto rows = BlackRows(300, 11);
+  AppendBlock(rows, 0, 0, 0);
+  ClosePage(0, 0, false);
+  StartSheet(s.data());
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(CommittedChunks(job.state(), p), 0) << p;
+    const uint8_t* chunk = CommitChunk(p, 2);
+    ASSERT_NE(chunk, nullptr);
+    for (uint32_t i = 0; i < job->Planes[0].ChunkSize; ++i) ASSERT_EQ(chunk[i], 0) << p;
+  }
+}
+
+// Black drawn alike into all four planes keeps the colour chunks as copies of black: they
+// count as committed (four plane lines) and hold no memory until drawn differently.
+TEST(PlaneStore, ColourChunksStayCopiesOfBlackUntilDrawnDifferently) {
+  TestJob job;
+  auto s = PlainSettings();
+  StartSheet(s.data());
+  auto rows = BlackRows(300, 11);
+  AppendBlock(rows, 0, 0, 0);
+  ClosePage(0, 0, false);
+  for (int p = 1; p < 4; ++p) {
+    EXPECT_EQ(job->Planes[p].Committed[2], 1) << p;
+    EXPECT_EQ(job->Planes[p].ChunkAddress[2], nullptr) << p;
+    EXPECT_EQ(ChunkDots(p, 2), ChunkDots(0, 2)) << p;
+  }
+  // Drawing into cyan alone gives cyan its own copy of black's dots.
+  uint8_t* cyan = CommitChunk(1, 2);
+  ASSERT_NE(cyan, nullptr);
+  EXPECT_NE(cyan, ChunkDots(0, 2));
+  EXPECT_EQ(std::memcmp(cyan, ChunkDots(0, 2), job->Planes[0].ChunkSize), 0);
+  EXPECT_EQ(job->Planes[2].ChunkAddress[2], nullptr);
+  // Drawing into black alone ends the remaining copies first.
+  const std::size_t row300 = 44u * job->BytesPerRow;
+  uint8_t* black = CommitChunk(0, 2);
+  black[row300 + 20] = 0xFF;  // beyond the rectangle
+  for (int p = 2; p < 4; ++p) {
+    const uint8_t* own = job->Planes[p].ChunkAddress[2];
+    ASSERT_NE(own, nullptr) << p;
+    EXPECT_EQ(own[row300], 0xFF) << p;  // the rectangle's first dots
+    EXPECT_EQ(own[row300 + 20], 0) << p;
+  }
 }
 
 TEST(PlaneStore, MonochromeJobReservesPlaneZeroOnly) {

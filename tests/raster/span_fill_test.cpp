@@ -64,8 +64,9 @@ int CommittedChunks(int plane) {
 // A byte of the plane; rows of uncommitted chunks read as blank.
 uint8_t PlaneByte(int plane, uint32_t row, uint32_t byte) {
   const JobState& job = Job();
-  if (!IsCommitted(plane, row / job.RowsPerChunk)) return 0;
-  return job.Planes[plane].Region[std::size_t(row) * job.BytesPerRow + byte];
+  const uint8_t* chunk = ChunkDots(plane, row / job.RowsPerChunk);
+  if (!chunk) return 0;
+  return chunk[std::size_t(row % job.RowsPerChunk) * job.BytesPerRow + byte];
 }
 
 bool Dot(int plane, uint32_t row, uint32_t column) {
@@ -78,9 +79,7 @@ std::vector<uint8_t> Snapshot(int plane, uint32_t row0, uint32_t count) {
   const uint32_t width = job.BytesPerRow;
   std::vector<uint8_t> out(std::size_t(count) * width);
   for (uint32_t r = 0; r < count; ++r)
-    if (IsCommitted(plane, (row0 + r) / job.RowsPerChunk))
-      std::memcpy(&out[std::size_t(r) * width],
-                  job.Planes[plane].Region + std::size_t(row0 + r) * width, width);
+    for (uint32_t b = 0; b < width; ++b) out[std::size_t(r) * width + b] = PlaneByte(plane, row0 + r, b);
   return out;
 }
 
