@@ -9,15 +9,6 @@
 
 using namespace tarn5;
 
-namespace {
-
-uint16_t PagesPerSheetOf(const uint8_t* s) {
-  const uint16_t n = ReadU16(s, settings::PagesPerSheet);
-  return n ? n : 1;
-}
-
-}  // namespace
-
 extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                                       uintptr_t settingsAddress) {
   JobState* job = EnterJob(handle);

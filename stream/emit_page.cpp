@@ -57,6 +57,8 @@ bool KnockOut(uint8_t* colour, const uint8_t* black, size_t bytes) {
   return ink;
 }
 
+// A colour chunk held as a copy of black has no memory of its own: the knock-out would leave
+// it white, so it is passed over like a band the knock-out empties.
 bool Committed(const PlaneDescriptor& plane, uint32_t chunk) {
   return plane.Committed[chunk] && plane.ChunkAddress[chunk];
 }

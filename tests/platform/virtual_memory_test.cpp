@@ -42,6 +42,21 @@ TEST(VirtualMemory, CommitGivesZeroedMemoryAndDecommitReturnsIt) {
   for (std::size_t i = 0; i < 8 * page; ++i) ASSERT_EQ(base[4 * page + i], 0);
 }
 
+// Offering a whole region, committed pages and reserved ones alike, keeps the committed pages
+// usable: what is written after the offer is what is read.
+TEST(VirtualMemory, AnOfferedRangeStaysCommitted) {
+  const std::size_t page = PageSize();
+  UniqueRegion region(16 * page);
+  ASSERT_TRUE(region);
+  auto* base = static_cast<uint8_t*>(region.Get());
+  ASSERT_TRUE(CommitRange(base + 2 * page, 8 * page));
+  std::memset(base + 2 * page, 0xA5, 8 * page);
+  ASSERT_TRUE(OfferRange(base, 16 * page));
+  std::memset(base + 2 * page, 0x3C, 8 * page);
+  for (std::size_t i = 0; i < 8 * page; ++i) ASSERT_EQ(base[2 * page + i], 0x3C) << i;
+  EXPECT_FALSE(OfferRange(nullptr, page));
+}
+
 TEST(VirtualMemory, UnalignedRangesShareTheirBoundaryPage) {
   // Two chunks of 1.5 pages share page 1; decommitting the first must not lose the second's
   // bytes in it.
