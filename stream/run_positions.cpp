@@ -8,8 +8,9 @@
 // where a counts the row boundaries since the previous run and delta is the difference of the
 // start columns (both against row 0, column 0 for the first run). 00 00 ends the list.
 //
-// Runs are found by counting leading zeros and ones of 64-bit words, which yields exactly the
-// maximal runs of set bits of each row in order, and skips white words in one step.
+// Runs are found from the transitions of 64-bit words (where a dot differs from the one before
+// it), taken by counting leading zeros, which yields exactly the maximal runs of set bits of
+// each row in order; a word without a transition costs one test.
 #include <bit>
 #include <cstring>
 
@@ -33,25 +34,15 @@ struct RunCoder {
   int64_t prevRow = 0;
   int64_t prevColumn = 0;
 
-  // False when the run cannot be coded or the codes no longer pay.
-  bool Code(uint32_t row, uint32_t start, uint32_t len) {
-    const int64_t a = int64_t(row) - prevRow;
-    const int64_t delta = int64_t(start) - prevColumn;
-    uint32_t bytes;
-    if (a <= 1 && len <= 63 && delta >= -128 && delta <= 127) {
-      bytes = 2;
-    } else if (a <= 3 && len <= 4095 && delta >= -8192 && delta <= 8191) {
-      bytes = 4;
-    } else {
-      // A run or a jump that no form can hold: the band cannot be coded this way.
-      const int64_t offset = a * rowDots + delta;
-      if (len > kLongestRun || offset > kOffsetMax || offset < kOffsetMin) return false;
-      bytes = 6;
-    }
-    // The codes only grow, so once they cannot end below the band's size the final rule
-    // would give up anyway; stopping here also keeps the output within `size` bytes.
-    if (codes + bytes + 4 >= size) return false;
+  // The codes only grow, so once they cannot end below the band's size the final rule
+  // would give up anyway; stopping here also keeps the output within `size` bytes. A row
+  // that cannot reach that point (see Encode) is coded without asking.
+  template <bool Checked>
+  bool Fits(uint32_t bytes) const {
+    return !Checked || codes + bytes + 4 < size;
+  }
 
+  void Put(uint32_t bytes, int64_t a, int64_t delta, uint32_t len) {
     if constexpr (Write) {
       uint8_t* p = out + codes;
       if (bytes == 2) {
@@ -67,63 +58,121 @@ struct RunCoder {
       }
     }
     codes += bytes;
+  }
+
+  // The first run of a row. False when the run cannot be coded or the codes no longer pay.
+  template <bool Checked>
+  bool Code(uint32_t row, uint32_t start, uint32_t len) {
+    const int64_t a = int64_t(row) - prevRow;
+    const int64_t delta = int64_t(start) - prevColumn;
+    uint32_t bytes;
+    if (a <= 1 && len <= 63 && delta >= -128 && delta <= 127) {
+      bytes = 2;
+    } else if (a <= 3 && len <= 4095 && delta >= -8192 && delta <= 8191) {
+      bytes = 4;
+    } else {
+      // A run or a jump that no form can hold: the band cannot be coded this way.
+      const int64_t offset = a * rowDots + delta;
+      if (len > kLongestRun || offset > kOffsetMax || offset < kOffsetMin) return false;
+      bytes = 6;
+    }
+    if (!Fits<Checked>(bytes)) return false;
+    Put(bytes, a, delta, len);
     prevRow = row;
+    prevColumn = start;
+    return true;
+  }
+
+  // A later run of the same row: no row boundary, and it starts right of the previous run,
+  // so its jump is positive and below the row's width (which the 6-byte form always holds).
+  template <bool Checked>
+  bool CodeInRow(uint32_t start, uint32_t len) {
+    const uint32_t delta = start - uint32_t(prevColumn);
+    uint32_t bytes;
+    if (len <= 63 && delta <= 127) {
+      bytes = 2;
+    } else if (len <= 4095 && delta <= 8191) {
+      bytes = 4;
+    } else {
+      if (len > kLongestRun) return false;
+      bytes = 6;
+    }
+    if (!Fits<Checked>(bytes)) return false;
+    Put(bytes, 0, delta, len);
     prevColumn = start;
     return true;
   }
 };
 
-// Finds the runs of one 64-bit word of dots (bit 63 leftmost) starting at dot `base`; a run
-// still open at the word's end stays open in `inRun`/`start` for the next word.
-template <typename Coder>
-inline bool ScanWord(Coder& coder, uint32_t row, uint64_t w, uint32_t base, bool& inRun,
-                     uint32_t& start) {
-  uint32_t bit = 0;
-  for (;;) {
-    if (!inRun) {
-      const uint64_t set = w & (~0ull >> bit);
-      if (!set) return true;
-      bit = uint32_t(std::countl_zero(set));
-      start = base + bit;
-      inRun = true;
+// The row being scanned: an open run and whether the row has coded a run yet.
+struct RowScan {
+  uint32_t row;
+  uint32_t start = 0;
+  bool inRun = false;
+  bool coded = false;
+};
+
+template <bool Checked, typename Coder>
+inline bool CloseRun(Coder& coder, RowScan& scan, uint32_t end) {
+  scan.inRun = false;
+  const uint32_t len = end - scan.start;
+  if (scan.coded) return coder.template CodeInRow<Checked>(scan.start, len);
+  scan.coded = true;
+  return coder.template Code<Checked>(scan.row, scan.start, len);
+}
+
+// Finds the run ends in one 64-bit word of dots (bit 63 leftmost) starting at dot `base`:
+// bit 63 - i of the word's transitions is set where dot i differs from the dot before it, so
+// the set bits, taken from the left, alternately start and end runs. A run still open at the
+// word's end stays open in the scan for the next word.
+template <bool Checked, typename Coder>
+inline bool ScanWord(Coder& coder, RowScan& scan, uint64_t w, uint32_t base) {
+  constexpr uint64_t kLeft = uint64_t(1) << 63;
+  uint64_t t = w ^ (w >> 1 | (scan.inRun ? kLeft : 0));
+  while (t) {
+    const uint32_t at = uint32_t(std::countl_zero(t));
+    t ^= kLeft >> at;
+    if (!scan.inRun) {
+      scan.start = base + at;
+      scan.inRun = true;
+    } else if (!CloseRun<Checked>(coder, scan, base + at)) {
+      return false;
     }
-    const uint64_t clear = ~w & (~0ull >> bit);
-    if (!clear) return true;
-    bit = uint32_t(std::countl_zero(clear));
-    inRun = false;
-    if (!coder.Code(row, start, base + bit - start)) return false;
   }
+  return true;
+}
+
+template <bool Checked, typename Coder>
+bool ScanRow(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
+  const uint32_t fullWords = width / 8u;
+  const uint32_t tail = width % 8u;
+  RowScan scan{r};
+  // The white start of a row (all of a white row) is passed over four words at a time.
+  uint32_t i = 0;
+  while (i + 4 <= fullWords &&
+         (bandscan::Load64(row + 8 * i) | bandscan::Load64(row + 8 * i + 8) |
+          bandscan::Load64(row + 8 * i + 16) | bandscan::Load64(row + 8 * i + 24)) == 0)
+    i += 4;
+  for (; i < fullWords; ++i)
+    if (!ScanWord<Checked>(coder, scan, bandscan::LoadDots64(row + 8 * i), 64 * i)) return false;
+  // The zero fill of a partial last word closes a run at the row's end.
+  if (tail) {
+    const uint64_t w = bandscan::LoadDotsPartial(row + 8 * fullWords, tail);
+    if (!ScanWord<Checked>(coder, scan, w, 64 * fullWords)) return false;
+  }
+  return !scan.inRun || CloseRun<Checked>(coder, scan, uint32_t(width) * 8);
 }
 
 template <bool Write>
 uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width) {
   RunCoder<Write> coder{out, uint64_t(rows) * width, int64_t(width) * 8};
-  const uint32_t fullWords = width / 8u;
-  const uint32_t tail = width % 8u;
-  const uint32_t rowDots = uint32_t(width) * 8;
-
+  // A row holds at most 4W + 1 runs of at most 6 bytes each.
+  const uint64_t rowMost = 6 * (4 * uint64_t(width) + 1);
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* row = band + size_t(r) * width;
-    bool inRun = false;
-    uint32_t start = 0;
-    // The white start of a row (all of a white row) is passed over four words at a time.
-    uint32_t i = 0;
-    while (i + 4 <= fullWords &&
-           (bandscan::Load64(row + 8 * i) | bandscan::Load64(row + 8 * i + 8) |
-            bandscan::Load64(row + 8 * i + 16) | bandscan::Load64(row + 8 * i + 24)) == 0)
-      i += 4;
-    for (; i < fullWords; ++i) {
-      const uint64_t w = bandscan::LoadDots64(row + 8 * i);
-      // White words outside a run and black words inside one change nothing.
-      if (w == (inRun ? ~0ull : 0ull)) continue;
-      if (!ScanWord(coder, r, w, 64 * i, inRun, start)) return kMethodDoesNotApply;
-    }
-    // The zero fill of a partial last word closes a run at the row's end.
-    if (tail) {
-      const uint64_t w = bandscan::LoadDotsPartial(row + 8 * fullWords, tail);
-      if (!ScanWord(coder, r, w, 64 * fullWords, inRun, start)) return kMethodDoesNotApply;
-    }
-    if (inRun && !coder.Code(r, start, rowDots - start)) return kMethodDoesNotApply;
+    const bool roomy = coder.codes + rowMost + 4 < coder.size;
+    if (!(roomy ? ScanRow<false>(coder, row, r, width) : ScanRow<true>(coder, row, r, width)))
+      return kMethodDoesNotApply;
     // Every fifth row: give up unless the codes are smaller than the raw rows done so far.
     const uint32_t done = r + 1;
     if (done % 5 == 0 && coder.codes >= uint64_t(done) * width) return kMethodDoesNotApply;
