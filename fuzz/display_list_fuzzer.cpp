@@ -10,7 +10,9 @@
 //           interpretation before every block, or a mix drawn per block
 //   byte 2: seed of the per-block draws
 // The paper is small (C6 at 300 dpi) so that each run is quick. Each input's display list also
-// goes through the disassembler and back, which must give the same bytes.
+// goes through the disassembler and back, which must give the same bytes. A colour job is
+// played twice, the second time with every plane drawn on its own (no colour chunk held as a
+// copy of black), and the two printer streams must be the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,11 +24,13 @@
 
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
+#include "page/plane_store.h"
 #include "tools/dl_text.h"
 
 namespace {
 
-int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
+int KeepWrite(void* context, const void* data, uint32_t length, uint32_t* written) {
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data), length);
   *written = length;
   return 1;
 }
@@ -81,56 +85,81 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
-  const uint8_t shape = data[0], blocks = data[1];
-  Draw draw{0x9E3779B9u ^ (uint32_t(data[2]) * 0x01000193u)};
-  const std::span<const uint8_t> list(data + 3, size - 3);
+namespace {
 
-  const bool mono = shape & 1;
-  const unsigned pages = 1 + ((shape >> 1) & 3);
-  static constexpr uint32_t kPerSheet[] = {1, 1, 2, 4};
-  static constexpr std::size_t kBlockSizes[] = {1, 3, 16, 100, 1000, 4096, 65535, 0};
-  const std::size_t blockSize = kBlockSizes[blocks & 7];
-  const uint32_t tagMode = (blocks >> 3) & 3;
+struct Shape {
+  bool mono;
+  unsigned pages;
+  uint32_t perSheet;
+  std::size_t blockSize;
+  uint32_t tagMode;
+  bool abort;
+  uint32_t abortCount;
+  uint8_t seed;
+};
 
-  CheckRoundTrip(list, mono);
-
+// Plays the display list as the job's pages and returns the printer stream.
+std::string PlayJob(const Shape& shape, std::span<const uint8_t> list) {
+  Draw draw{0x9E3779B9u ^ (uint32_t(shape.seed) * 0x01000193u)};
   std::vector<uint8_t> record(tarn5::kSettingsSize, 0);
   tarn5::WriteU32(record.data(), tarn5::settings::Resolution, 300);
   tarn5::WriteU32(record.data(), tarn5::settings::PaperIndex, 12);  // C6
   tarn5::WriteU32(record.data(), tarn5::settings::Copies, 1);
   tarn5::WriteU32(record.data(), tarn5::settings::PaperSource, 4);
   tarn5::WriteU32(record.data(), tarn5::settings::PaperType, 1);
-  tarn5::WriteU32(record.data(), tarn5::settings::PagesPerSheet, kPerSheet[(shape >> 3) & 3]);
-  tarn5::WriteU32(record.data(), tarn5::settings::MonoMode, mono ? 1 : 0);
+  tarn5::WriteU32(record.data(), tarn5::settings::PagesPerSheet, shape.perSheet);
+  tarn5::WriteU32(record.data(), tarn5::settings::MonoMode, shape.mono ? 1 : 0);
   const auto settings = reinterpret_cast<uintptr_t>(record.data());
 
-  Tarn5Spooler spooler{nullptr, DiscardWrite, DiscardStartDoc, DiscardCall, DiscardCall, DiscardCall};
+  std::string stream;
+  Tarn5Spooler spooler{&stream, KeepWrite, DiscardStartDoc, DiscardCall, DiscardCall, DiscardCall};
   const uintptr_t printer = Tarn5OpenPrinter(&spooler);
-  if (!printer) return 0;
+  if (!printer) return stream;
   static const char16_t kName[] = u"fuzz";
   const uintptr_t job = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(kName), settings);
   if (job) {
     std::size_t pos = 0;
-    for (unsigned page = 1; page <= pages; ++page) {
-      const std::size_t end = page == pages ? list.size() : list.size() * page / pages;
+    for (unsigned page = 1; page <= shape.pages; ++page) {
+      const std::size_t end = page == shape.pages ? list.size() : list.size() * page / shape.pages;
       DrvFBStartPage(job, 0, 0, 0, 0, settings);
       do {
-        std::size_t n = blockSize ? blockSize : end - pos;
+        std::size_t n = shape.blockSize ? shape.blockSize : end - pos;
         if (n > end - pos) n = end - pos;
         if (n > 65535) n = 65535;
         // Each block in a buffer of its own, so a read past its end is caught.
         std::vector<uint8_t> block(list.begin() + std::ptrdiff_t(pos), list.begin() + std::ptrdiff_t(pos + n));
         block.reserve(1);
-        DrvFBWritePrinter(job, n, TagFor(tagMode, draw), 0, 0, reinterpret_cast<uintptr_t>(block.data()));
+        DrvFBWritePrinter(job, n, TagFor(shape.tagMode, draw), 0, 0, reinterpret_cast<uintptr_t>(block.data()));
         pos += n;
       } while (pos < end);
       DrvFBEndPage(job, page, 0, 0, 0, 0);
     }
-    if (shape & 0x20) DrvFBAbort(job, shape & 0x40 ? 2 : 0, 0, 0, 0, 0);
+    if (shape.abort) DrvFBAbort(job, shape.abortCount, 0, 0, 0, 0);
     else DrvFBEndDoc(job, 0, 0, 0, 0, 0);
   }
   Tarn5ClosePrinterHandle(printer);
+  return stream;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  const uint8_t shape = data[0], blocks = data[1];
+  const std::span<const uint8_t> list(data + 3, size - 3);
+  static constexpr uint32_t kPerSheet[] = {1, 1, 2, 4};
+  static constexpr std::size_t kBlockSizes[] = {1, 3, 16, 100, 1000, 4096, 65535, 0};
+  const Shape job{bool(shape & 1),         1 + ((shape >> 1) & 3u), kPerSheet[(shape >> 3) & 3],
+                  kBlockSizes[blocks & 7], (blocks >> 3) & 3u,      bool(shape & 0x20),
+                  shape & 0x40 ? 2u : 0u,  data[2]};
+
+  CheckRoundTrip(list, job.mono);
+  const std::string stream = PlayJob(job, list);
+  if (!job.mono) {
+    tarn5::AllowMirroredChunks(false);
+    const std::string planeByPlane = PlayJob(job, list);
+    tarn5::AllowMirroredChunks(true);
+    if (stream != planeByPlane) __builtin_trap();
+  }
   return 0;
 }
