@@ -151,8 +151,9 @@ uint16_t FillSpanAs(SpanRecord& r, bool shareSource) {
   const int count = PlanesToDraw(r, job, draws);
   // Every plane gets the same function of source and plane: the colour planes are held as
   // copies of black where they have had nothing else, and only black is drawn.
+  const ChunkRange chunks = ChunksOf(r, job);
   if (count == kPlaneCount && !RopUsesPattern(CurrentInkRop) &&
-      MirrorColourChunks(ChunksOf(r, job).first, ChunksOf(r, job).last)) {
+      MirrorColourChunks(chunks.first, chunks.last)) {
     r.tile = draws[0].tile;
     r.phase = draws[0].phase;
     if (PlacePlane(r, 0, true) && CurrentSpanFill) CurrentSpanFill(r);
