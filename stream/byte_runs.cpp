@@ -193,6 +193,15 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
 }  // namespace
 
 uint32_t MeasureByteRunsBelow(const uint8_t* band, uint16_t rows, uint16_t width, uint32_t limit) {
+  // Every stretch of equal bytes costs at least one byte of its own (its literal bytes, or a
+  // run code that covers nothing else), so the stretches count a lower bound of the codes.
+  // On text, where method 4 is far smaller, that bound reaches the limit long before the
+  // walk would, at a fraction of its cost.
+  uint64_t least = 0;
+  for (uint32_t r = 0; r < rows; ++r) {
+    least += byteruns::StretchCount(band + size_t(r) * width, width);
+    if (least >= limit) return limit;
+  }
   uint64_t equal[byteruns::kMaskWords];
   uint64_t n = 0;
   for (uint32_t r = 0; r < rows; ++r) {

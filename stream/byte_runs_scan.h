@@ -77,6 +77,35 @@ inline void EqualNeighbours(const uint8_t* row, uint32_t width, uint64_t* mask) 
 #endif
 }
 
+// The number of stretches of equal bytes in a row (0 for an empty row).
+inline uint32_t StretchCountPortable(const uint8_t* row, uint32_t width) {
+  uint32_t changes = 0;
+  for (uint32_t j = 0; j + 1 < width; ++j) changes += row[j] != row[j + 1];
+  return width ? changes + 1 : 0;
+}
+
+inline uint32_t StretchCount(const uint8_t* row, uint32_t width) {
+#if defined(__SSE2__)
+  if (width < 17) return StretchCountPortable(row, width);
+  const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+  __m128i sums = zero;
+  uint32_t j = 0;
+  // 1 in each byte that differs from the next, added up eight bytes at a time.
+  for (; j + 17 <= width; j += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + 1));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(a, b), one), zero));
+  }
+  uint64_t halves[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), sums);
+  uint32_t changes = uint32_t(halves[0] + halves[1]);
+  for (; j + 1 < width; ++j) changes += row[j] != row[j + 1];
+  return changes + 1;
+#else
+  return StretchCountPortable(row, width);
+#endif
+}
+
 inline bool Bit(const uint64_t* mask, uint32_t j) { return (mask[j / 64] >> (j % 64)) & 1; }
 
 // First j >= from whose bit is clear.

@@ -87,7 +87,7 @@ TEST(BandDecodeHostile, ArbitraryBytes) {
   }
 }
 
-TEST(ByteRunScan, VectorAndPortableMasksAgree) {
+TEST(ByteRunScan, VectorAndPortableScansAgree) {
   uint64_t fast[byteruns::kMaskWords], portable[byteruns::kMaskWords];
   for (uint64_t n = 0; n < 600; ++n) {
     CasePrng prng(n);
@@ -98,11 +98,15 @@ TEST(ByteRunScan, VectorAndPortableMasksAgree) {
     byteruns::EqualNeighboursPortable(row.data(), width, portable);
     const uint32_t words = width / 64 + 2;
     SCOPED_TRACE("width " + std::to_string(width));
+    uint32_t stretches = width ? 1 : 0;
     for (uint32_t j = 0; j < words * 64; ++j) {
       const bool expected = j + 1 < width && row[j] == row[j + 1];
       ASSERT_EQ(byteruns::Bit(fast, j), expected) << j;
       ASSERT_EQ(byteruns::Bit(portable, j), expected) << j;
+      stretches += j + 1 < width && !expected;
     }
+    ASSERT_EQ(byteruns::StretchCount(row.data(), width), stretches);
+    ASSERT_EQ(byteruns::StretchCountPortable(row.data(), width), stretches);
   }
 }
 
