@@ -179,11 +179,13 @@ bool MirrorColourChunks(uint32_t first, uint32_t last) {
   if (!MirroringAllowed || IsMono(job) || job.PosterTiles || first > last ||
       !ChunkInStore(job, 0, last) || uint32_t(job.RowsPerChunk) * job.BytesPerRow <= 4)
     return false;
+  for (int p = 1; p < kPlaneCount; ++p)
+    if (!job.Planes[p].Region) return false;
   for (uint32_t k = first; k <= last; ++k) {
     if (job.MirroredChunks[k] == kColourBits) continue;
     if (job.MirroredChunks[k] || job.Planes[0].Committed[k]) return false;
     for (int p = 1; p < kPlaneCount; ++p)
-      if (job.Planes[p].Committed[k] || !job.Planes[p].Region) return false;
+      if (job.Planes[p].Committed[k]) return false;
   }
   for (uint32_t k = first; k <= last; ++k) {
     if (job.MirroredChunks[k] == kColourBits) continue;

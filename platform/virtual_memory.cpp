@@ -15,6 +15,22 @@ std::uintptr_t RoundUp(std::uintptr_t v, std::size_t page) {
   return (v + page - 1) & ~(std::uintptr_t(page) - 1);
 }
 
+// The whole pages lying inside [address, address + bytes): what may be given up without
+// touching a page shared with a neighbouring range.
+struct PageSpan {
+  void* first;
+  std::size_t bytes;
+  bool valid;  // false when the range wraps the address space
+};
+
+PageSpan WholePagesInside(void* address, std::size_t bytes, std::size_t page) {
+  const auto start = reinterpret_cast<std::uintptr_t>(address);
+  if (bytes > UINTPTR_MAX - start) return {nullptr, 0, false};
+  const std::uintptr_t first = RoundUp(start, page);
+  const std::uintptr_t end = RoundDown(start + bytes, page);
+  return {reinterpret_cast<void*>(first), end > first ? end - first : 0, true};
+}
+
 }  // namespace
 
 std::size_t PageSize() {
@@ -47,28 +63,20 @@ bool CommitRange(void* address, std::size_t bytes) {
 
 bool DecommitRange(void* address, std::size_t bytes) {
   if (address == nullptr) return false;
-  const std::size_t page = PageSize();
-  const auto start = reinterpret_cast<std::uintptr_t>(address);
-  if (bytes > UINTPTR_MAX - start) return false;
-  const std::uintptr_t first = RoundUp(start, page);
-  const std::uintptr_t end = RoundDown(start + bytes, page);
-  if (end <= first) return true;  // no whole page inside: kept until its neighbour goes
-  void* p = reinterpret_cast<void*>(first);
+  const PageSpan pages = WholePagesInside(address, bytes, PageSize());
+  if (!pages.valid) return false;
+  if (!pages.bytes) return true;  // no whole page inside: kept until its neighbour goes
   // DONTNEED drops the pages now (they read zero when next touched); PROT_NONE makes a stray
   // write into a decommitted range fault instead of silently committing memory again.
-  if (Sys().madvise(p, end - first, MADV_DONTNEED) != 0) return false;
-  return Sys().mprotect(p, end - first, PROT_NONE) == 0;
+  if (Sys().madvise(pages.first, pages.bytes, MADV_DONTNEED) != 0) return false;
+  return Sys().mprotect(pages.first, pages.bytes, PROT_NONE) == 0;
 }
 
 bool OfferRange(void* address, std::size_t bytes) {
   if (address == nullptr) return false;
-  const std::size_t page = PageSize();
-  const auto start = reinterpret_cast<std::uintptr_t>(address);
-  if (bytes > UINTPTR_MAX - start) return false;
-  const std::uintptr_t first = RoundUp(start, page);
-  const std::uintptr_t end = RoundDown(start + bytes, page);
-  if (end <= first) return true;
-  return Sys().madvise(reinterpret_cast<void*>(first), end - first, MADV_FREE) == 0;
+  const PageSpan pages = WholePagesInside(address, bytes, PageSize());
+  if (!pages.valid) return false;
+  return !pages.bytes || Sys().madvise(pages.first, pages.bytes, MADV_FREE) == 0;
 }
 
 bool ReleaseRegion(void* address, std::size_t bytes) {

@@ -63,6 +63,13 @@ std::vector<uint8_t> BlackRows(uint16_t row, uint16_t rows) {
           84, uint8_t(rows), uint8_t(rows >> 8), 100, 0};
 }
 
+// Draws such a rectangle as a logical page and closes the page without sending the sheet.
+void DrawBlackRowsOnPage(uint16_t row, uint16_t rows) {
+  auto list = BlackRows(row, rows);
+  AppendBlock(list, 0, 0, 0);
+  ClosePage(0, 0, false);
+}
+
 int CommittedChunks(const JobState& job, int plane) {
   int n = 0;
   for (uint8_t c : job.Planes[plane].Committed) n += c;
@@ -80,9 +87,7 @@ TEST(PlaneStore, AFillCommitsOnlyTheChunksItTouchesAndEmissionSendsOnlyThose) {
   EXPECT_EQ(VmWatch::reserves, 4);
   EXPECT_EQ(job->ReservedSize, 50u * 616 * 128);  // ceil(6400 / 128) chunks
 
-  auto rows = BlackRows(300, 11);  // rows 300 to 310
-  AppendBlock(rows, 0, 0, 0);
-  ClosePage(0, 0, false);
+  DrawBlackRowsOnPage(300, 11);  // rows 300 to 310
   for (int p = 0; p < 4; ++p) {
     EXPECT_EQ(CommittedChunks(job.state(), p), 1) << p;
     EXPECT_EQ(job->Planes[p].Committed[2], 1) << p;  // rows 256 to 383
@@ -137,9 +142,7 @@ TEST(PlaneStore, ASecondSetUpWithoutEmissionFindsTheChunksBlank) {
   TestJob job;
   auto s = PlainSettings();
   StartSheet(s.data());
-  auto rows = BlackRows(300, 11);
-  AppendBlock(rows, 0, 0, 0);
-  ClosePage(0, 0, false);
+  DrawBlackRowsOnPage(300, 11);
   StartSheet(s.data());
   for (int p = 0; p < 4; ++p) {
     EXPECT_EQ(CommittedChunks(job.state(), p), 0) << p;
@@ -155,9 +158,7 @@ TEST(PlaneStore, ColourChunksStayCopiesOfBlackUntilDrawnDifferently) {
   TestJob job;
   auto s = PlainSettings();
   StartSheet(s.data());
-  auto rows = BlackRows(300, 11);
-  AppendBlock(rows, 0, 0, 0);
-  ClosePage(0, 0, false);
+  DrawBlackRowsOnPage(300, 11);
   for (int p = 1; p < 4; ++p) {
     EXPECT_EQ(job->Planes[p].Committed[2], 1) << p;
     EXPECT_EQ(job->Planes[p].ChunkAddress[2], nullptr) << p;
