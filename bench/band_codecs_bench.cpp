@@ -30,7 +30,8 @@ void Label(benchmark::State& state, const Band& band) {
 void SizeOnlyByteRuns(benchmark::State& state) {
   const Band& band = BenchBand(state.range(0));
   for (auto _ : state)
-    benchmark::DoNotOptimize(tarn5::EncodeByteRuns(nullptr, band.bytes.data(), kRows, kWidth, true));
+    benchmark::DoNotOptimize(
+        tarn5::EncodeByteRuns(nullptr, band.bytes.data(), kRows, kWidth, true));
   Label(state, band);
 }
 
@@ -69,8 +70,8 @@ void Encode(benchmark::State& state) {
   const Band& band = BenchBand(state.range(0));
   std::vector<uint8_t> work(tarn5::BandWorkAreaBytes(band.bytes.size()));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tarn5::EncodeBand(work.data(), band.bytes.data(), kRows, kWidth,
-                                               Method));
+    benchmark::DoNotOptimize(
+        tarn5::EncodeBand(work.data(), band.bytes.data(), kRows, kWidth, Method));
     benchmark::ClobberMemory();
   }
   Label(state, band);

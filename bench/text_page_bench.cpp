@@ -46,12 +46,12 @@ std::vector<uint8_t> GlyphDownloads() {
   uint32_t seed = 12345;
   for (uint16_t slot = 0; slot < 96; ++slot) {
     const uint16_t rows = 58, width = uint16_t(36 + slot % 8);
-    dl.insert(dl.end(), {1, 0, uint8_t(slot), uint8_t(slot >> 8), uint8_t(rows), 0,
-                         uint8_t(width), 0});
+    dl.insert(dl.end(),
+              {1, 0, uint8_t(slot), uint8_t(slot >> 8), uint8_t(rows), 0, uint8_t(width), 0});
     const uint32_t shape = Next(seed);
-    const int top = shape & 1 ? 0 : 18;           // ascender or x-height
+    const int top = shape & 1 ? 0 : 18;  // ascender or x-height
     const bool leftStem = shape & 2, rightStem = shape & 4, bowl = shape & 8;
-    const int bar = 20 + int(shape >> 8) % 30;    // row of a cross bar
+    const int bar = 20 + int(shape >> 8) % 30;  // row of a cross bar
     const int words = (width + 31) / 32;
     for (int r = 0; r < rows; ++r) {
       uint64_t bits = 0;  // dot c is bit 63 - c
@@ -73,8 +73,8 @@ std::vector<uint8_t> GlyphDownloads() {
       }
       for (int w = 0; w < words; ++w) {
         const uint32_t word = uint32_t(bits >> (32 - 32 * w));
-        dl.insert(dl.end(), {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8),
-                             uint8_t(word)});
+        dl.insert(dl.end(),
+                  {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)});
       }
     }
   }
@@ -170,5 +170,3 @@ BENCHMARK(BM_TextPageMono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlankPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-

@@ -47,8 +47,7 @@ CommandSize MeasureCommand(std::span<const uint8_t> bytes, bool mono) {
 
   switch (opcode) {
     case op::FillRows:
-    case op::FillRun:
-      return {RunLength(bytes), CommandFit::Whole};
+    case op::FillRun: return {RunLength(bytes), CommandFit::Whole};
 
     case op::GlyphDownload: {
       if (available < 8) return {8, CommandFit::CutOff};

@@ -26,11 +26,13 @@ constexpr uint8_t WithWhiteBrush(uint8_t code) { return uint8_t((code & 0xF0) | 
 constexpr uint8_t WithBlackBrush(uint8_t code) { return uint8_t((code & 0x0F) | (code << 4)); }
 constexpr uint8_t WithHollowBrush(uint8_t code) { return HollowRopTable[code]; }
 
+// clang-format off
 constexpr BrushReduction kBrushReductions[] = {
     {kColourWhite, WithWhiteBrush},    {kColourRgbWhite, WithWhiteBrush},
     {kColourBlack, WithBlackBrush},    {kColourRgbBlack, WithBlackBrush},
     {kColourHollow, WithHollowBrush},
 };
+// clang-format on
 static_assert(WithWhiteBrush(0xF0) == 0xFF && WithBlackBrush(0xF0) == 0x00 &&
               WithBlackBrush(0xCC) == 0xCC && WithWhiteBrush(0xCC) == 0xCC);
 

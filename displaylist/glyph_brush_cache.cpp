@@ -53,7 +53,8 @@ void StoreBrush(uint8_t slot, uint8_t format, std::span<const uint8_t> pattern) 
     if (pattern.size() < 128) return;
     for (int r = 0; r < kTileSize; ++r) {
       const uint8_t* source = pattern.data() + (r % 32) * 4;
-      for (int w = 0; w < kTileWordsPerRow; ++w) std::memcpy(tile->Bytes + r * 12 + w * 4, source, 4);
+      for (int w = 0; w < kTileWordsPerRow; ++w)
+        std::memcpy(tile->Bytes + r * 12 + w * 4, source, 4);
     }
     return;
   }

@@ -44,7 +44,8 @@ void HalftoneColumn(uint16_t startRow, uint16_t column, uint16_t n, uint16_t m,
                     std::span<const uint8_t> samples, uint8_t* bits);
 // Draws m dots of `bits` (ceil(m / 8) bytes) upwards from startRow into `plane` under the
 // current raster operation. Returns the bytes of `bits` consumed, ceil(m / 8).
-uint16_t WriteColumn(uint16_t startRow, uint16_t column, uint16_t m, const uint8_t* bits, int plane);
+uint16_t WriteColumn(uint16_t startRow, uint16_t column, uint16_t m, const uint8_t* bits,
+                     int plane);
 
 // Opcode 2, formats 1 and above: fills `tile` (zeroed) from the pattern data, which hold 136
 // bytes for format 1 and 1024 bytes for the others.

@@ -108,8 +108,13 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
   Cursor at;
   if (job.ResumePending) {
     // The brush tiles and the raster operation chosen in the earlier pass are still in force.
-    at = {job.ResumeRow, job.ResumeColumn, job.ResumeRightEdge, job.ResumeRunHeight,
-          job.ResumeGlyph, job.ResumeColour, true};
+    at = {job.ResumeRow,
+          job.ResumeColumn,
+          job.ResumeRightEdge,
+          job.ResumeRunHeight,
+          job.ResumeGlyph,
+          job.ResumeColour,
+          true};
     job.ResumePending = 0;
   } else {
     at = {originRow, originColumn, originColumn, originRow, 0, kColourBlack, false};
@@ -147,9 +152,7 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
         at.glyph = slot;
         break;
       }
-      case op::BrushDownload:
-        StoreBrush(p[2], p[1], {p + 6, length - 6});
-        break;
+      case op::BrushDownload: StoreBrush(p[2], p[1], {p + 6, length - 6}); break;
       case op::Bitmap:
         // The bitmap drawing finds its position where a later pass would resume.
         job.ResumeRow = at.row;
@@ -242,12 +245,8 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
         at.column = uint16_t(at.column + length);
         break;
 
-      case op::SetRow:
-        at.row = uint16_t(originRow + U16(p + 1));
-        break;
-      case op::MoveRow:
-        at.row = uint16_t(at.row + S8(p + 1));
-        break;
+      case op::SetRow: at.row = uint16_t(originRow + U16(p + 1)); break;
+      case op::MoveRow: at.row = uint16_t(at.row + S8(p + 1)); break;
       case op::SetColumn:
         at.column = uint16_t(originColumn + U16(p + 1));
         if (at.column >= rowWidth) at.column = 0;
@@ -264,32 +263,22 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
         at.rightEdge = uint16_t(at.rightEdge + S8(p + 1));
         if (at.rightEdge >= rowWidth) at.rightEdge = 0;
         break;
-      case op::SetRunHeight:
-        at.runHeight = U16(p + 1);
-        break;
-      case op::MoveRunHeight:
-        at.runHeight = uint16_t(at.runHeight + S8(p + 1));
-        break;
+      case op::SetRunHeight: at.runHeight = U16(p + 1); break;
+      case op::MoveRunHeight: at.runHeight = uint16_t(at.runHeight + S8(p + 1)); break;
 
       case op::SetColour:
       case op::SetColourAlt:
         at.colour = U32(p + 1);
         ChooseColour(at.colour);
         break;
-      case op::SetRop:
-        SetRop(p[1], at.colour);
-        break;
-      case op::SetPenStyle:
-        job.PenStyle = p[1];
-        break;
+      case op::SetRop: SetRop(p[1], at.colour); break;
+      case op::SetPenStyle: job.PenStyle = p[1]; break;
       case op::SetRopColour:
         job.CurrentRop = p[1];
         at.colour = U32(p + 2);
         ChooseColour(at.colour);
         break;
-      case op::SetDashPhase:
-        job.DashPhase = U16(p + 1);
-        break;
+      case op::SetDashPhase: job.DashPhase = U16(p + 1); break;
 
       default:  // 88, 112 and the bytes that are no command
         break;

@@ -1,7 +1,7 @@
 #include "entry/entry_support.h"
 #include "include/tarn5um.h"
-#include "modes/side_files.h"
 #include "modes/job_modes.h"
+#include "modes/side_files.h"
 #include "page/plane_store.h"
 #include "spool/spool_output.h"
 #include "stream/pjl.h"

@@ -26,7 +26,9 @@ void ReplaceSettingsCopy(const uint8_t* settings);
 // Releases the settings copy and the job state block and clears the current job.
 void ReleaseJobState();
 
-inline bool IsCreateJob(const JobState& job) { return job.OverlayMode == 1 || job.WatermarkMode == 1; }
+inline bool IsCreateJob(const JobState& job) {
+  return job.OverlayMode == 1 || job.WatermarkMode == 1;
+}
 inline bool IsRecordingJob(const JobState& job) {
   return job.BookletMode != 0 || job.ManualDuplexMode != 0 || job.PageOrderMode != 0;
 }

@@ -5,8 +5,8 @@
 #include "entry/job_setup.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
-#include "modes/side_files.h"
 #include "modes/job_modes.h"
+#include "modes/side_files.h"
 #include "page/page_layout.h"
 #include "page/plane_store.h"
 #include "platform/heap.h"
@@ -73,8 +73,10 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
            settings::OverlayNameUnits);
   uint32_t overlayMode = 0;
   if (overlayName[0]) {
-    if (OverlayFileExists(overlayName)) overlayMode = 2;
-    else if (ReadU32(settings, settings::OverlayMode)) overlayMode = 1;
+    if (OverlayFileExists(overlayName))
+      overlayMode = 2;
+    else if (ReadU32(settings, settings::OverlayMode))
+      overlayMode = 1;
   }
   WriteU32(settings, settings::OverlayMode, overlayMode);
 

@@ -66,7 +66,8 @@ uint16_t TakeOverSettings(const uint8_t* s, uint8_t* buffer) {
   }
 
   job.FillCount = 0;
-  job.DisplayList = buffer ? buffer : static_cast<uint8_t*>(platform::AllocZeroed(kDisplayListBytes));
+  job.DisplayList =
+      buffer ? buffer : static_cast<uint8_t*>(platform::AllocZeroed(kDisplayListBytes));
   std::memset(job.GlyphSlots, 0, sizeof job.GlyphSlots);
   std::memset(job.BrushSlots, 0, sizeof job.BrushSlots);
   std::memset(job.ToneTiles, 0, sizeof job.ToneTiles);

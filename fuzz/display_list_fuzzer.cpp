@@ -13,6 +13,7 @@
 // goes through the disassembler and back, which must give the same bytes. A colour job is
 // played twice, the second time with every plane drawn on its own (no colour chunk held as a
 // copy of black), and the two printer streams must be the same.
+#include <unistd.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,6 @@
 #include <span>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
@@ -116,7 +116,8 @@ std::string PlayJob(const Shape& shape, std::span<const uint8_t> list) {
   const uintptr_t printer = Tarn5OpenPrinter(&spooler);
   if (!printer) return stream;
   static const char16_t kName[] = u"fuzz";
-  const uintptr_t job = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(kName), settings);
+  const uintptr_t job =
+      DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(kName), settings);
   if (job) {
     std::size_t pos = 0;
     for (unsigned page = 1; page <= shape.pages; ++page) {
@@ -127,15 +128,19 @@ std::string PlayJob(const Shape& shape, std::span<const uint8_t> list) {
         if (n > end - pos) n = end - pos;
         if (n > 65535) n = 65535;
         // Each block in a buffer of its own, so a read past its end is caught.
-        std::vector<uint8_t> block(list.begin() + std::ptrdiff_t(pos), list.begin() + std::ptrdiff_t(pos + n));
+        std::vector<uint8_t> block(list.begin() + std::ptrdiff_t(pos),
+                                   list.begin() + std::ptrdiff_t(pos + n));
         block.reserve(1);
-        DrvFBWritePrinter(job, n, TagFor(shape.tagMode, draw), 0, 0, reinterpret_cast<uintptr_t>(block.data()));
+        DrvFBWritePrinter(job, n, TagFor(shape.tagMode, draw), 0, 0,
+                          reinterpret_cast<uintptr_t>(block.data()));
         pos += n;
       } while (pos < end);
       DrvFBEndPage(job, page, 0, 0, 0, 0);
     }
-    if (shape.abort) DrvFBAbort(job, shape.abortCount, 0, 0, 0, 0);
-    else DrvFBEndDoc(job, 0, 0, 0, 0, 0);
+    if (shape.abort)
+      DrvFBAbort(job, shape.abortCount, 0, 0, 0, 0);
+    else
+      DrvFBEndDoc(job, 0, 0, 0, 0, 0);
   }
   Tarn5ClosePrinterHandle(printer);
   return stream;
@@ -149,9 +154,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> list(data + 3, size - 3);
   static constexpr uint32_t kPerSheet[] = {1, 1, 2, 4};
   static constexpr std::size_t kBlockSizes[] = {1, 3, 16, 100, 1000, 4096, 65535, 0};
-  const Shape job{bool(shape & 1),         1 + ((shape >> 1) & 3u), kPerSheet[(shape >> 3) & 3],
-                  kBlockSizes[blocks & 7], (blocks >> 3) & 3u,      bool(shape & 0x20),
-                  shape & 0x40 ? 2u : 0u,  data[2]};
+  const Shape job{bool(shape & 1),
+                  1 + ((shape >> 1) & 3u),
+                  kPerSheet[(shape >> 3) & 3],
+                  kBlockSizes[blocks & 7],
+                  (blocks >> 3) & 3u,
+                  bool(shape & 0x20),
+                  shape & 0x40 ? 2u : 0u,
+                  data[2]};
 
   CheckRoundTrip(list, job.mono);
   const std::string stream = PlayJob(job, list);

@@ -6,13 +6,13 @@
 // the first, bit 3 end with DrvFBAbort and a trailer instead of DrvFBEndDoc); then up to three
 // settings records of 3340 bytes, job / page / update, each zero-filled where the input ends.
 // The overlay name is cleared in every record, so that no run opens a file of this machine.
+#include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
-#include <cstring>
 #include <cstdlib>
-#include <unistd.h>
+#include <cstring>
 
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
@@ -38,12 +38,12 @@ Settings Record(const uint8_t* data, std::size_t size, std::size_t at) {
 // A box near the page's corner, a glyph and a run: small, so memory stays bounded whatever
 // the geometry, but through the fills, the glyph cache and the emission.
 constexpr uint8_t kPage[] = {
-    117, 0xF0, 0, 0, 0, 0x81,                // black, pattern copy
-    96, 40, 0, 98, 40, 0, 84, 30, 0, 60, 0,  // a 30 x 60 box at (40, 40)
-    1, 0, 7, 0, 2, 0, 33, 0,                 // glyph 7: 2 rows, 33 dots
-    0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA, 0x80, 0, 0, 0,
-    115, 0x88, 64, 7, 0,                     // draw it under the default code
-    102, 5, 0, 87, 87, 87,                   // a run 3 dots wide, 5 rows high
+    117,  0xF0, 0,    0,    0,    0x81,                           // black, pattern copy
+    96,   40,   0,    98,   40,   0,    84,   30, 0,    60,   0,  // a 30 x 60 box at (40, 40)
+    1,    0,    7,    0,    2,    0,    33,   0,                  // glyph 7: 2 rows, 33 dots
+    0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0,    0,    0,  0xAA, 0xAA, 0xAA,
+    0xAA, 0x80, 0,    0,    0,    115,  0x88, 64, 7,    0,  // draw it under the default code
+    102,  5,    0,    87,   87,   87,                       // a run 3 dots wide, 5 rows high
 };
 
 }  // namespace
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Settings page = Record(data, size, 1 + tarn5::kSettingsSize);
   const Settings update = Record(data, size, 1 + 2 * tarn5::kSettingsSize);
 
-  Tarn5Spooler spooler{nullptr, DiscardWrite, DiscardStartDoc, DiscardCall, DiscardCall,
-                       DiscardCall};
+  Tarn5Spooler spooler{nullptr,     DiscardWrite, DiscardStartDoc,
+                       DiscardCall, DiscardCall,  DiscardCall};
   const uintptr_t printer = Tarn5OpenPrinter(&spooler);
   const uintptr_t handle = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"fuzz"),
                                          reinterpret_cast<uintptr_t>(job.data()));

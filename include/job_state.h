@@ -10,13 +10,13 @@
 
 namespace tarn5 {
 
-inline constexpr int kPlaneCount = 4;       // K, C, M, Y
-inline constexpr int kMaxChunks = 2291;     // chunks per plane
+inline constexpr int kPlaneCount = 4;    // K, C, M, Y
+inline constexpr int kMaxChunks = 2291;  // chunks per plane
 inline constexpr int kGlyphSlots = 4096;
 inline constexpr int kBrushSlots = 256;
 inline constexpr int kToneLevels = 256;
 inline constexpr int kPageSlots = 1000;
-inline constexpr int kPathUnits = 260;      // MAX_PATH, terminator included
+inline constexpr int kPathUnits = 260;  // MAX_PATH, terminator included
 inline constexpr uint32_t kDisplayListBytes = 4194304;
 inline constexpr uint32_t kSpoolBufferBytes = 4096;
 
@@ -30,14 +30,14 @@ struct PlaneDescriptor {
 struct Printer;  // platform/spooler.h: what Tarn5OpenPrinter* hands out
 
 struct SpoolOutput {
-  uint32_t Written;                  // what the spooler reported for the last write; not evaluated
-  const char16_t* DocumentInfo[3];   // document name, output file, data type
+  uint32_t Written;                 // what the spooler reported for the last write; not evaluated
+  const char16_t* DocumentInfo[3];  // document name, output file, data type
   char16_t DocumentName[260];
   char16_t OutputFile[260];
   char16_t DataType[32];
-  Printer* PrinterHandle;            // null in create jobs and after a failure
-  uint32_t Buffered;                 // 0 to 4095 between calls
-  int32_t Open;                      // > 0 while the channel may write
+  Printer* PrinterHandle;  // null in create jobs and after a failure
+  uint32_t Buffered;       // 0 to 4095 between calls
+  int32_t Open;            // > 0 while the channel may write
   uint8_t Buffer[kSpoolBufferBytes];
 };
 

@@ -42,39 +42,40 @@ TARN5_API uintptr_t DrvFBAbort(uintptr_t job, uintptr_t count, uintptr_t a3, uin
 TARN5_API uintptr_t DrvFBUpdatePInfo(uintptr_t job, uintptr_t a2, uintptr_t a3, uintptr_t a4,
                                      uintptr_t a5, uintptr_t settings);
 /* Does nothing; kept for callers that look it up. */
-TARN5_API int DllMain(void *module, uint32_t reason, void *reserved);
+TARN5_API int DllMain(void* module, uint32_t reason, void* reserved);
 
 typedef struct Tarn5Spooler {
-    void *context;
-    /* WritePrinter: nonzero on success; *written receives the count the spooler took. */
-    int (*writePrinter)(void *context, const void *bytes, uint32_t length, uint32_t *written);
-    /* StartDocPrinterW with level-1 document information: nonzero on success. */
-    int (*startDocPrinter)(void *context, const char16_t *documentName,
-                           const char16_t *outputFile, const char16_t *dataType);
-    int (*endPagePrinter)(void *context);
-    int (*endDocPrinter)(void *context);
-    int (*closePrinter)(void *context);
+  void* context;
+  /* WritePrinter: nonzero on success; *written receives the count the spooler took. */
+  int (*writePrinter)(void* context, const void* bytes, uint32_t length, uint32_t* written);
+  /* StartDocPrinterW with level-1 document information: nonzero on success. */
+  int (*startDocPrinter)(void* context, const char16_t* documentName, const char16_t* outputFile,
+                         const char16_t* dataType);
+  int (*endPagePrinter)(void* context);
+  int (*endDocPrinter)(void* context);
+  int (*closePrinter)(void* context);
 } Tarn5Spooler;
 
 /* A printer handle for DrvFBStartDoc. The struct is copied. */
-TARN5_API uintptr_t Tarn5OpenPrinter(const Tarn5Spooler *spooler);
-/* RAW output into a file; a second spooler document of the same job goes to a file of its own, named from path. */
-TARN5_API uintptr_t Tarn5OpenPrinterFile(const char *path);
+TARN5_API uintptr_t Tarn5OpenPrinter(const Tarn5Spooler* spooler);
+/* RAW output into a file; a second spooler document of the same job goes to a file of its own,
+ * named from path. */
+TARN5_API uintptr_t Tarn5OpenPrinterFile(const char* path);
 /* Releases what Tarn5OpenPrinter or Tarn5OpenPrinterFile made, once the job is over. */
 TARN5_API void Tarn5ClosePrinterHandle(uintptr_t printer);
 
 /* The directory that stands for the system directory (UTF-8). */
-TARN5_API void Tarn5SetSystemDirectory(const char *path);
+TARN5_API void Tarn5SetSystemDirectory(const char* path);
 
 /* MessageBoxW: returns 1 (OK), 2 (Cancel), 6 (Yes), 7 (No), or 0 when no box could be shown. */
-typedef int (*Tarn5PromptHandler)(void *context, const char16_t *text,
-                                  const char16_t *caption, uint32_t flags);
-TARN5_API void Tarn5SetPromptHandler(Tarn5PromptHandler handler, void *context);
+typedef int (*Tarn5PromptHandler)(void* context, const char16_t* text, const char16_t* caption,
+                                  uint32_t flags);
+TARN5_API void Tarn5SetPromptHandler(Tarn5PromptHandler handler, void* context);
 
 /* DeviceIoControl on the port device: nonzero when the request succeeded, with *out set. */
-typedef int (*Tarn5PortDevice)(void *context, uint32_t requestCode, uint8_t in, uint8_t *out);
+typedef int (*Tarn5PortDevice)(void* context, uint32_t requestCode, uint8_t in, uint8_t* out);
 /* NULL: no port device is installed, so opening it fails. */
-TARN5_API void Tarn5SetPortDevice(Tarn5PortDevice device, void *context);
+TARN5_API void Tarn5SetPortDevice(Tarn5PortDevice device, void* context);
 
 #ifdef __cplusplus
 }

@@ -65,7 +65,8 @@ void PlacePage() {
   JobState& job = Job();
   const uint16_t n = job.PagesPerSheet ? job.PagesPerSheet : 1;
   uint16_t slot = job.BookletMode ? (job.PagesOnSheet % 2 == 0 ? 1 : 0) : job.PagesOnSheet % n;
-  if (job.SheetOrientation != job.Orientation) slot = TurnedSlot(n, job.SheetOrientation != 0, slot);
+  if (job.SheetOrientation != job.Orientation)
+    slot = TurnedSlot(n, job.SheetOrientation != 0, slot);
 
   const int32_t H = job.RowsPerPage;
   const int32_t W = int32_t(job.BytesPerRow) * 8;

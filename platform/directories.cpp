@@ -16,7 +16,7 @@ namespace tarn5::platform {
 namespace {
 
 std::mutex gMutex;
-std::optional<std::u16string> gDirectory;   // resolved directory; empty string: unusable
+std::optional<std::u16string> gDirectory;  // resolved directory; empty string: unusable
 
 // A directory we may keep side files in: a real directory (not a link), ours, that no one
 // else can write to.
@@ -110,9 +110,13 @@ std::u16string DriverDirectory() {
   return system.empty() ? system : system + kDriverSubdirectory;
 }
 
-uint32_t GetSystemDirectory(std::span<char16_t> buffer) { return CopyOut(SystemDirectory(), buffer); }
+uint32_t GetSystemDirectory(std::span<char16_t> buffer) {
+  return CopyOut(SystemDirectory(), buffer);
+}
 
-uint32_t GetDriverDirectory(std::span<char16_t> buffer) { return CopyOut(DriverDirectory(), buffer); }
+uint32_t GetDriverDirectory(std::span<char16_t> buffer) {
+  return CopyOut(DriverDirectory(), buffer);
+}
 
 void SetSystemDirectory(const char* path) {
   std::lock_guard lock(gMutex);

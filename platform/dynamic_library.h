@@ -20,9 +20,12 @@ class DynamicLibrary {
  public:
   DynamicLibrary() noexcept = default;
   explicit DynamicLibrary(void* library) noexcept : library_(library) {}
-  static DynamicLibrary Load(const char16_t* fileName) { return DynamicLibrary(LoadLibrary(fileName)); }
+  static DynamicLibrary Load(const char16_t* fileName) {
+    return DynamicLibrary(LoadLibrary(fileName));
+  }
   static DynamicLibrary Load(const char* fileName) { return DynamicLibrary(LoadLibrary(fileName)); }
-  DynamicLibrary(DynamicLibrary&& other) noexcept : library_(std::exchange(other.library_, nullptr)) {}
+  DynamicLibrary(DynamicLibrary&& other) noexcept
+      : library_(std::exchange(other.library_, nullptr)) {}
   DynamicLibrary& operator=(DynamicLibrary&& other) noexcept {
     if (this != &other) {
       Reset();

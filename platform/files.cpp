@@ -61,7 +61,7 @@ FileHandle OpenFile(std::u16string_view path, FileAccess access, FileDisposition
   // Truncation waits until the lock is held, so a refused open leaves another job's file whole.
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // O_NONBLOCK: a FIFO must not hang the job
   flags |= access == FileAccess::Read && disposition != FileDisposition::CreateAlways ? O_RDONLY
-                                                                                       : O_RDWR;
+                                                                                      : O_RDWR;
   if (disposition != FileDisposition::OpenExisting) flags |= O_CREAT;
   if (place == FilePlace::Private) flags |= O_NOFOLLOW;
   const mode_t mode = place == FilePlace::Private ? 0600 : 0666;
@@ -70,7 +70,8 @@ FileHandle OpenFile(std::u16string_view path, FileAccess access, FileDisposition
   if (!fd.Valid()) return Fail(errno, kInvalidFile);
   struct stat status {};
   if (Sys().fstat(fd.Get(), &status) != 0) return Fail(errno, kInvalidFile);
-  if (!S_ISREG(status.st_mode)) return Fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, kInvalidFile);
+  if (!S_ISREG(status.st_mode))
+    return Fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, kInvalidFile);
   if (!LockExclusive(fd.Get())) return Fail(errno, kInvalidFile);
   if (disposition == FileDisposition::CreateAlways && Sys().ftruncate(fd.Get(), 0) != 0)
     return Fail(errno, kInvalidFile);
@@ -101,7 +102,7 @@ bool WriteFile(FileHandle file, std::span<const uint8_t> bytes, uint32_t* writte
 int64_t SetFilePointer(FileHandle file, int64_t distance, FileMove method) {
   const int fd = ToFd(file);
   if (fd < 0) return Fail(EBADF, int64_t(-1));
-  const int whence = method == FileMove::Begin ? SEEK_SET
+  const int whence = method == FileMove::Begin     ? SEEK_SET
                      : method == FileMove::Current ? SEEK_CUR
                                                    : SEEK_END;
   const off_t position = Sys().lseek(fd, off_t(distance), whence);

@@ -78,7 +78,9 @@ class UniqueFile {
   bool Valid() const noexcept { return IsValidFile(file_); }
   FileHandle Release() noexcept { return std::exchange(file_, 0); }
   // 1 when the file was open and closed cleanly.
-  bool Close() noexcept { return Valid() ? CloseFile(std::exchange(file_, 0)) : (file_ = 0, false); }
+  bool Close() noexcept {
+    return Valid() ? CloseFile(std::exchange(file_, 0)) : (file_ = 0, false);
+  }
   void Reset() noexcept { (void)Close(); }
 
  private:

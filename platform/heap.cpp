@@ -20,8 +20,8 @@ bool PlannedToFail(std::size_t bytes) {
   if (!gFailure.active.load(std::memory_order_acquire)) return false;
   const uint32_t n = gFailure.calls.fetch_add(1, std::memory_order_relaxed) + 1;
   const AllocationFailurePlan& plan = gFailure.plan;
-  const bool fail = plan.failAll || (plan.failFrom != 0 && n >= plan.failFrom) ||
-                    bytes > plan.failAbove;
+  const bool fail =
+      plan.failAll || (plan.failFrom != 0 && n >= plan.failFrom) || bytes > plan.failAbove;
   if (fail) gFailure.failures.fetch_add(1, std::memory_order_relaxed);
   return fail;
 }

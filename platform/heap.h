@@ -14,8 +14,8 @@ void FreeBlock(void* block);  // null is allowed
 // starts when the object is made; calls that fail still count. Overrides do not nest.
 struct AllocationFailurePlan {
   bool failAll = false;
-  uint32_t failFrom = 0;               // 1-based: this call and every later one fail; 0 = off
-  std::size_t failAbove = SIZE_MAX;    // requests larger than this many bytes fail
+  uint32_t failFrom = 0;             // 1-based: this call and every later one fail; 0 = off
+  std::size_t failAbove = SIZE_MAX;  // requests larger than this many bytes fail
 };
 
 class ScopedAllocationFailure {

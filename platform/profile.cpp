@@ -20,7 +20,9 @@ namespace {
 constexpr std::size_t kMaxIniBytes = 4u << 20;
 constexpr std::size_t kMaxNameUnits = 32767;
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f'; }
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f';
+}
 
 std::u16string_view Trim(std::u16string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -47,7 +49,8 @@ bool ReadIni(const char16_t* path, std::vector<uint8_t>& bytes) {
   const std::size_t length = BoundedLength(path, kMaxPathUnits + 1);
   if (length == 0 || length > kMaxPathUnits) return false;
   const std::string name = Utf16ToUtf8(std::u16string_view(path, length));
-  UniqueFd fd(Sys().openat(AT_FDCWD, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+  UniqueFd fd(
+      Sys().openat(AT_FDCWD, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
   if (!fd.Valid()) return false;
   struct stat status {};
   if (Sys().fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;

@@ -99,8 +99,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }
 
 std::string Utf16ToUtf8(const char16_t* text, std::size_t maxUnits) {
-  return Utf16ToUtf8(std::u16string_view(text == nullptr ? u"" : text,
-                                         BoundedLength(text, maxUnits)));
+  return Utf16ToUtf8(
+      std::u16string_view(text == nullptr ? u"" : text, BoundedLength(text, maxUnits)));
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {

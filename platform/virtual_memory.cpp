@@ -43,8 +43,8 @@ std::size_t PageSize() {
 
 void* ReserveRegion(std::size_t bytes) {
   if (bytes == 0 || bytes > SIZE_MAX - PageSize()) return nullptr;
-  void* p = Sys().mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                       -1, 0);
+  void* p =
+      Sys().mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   return p == MAP_FAILED ? nullptr : p;
 }
 

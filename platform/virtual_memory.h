@@ -32,8 +32,8 @@ std::size_t PageSize();
 class UniqueRegion {
  public:
   UniqueRegion() noexcept = default;
-  explicit UniqueRegion(std::size_t bytes) noexcept : address_(ReserveRegion(bytes)),
-                                                       bytes_(address_ ? bytes : 0) {}
+  explicit UniqueRegion(std::size_t bytes) noexcept
+      : address_(ReserveRegion(bytes)), bytes_(address_ ? bytes : 0) {}
   UniqueRegion(UniqueRegion&& other) noexcept
       : address_(std::exchange(other.address_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
   UniqueRegion& operator=(UniqueRegion&& other) noexcept {

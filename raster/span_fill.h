@@ -12,7 +12,8 @@ struct SpanRecord {
   uint16_t x0;      // first column
   uint16_t x1;      // column after the last one
   uint16_t height;  // rows
-  const uint8_t* source;  // first source row (rows of ceil((x1 - x0) / 32) big-endian words), or null
+  const uint8_t*
+      source;  // first source row (rows of ceil((x1 - x0) / 32) big-endian words), or null
   uint16_t rows;
   const PatternTile* kTile;
   const PatternTile* cTile;
@@ -23,7 +24,7 @@ struct SpanRecord {
   uint8_t* dest;
   uint16_t stride;
   uint16_t phase;
-  uint8_t skew;     // leading columns (and source bits) not drawn
+  uint8_t skew;  // leading columns (and source bits) not drawn
 };
 
 // 1 when the block was rejected and nothing drawn, 0 otherwise.

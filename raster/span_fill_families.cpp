@@ -38,23 +38,20 @@ static_assert(SourceDestCode(SourceDestIndex(0xEE)) == 0xEE);
 
 template <uint8_t InkCode>
 void FillPatternDestAs(SpanRecord& r) {
-  span::DrawBlock<false, true>(r, [](auto, auto p, auto d) {
-    return EvalRopAs<InkCode, decltype(d)>(0, p, d);
-  });
+  span::DrawBlock<false, true>(
+      r, [](auto, auto p, auto d) { return EvalRopAs<InkCode, decltype(d)>(0, p, d); });
 }
 
 template <uint8_t InkCode>
 void FillSourceDestAs(SpanRecord& r) {
-  span::DrawBlock<true, false>(r, [](auto s, auto, auto d) {
-    return EvalRopAs<InkCode, decltype(d)>(s, 0, d);
-  });
+  span::DrawBlock<true, false>(
+      r, [](auto s, auto, auto d) { return EvalRopAs<InkCode, decltype(d)>(s, 0, d); });
 }
 
 template <uint8_t InkCode>
 void FillGeneralAs(SpanRecord& r) {
-  span::DrawBlock<true, true>(r, [](auto s, auto p, auto d) {
-    return EvalRopAs<InkCode, decltype(d)>(s, p, d);
-  });
+  span::DrawBlock<true, true>(
+      r, [](auto s, auto p, auto d) { return EvalRopAs<InkCode, decltype(d)>(s, p, d); });
 }
 
 // Any general code, through the bit-sliced network with the code's masks.
@@ -80,30 +77,28 @@ static_assert(kGeneralFills[0x01] == FillGeneralAnyCode);
 // The same loops with the source rows lined up beforehand.
 template <uint8_t InkCode>
 void FillSourceDestAlignedAs(SpanRecord& r, const span::SpanWords& g, const span::NarrowSource* s) {
-  span::DrawAlignedBlock<false>(r, g, s, [](auto s, auto, auto d) {
-    return EvalRopAs<InkCode, decltype(d)>(s, 0, d);
-  });
+  span::DrawAlignedBlock<false>(
+      r, g, s, [](auto s, auto, auto d) { return EvalRopAs<InkCode, decltype(d)>(s, 0, d); });
 }
 
 template <uint8_t InkCode>
 void FillGeneralAlignedAs(SpanRecord& r, const span::SpanWords& g, const span::NarrowSource* s) {
-  span::DrawAlignedBlock<true>(r, g, s, [](auto s, auto p, auto d) {
-    return EvalRopAs<InkCode, decltype(d)>(s, p, d);
-  });
+  span::DrawAlignedBlock<true>(
+      r, g, s, [](auto s, auto p, auto d) { return EvalRopAs<InkCode, decltype(d)>(s, p, d); });
 }
 
 void FillGeneralAnyCodeAligned(SpanRecord& r, const span::SpanWords& g,
                                const span::NarrowSource* s) {
   const RopMux mux = RopMux::For(CurrentInkRop);
-  span::DrawAlignedBlock<true>(r, g, s, [&mux](auto s, auto p, auto d) { return mux.Eval(s, p, d); });
+  span::DrawAlignedBlock<true>(r, g, s,
+                               [&mux](auto s, auto p, auto d) { return mux.Eval(s, p, d); });
 }
 
 // And the four planes of a colour job in one pass.
 template <uint8_t InkCode>
 void FillSourceDestFourAs(SpanRecord& r, const span::SpanWords& g, const span::FourPlanes& planes) {
-  span::DrawFourPlanes(r, g, planes, [](auto s, auto, auto d) {
-    return EvalRopAs<InkCode, decltype(d)>(s, 0, d);
-  });
+  span::DrawFourPlanes(
+      r, g, planes, [](auto s, auto, auto d) { return EvalRopAs<InkCode, decltype(d)>(s, 0, d); });
 }
 
 template <uint8_t... InkCode>
@@ -150,7 +145,8 @@ void FillConstant(SpanRecord& r) {
       span::DrawBlock<false, false>(r, [](auto, auto, auto d) { return decltype(d){0}; });
       break;
     case 0xFF:
-      span::DrawBlock<false, false>(r, [](auto, auto, auto d) { return decltype(d)(~decltype(d){0}); });
+      span::DrawBlock<false, false>(
+          r, [](auto, auto, auto d) { return decltype(d)(~decltype(d){0}); });
       break;
     case 0x55:
       span::DrawBlock<false, false>(r, [](auto, auto, auto d) { return decltype(d)(~d); });

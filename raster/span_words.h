@@ -72,12 +72,12 @@ inline uint64_t FunnelRight(uint32_t high, uint64_t low, unsigned shift) {
 }
 
 struct SpanWords {
-  uint8_t* first;      // the first covered word of the first row
-  uint32_t fromX0;     // its index counted from the word that holds x0 (the source's word 0)
-  uint32_t words;      // covered words per row, at least 1
-  uint32_t firstMask;  // of the first word; of the only word when words == 1
-  uint32_t lastMask;   // of the last word when words > 1
-  uint32_t tileWord;   // tile word (0 to 2) that meets the first covered word
+  uint8_t* first;        // the first covered word of the first row
+  uint32_t fromX0;       // its index counted from the word that holds x0 (the source's word 0)
+  uint32_t words;        // covered words per row, at least 1
+  uint32_t firstMask;    // of the first word; of the only word when words == 1
+  uint32_t lastMask;     // of the last word when words > 1
+  uint32_t tileWord;     // tile word (0 to 2) that meets the first covered word
   uint32_t sourceWords;  // n, the source row length in words
 };
 
@@ -284,9 +284,12 @@ inline void AlignNarrowSource(const SpanRecord& r, const SpanWords& g, uint32_t 
                               NarrowSource* out) {
   const bool previous = g.fromX0 > 0;
   switch (g.words) {
-    case 1: return previous ? AlignRows<1, true>(r, g, rows, out) : AlignRows<1, false>(r, g, rows, out);
-    case 2: return previous ? AlignRows<2, true>(r, g, rows, out) : AlignRows<2, false>(r, g, rows, out);
-    case 3: return previous ? AlignRows<3, true>(r, g, rows, out) : AlignRows<3, false>(r, g, rows, out);
+    case 1:
+      return previous ? AlignRows<1, true>(r, g, rows, out) : AlignRows<1, false>(r, g, rows, out);
+    case 2:
+      return previous ? AlignRows<2, true>(r, g, rows, out) : AlignRows<2, false>(r, g, rows, out);
+    case 3:
+      return previous ? AlignRows<3, true>(r, g, rows, out) : AlignRows<3, false>(r, g, rows, out);
     default: return;
   }
 }

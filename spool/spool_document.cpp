@@ -40,9 +40,9 @@ uint16_t SpoolStartDocument() {
   spool.DocumentInfo[2] = spool.DataType;
 
   Printer* printer = spool.PrinterHandle;
-  if (printer != nullptr && platform::StartDocPrinter(printer, spool.DocumentInfo[0],
-                                                      spool.DocumentInfo[1],
-                                                      spool.DocumentInfo[2])) {
+  if (printer != nullptr &&
+      platform::StartDocPrinter(printer, spool.DocumentInfo[0], spool.DocumentInfo[1],
+                                spool.DocumentInfo[2])) {
     spool.Buffered = 0;
     return 1;
   }

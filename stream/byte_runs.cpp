@@ -137,10 +137,10 @@ uint64_t RowSize(const uint8_t* row, uint32_t width, uint64_t* equal) {
   byteruns::EqualNeighbours(row, width, equal);
   const uint32_t lastWord = (width - 2) / 64;  // the last word holding a pair's bit
   uint64_t n = 0;
-  uint32_t coded = 0;        // bytes before this one are in codes already counted
-  uint32_t runEnd = ~0u;     // the byte after the last run
+  uint32_t coded = 0;     // bytes before this one are in codes already counted
+  uint32_t runEnd = ~0u;  // the byte after the last run
   uint32_t k = 0;
-  uint64_t w = equal[0];     // the bits of word k not walked yet
+  uint64_t w = equal[0];  // the bits of word k not walked yet
   for (;;) {
     while (!w) {
       if (++k > lastWord) {

@@ -34,8 +34,8 @@ inline void EqualNeighboursPortable(const uint8_t* row, uint32_t width, uint64_t
   for (; j + 9 <= width; j += 8) {
     // Byte k of x is zero where row[j + k] == row[j + k + 1]; z marks exactly those bytes.
     const uint64_t x = LoadLittle64(row + j) ^ LoadLittle64(row + j + 1);
-    const uint64_t z = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) &
-                       0x8080808080808080ull;
+    const uint64_t z =
+        ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
     const uint64_t bits = ((z >> 7) * 0x0102040810204080ull) >> 56;  // byte k -> bit k
     mask[j / 64] |= bits << (j % 64);
   }

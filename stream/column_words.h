@@ -13,11 +13,11 @@ inline constexpr uint8_t kEnd = 0xFF;
 
 // Walks the band in column order, one byte at a time.
 struct ColumnCursor {
-  size_t at = 0;      // offset of the current byte in the band
-  size_t rowsLeft;    // rows left in the current column, the current one included
+  size_t at = 0;    // offset of the current byte in the band
+  size_t rowsLeft;  // rows left in the current column, the current one included
   size_t rows;
   size_t width;
-  size_t left;        // bytes of the band not yet visited
+  size_t left;  // bytes of the band not yet visited
 
   ColumnCursor(uint16_t r, uint16_t w) : rowsLeft(r), rows(r), width(w), left(size_t(r) * w) {}
   void Advance() {

@@ -22,8 +22,7 @@ bool BandHasInk(const uint8_t* band, size_t size) {
 namespace {
 
 // The choice from the two measured sizes, h for method 6 and v for method 4.
-uint8_t ChooseFromSizes(const uint8_t* band, uint16_t rows, uint64_t size, uint32_t h,
-                        uint32_t v) {
+uint8_t ChooseFromSizes(const uint8_t* band, uint16_t rows, uint64_t size, uint32_t h, uint32_t v) {
   const uint64_t threshold = 70 * size / 100;
   if (h < v) {
     if (h >= threshold) return kMethodColumnWords;

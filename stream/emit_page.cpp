@@ -86,9 +86,9 @@ void EmitPage() {
 
   // Without a work area the plane lines still go out and the page prints blank, rather than
   // the stream losing its structure.
-  uint8_t* work =
-      bandBytes ? static_cast<uint8_t*>(platform::AllocZeroed(BandWorkAreaBytes(bandBytes)))
-                : nullptr;
+  uint8_t* work = bandBytes
+                      ? static_cast<uint8_t*>(platform::AllocZeroed(BandWorkAreaBytes(bandBytes)))
+                      : nullptr;
 
   for (int p = 0; p < planes; ++p) {
     if (!IsMono(job) && (colourPresent || p == 0)) WritePlaneLine(colourPresent, p);

@@ -45,9 +45,12 @@ void WriteHeader(Pass pass) {
     if (second) {
       if (job.PowerSaveTime == 0) {
         // The printer has always been sent this line with a blank before the line end.
-        text << "@PJL SET POWERSAVE = OFF " << "\r\n";
+        text << "@PJL SET POWERSAVE = OFF "
+             << "\r\n";
       } else {
-        text << "@PJL SET POWERSAVE = ON" << "\r\n" << "@PJL SET POWERSAVETIME = ";
+        text << "@PJL SET POWERSAVE = ON"
+             << "\r\n"
+             << "@PJL SET POWERSAVETIME = ";
         text.Decimal(IsListed(kPowerSaveTimes, job.PowerSaveTime) ? job.PowerSaveTime
                                                                   : kFallbackPowerSaveTime)
             << "\r\n";
@@ -61,7 +64,8 @@ void WriteHeader(Pass pass) {
     if (!second) text << "@PJL SET ALTITUDE = " << (job.Altitude == 1 ? "HIGH" : "LOW") << "\r\n";
   }
 
-  text << "@PJL ENTER LANGUAGE = SMART\r\n" << "$PJL JOB START\r\n";
+  text << "@PJL ENTER LANGUAGE = SMART\r\n"
+       << "$PJL JOB START\r\n";
   if (second) text << "$PJL MANUAL DUPLEX\r\n";
   text.Send();
 }

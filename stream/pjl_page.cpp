@@ -43,7 +43,8 @@ void WritePlaneLine(bool colourPresent, int plane) {
     text << "CMYK " << WordAt(kPlaneLetters, plane, kFallbackPlaneLetter);
   else
     text << "MONO K";
-  text << "\r\n" << "$PJL BITMAP START\r\n";
+  text << "\r\n"
+       << "$PJL BITMAP START\r\n";
   text.Send();
 }
 

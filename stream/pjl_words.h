@@ -15,8 +15,8 @@ inline constexpr std::string_view kUniversalExit = "\x1B%-12345X";
 // Index 14 (custom paper) is written with its size instead; other indexes say "LETTER ".
 inline constexpr uint16_t kCustomPaperIndex = 14;
 inline constexpr std::array<std::string_view, 14> kPaperWords = {
-    "LETTER ", "LETTER ", "LEGAL ", "EXECUTIVE ", "FOLIO ", "A4 ", "JISB5 ",
-    "A5 ",     "COM10 ",  "MONARCH ", "DL ",      "C5 ",    "C6 ", "B5 ",
+    "LETTER ", "LETTER ", "LEGAL ",   "EXECUTIVE ", "FOLIO ", "A4 ", "JISB5 ",
+    "A5 ",     "COM10 ",  "MONARCH ", "DL ",        "C5 ",    "C6 ", "B5 ",
 };
 inline constexpr std::string_view kCustomPaperWord = "CUSTOM ";
 inline constexpr std::string_view kFallbackPaperWord = "LETTER ";

@@ -20,8 +20,8 @@
 namespace tarn5 {
 namespace {
 
-constexpr uint32_t kLongestRun = 0x3FFF;          // the 14-bit length field of the 6-byte form
-constexpr int64_t kOffsetMax = (1 << 29) - 1;     // 30-bit two's complement
+constexpr uint32_t kLongestRun = 0x3FFF;       // the 14-bit length field of the 6-byte form
+constexpr int64_t kOffsetMax = (1 << 29) - 1;  // 30-bit two's complement
 constexpr int64_t kOffsetMin = -(int64_t(1) << 29);
 
 // Codes the runs in the order they are found and keeps the give-up rules.

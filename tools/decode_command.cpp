@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tools/commands.h"
-#include "tools/file_bytes.h"
 #include "tools/decode_report.h"
+#include "tools/file_bytes.h"
 #include "tools/page_raster.h"
 #include "tools/pbm_output.h"
 #include "tools/png_preview.h"
@@ -174,8 +174,7 @@ bool WriteImages(std::span<const uint8_t> stream, const StreamModel& model, cons
       PageRaster raster;
       std::string error;
       if (!RebuildPage(stream, page, raster, &error)) {
-        std::fprintf(stderr, "tarn5: %s: page %zu: %s\n", o.name.c_str(), number,
-                     error.c_str());
+        std::fprintf(stderr, "tarn5: %s: page %zu: %s\n", o.name.c_str(), number, error.c_str());
         ok = false;
         if (raster.rows == 0) continue;
       }

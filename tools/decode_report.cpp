@@ -30,8 +30,8 @@ const char* Plural(std::size_t n, const char* one, const char* many) { return n 
 
 std::string PaperText(const StreamPage& page) {
   std::string s = page.paper;
-  if (page.paperIndex == 14) s += " " + std::to_string(page.customWidth) + " x " +
-                                  std::to_string(page.customHeight);
+  if (page.paperIndex == 14)
+    s += " " + std::to_string(page.customWidth) + " x " + std::to_string(page.customHeight);
   return s;
 }
 
@@ -82,8 +82,8 @@ std::string DecodeReportText(const StreamModel& model, std::string_view name) {
     for (const std::string& line : job.settings) Append(out, "  %s\n", line.c_str());
     for (const StreamPage& page : job.pages) {
       ++pageNumber;
-      Append(out, "  page %zu at byte %zu: %d dpi, %d %s, %s, source %s\n", pageNumber,
-             page.offset, page.resolution, page.copies, Plural(page.copies, "copy", "copies"),
+      Append(out, "  page %zu at byte %zu: %d dpi, %d %s, %s, source %s\n", pageNumber, page.offset,
+             page.resolution, page.copies, Plural(page.copies, "copy", "copies"),
              PaperText(page).c_str(), page.source.c_str());
       if (page.planes.empty()) out += "    no raster data\n";
       for (const StreamPlane& plane : page.planes) {
@@ -96,7 +96,8 @@ std::string DecodeReportText(const StreamModel& model, std::string_view name) {
         Append(out, ": %zu %s, %llu payload bytes\n", n, Plural(n, "block", "blocks"),
                static_cast<unsigned long long>(PayloadBytes(plane)));
         for (const RasterBlock& b : plane.blocks) {
-          Append(out, "      byte %zu: band %u, method %u (%s), %u rows x %u dots, %u payload bytes",
+          Append(out,
+                 "      byte %zu: band %u, method %u (%s), %u rows x %u dots, %u payload bytes",
                  b.offset, b.band, b.method, MethodName(b.method), b.rows, b.widthDots,
                  b.payloadLength);
           if (b.sequence) Append(out, ", blocks of plane %u of the page", b.sequence + 1u);

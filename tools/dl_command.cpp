@@ -1,9 +1,9 @@
 // tarn5 dl asm|dis: display-list text to binary and back.
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <unistd.h>
 
 #include "tools/commands.h"
 #include "tools/dl_text.h"

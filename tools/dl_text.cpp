@@ -49,6 +49,7 @@ constexpr Operand kRes8{"res", Type::U8, 1};
 // Text operand order is the order a reader thinks in (row before column); the offsets say
 // where each operand goes, so line-to-stay, which the front end encodes column first, still
 // reads ROW COL.
+// clang-format off
 const Command kCommands[] = {
     {op::GlyphDownload, "glyph-def", Shape::GlyphImage, 8,
      {{{"SLOT", Type::U16, 2}, {"ROWS", Type::U16, 4}, {"WIDTH", Type::U16, 6}}}, 3, kRes8,
@@ -124,6 +125,7 @@ const Command kCommands[] = {
     {op::SetDashPhase, "dash-phase", Shape::Fixed, 3, {{{"N", Type::U16, 1}}}, 1, std::nullopt,
      "dash phase of lines"},
 };
+// clang-format on
 
 const Command* ByOpcode(uint8_t opcode) {
   for (const auto& c : kCommands)
@@ -145,7 +147,8 @@ uint32_t Le(std::span<const uint8_t> b, std::size_t offset, std::size_t width) {
 
 std::size_t Width(Type t) {
   switch (t) {
-    case Type::U8: case Type::S8: return 1;
+    case Type::U8:
+    case Type::S8: return 1;
     case Type::U16: return 2;
     case Type::U32: return 4;
   }
@@ -155,7 +158,9 @@ std::size_t Width(Type t) {
 // ---------------------------------------------------------------------------------------------
 // Measures. Sizes are 64-bit: a glyph header can announce half a gigabyte.
 
-uint64_t GlyphImageBytes(uint32_t rows, uint32_t width) { return uint64_t(rows) * 4 * ((width + 31) / 32); }
+uint64_t GlyphImageBytes(uint32_t rows, uint32_t width) {
+  return uint64_t(rows) * 4 * ((width + 31) / 32);
+}
 
 uint64_t BrushDataBytes(uint8_t format) { return format == 0 ? 128 : format == 1 ? 136 : 1024; }
 
@@ -190,9 +195,7 @@ BitmapLayout LayoutBitmap(std::span<const uint8_t> h, bool mono) {
       l.table = mono ? 0 : 1024;
       l.rowBytes = (uint64_t(srcWidth) + 3) & ~uint64_t(3);
       break;
-    case 24:
-      l.rows = 0;
-      break;
+    case 24: l.rows = 0; break;
     default:
       l.measurable = false;
       l.rows = 0;
@@ -356,10 +359,10 @@ bool ParseHexToken(std::string_view t, std::vector<uint8_t>& out) {
 
 // Data still owed to the last command: its image, pattern, payload or column data.
 struct PendingData {
-  uint64_t needed = 0;    // bytes still to come
-  uint64_t total = 0;     // bytes of data in all
-  uint64_t rowOrigin = 0; // image rows start this far into the data (after a colour table)
-  uint64_t rowBytes = 0;  // bytes per image row; 0 = no image rows, only `bytes`
+  uint64_t needed = 0;     // bytes still to come
+  uint64_t total = 0;      // bytes of data in all
+  uint64_t rowOrigin = 0;  // image rows start this far into the data (after a colour table)
+  uint64_t rowBytes = 0;   // bytes per image row; 0 = no image rows, only `bytes`
   int line = 0;
   std::string_view what;
 };
@@ -382,15 +385,19 @@ class Assembler {
                   std::string(tokens[0]) + "'");
     }
     // Outside an image every '#' line is a comment, whatever follows the '#'.
-    if (!first.empty() && first.front() == '.' && IsPictureToken(first)) return Fail("image row outside an image");
+    if (!first.empty() && first.front() == '.' && IsPictureToken(first))
+      return Fail("image row outside an image");
     if (first == "text") return Text(line, first);
     const auto tokens = Tokens(line);
     if (tokens.empty()) return true;
     if (tokens[0] == "bytes") return Bytes(tokens);
     if (tokens[0] == "mode") {
-      if (tokens.size() == 2 && tokens[1] == "mono") out_.mono = true;
-      else if (tokens.size() == 2 && (tokens[1] == "colour" || tokens[1] == "color")) out_.mono = false;
-      else return Fail("mode takes 'mono' or 'colour'");
+      if (tokens.size() == 2 && tokens[1] == "mono")
+        out_.mono = true;
+      else if (tokens.size() == 2 && (tokens[1] == "colour" || tokens[1] == "color"))
+        out_.mono = false;
+      else
+        return Fail("mode takes 'mono' or 'colour'");
       out_.modeDeclared = true;
       return true;
     }
@@ -443,7 +450,8 @@ class Assembler {
     for (++i;; ++i) {
       if (i >= line.size()) return Fail("text without its closing '\"'");
       if (line[i] == '"') break;
-      if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) ++i;
+      if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
+        ++i;
       if (uint8_t(line[i]) < 0x20 || uint8_t(line[i]) > 0x7E)
         return Fail("text takes printable ASCII characters only (their codes are the glyph slots)");
       chars += line[i];
@@ -456,8 +464,11 @@ class Assembler {
       return Fail("value " + std::string(tokens[0]) + " out of range for text ADVANCE (-128..127)");
     for (std::size_t k = 0; k < chars.size(); ++k) {
       const uint8_t code = uint8_t(chars[k]);
-      if (k == 0) out_.bytes.insert(out_.bytes.end(), {op::GlyphDraw, code, 0});
-      else out_.bytes.insert(out_.bytes.end(), {op::GlyphStepDraw, 0, 0, code, 0, 0, uint8_t(*advance)});
+      if (k == 0)
+        out_.bytes.insert(out_.bytes.end(), {op::GlyphDraw, code, 0});
+      else
+        out_.bytes.insert(out_.bytes.end(),
+                          {op::GlyphStepDraw, 0, 0, code, 0, 0, uint8_t(*advance)});
     }
     return true;
   }
@@ -612,7 +623,8 @@ void HexLine(std::string& out, std::span<const uint8_t> bytes, const char* inden
   out += '\n';
 }
 
-void HexLines(std::string& out, std::span<const uint8_t> bytes, std::size_t perLine, const char* indent) {
+void HexLines(std::string& out, std::span<const uint8_t> bytes, std::size_t perLine,
+              const char* indent) {
   for (std::size_t i = 0; i < bytes.size(); i += perLine)
     HexLine(out, bytes.subspan(i, std::min(perLine, bytes.size() - i)), indent);
 }
@@ -635,7 +647,8 @@ void ImageRow(std::string& out, std::span<const uint8_t> row, std::size_t dots) 
   out += '\n';
 }
 
-void ImageRows(std::string& out, std::span<const uint8_t> data, std::size_t rowBytes, std::size_t dots) {
+void ImageRows(std::string& out, std::span<const uint8_t> data, std::size_t rowBytes,
+               std::size_t dots) {
   if (rowBytes == 0) return;
   for (std::size_t i = 0; i + rowBytes <= data.size(); i += rowBytes)
     ImageRow(out, data.subspan(i, rowBytes), dots);
@@ -646,10 +659,14 @@ void Operands(std::string& out, const Command& c, std::span<const uint8_t> b) {
   for (uint8_t i = 0; i < c.operandCount; ++i) {
     const Operand& o = c.operands[i];
     const uint32_t v = Le(b, o.offset, Width(o.type));
-    if (o.type == Type::S8) Append(out, " %d", int(int8_t(v)));
-    else if (o.hex && o.type == Type::U32) Append(out, " 0x%08" PRIX32, v);
-    else if (o.hex) Append(out, " 0x%02" PRIX32, v);
-    else Append(out, " %" PRIu32, v);
+    if (o.type == Type::S8)
+      Append(out, " %d", int(int8_t(v)));
+    else if (o.hex && o.type == Type::U32)
+      Append(out, " 0x%08" PRIX32, v);
+    else if (o.hex)
+      Append(out, " 0x%02" PRIX32, v);
+    else
+      Append(out, " %" PRIu32, v);
   }
   if (c.reserved) {
     const uint32_t v = Le(b, c.reserved->offset, Width(c.reserved->type));
@@ -659,7 +676,8 @@ void Operands(std::string& out, const Command& c, std::span<const uint8_t> b) {
 
 }  // namespace
 
-std::string DisassembleDisplayList(std::span<const uint8_t> bytes, const DisassembleOptions& options) {
+std::string DisassembleDisplayList(std::span<const uint8_t> bytes,
+                                   const DisassembleOptions& options) {
   std::string out;
   const bool mono = options.mono;
   Append(out, "# display list of %zu bytes\n", bytes.size());
@@ -702,12 +720,14 @@ std::string DisassembleDisplayList(std::span<const uint8_t> bytes, const Disasse
     }
     Operands(out, *c, rest);
     if (c->shape == Shape::BitmapRecord && size.stops) {
-      Append(out, "  # depth %u cannot be measured: the interpreter drops the rest\n", unsigned(rest[2]));
+      Append(out, "  # depth %u cannot be measured: the interpreter drops the rest\n",
+             unsigned(rest[2]));
       HexLines(out, bytes.subspan(pos), 16, "");
       break;
     }
     offsetComment(at);
-    const std::span<const uint8_t> data = rest.subspan(c->header, std::size_t(size.length) - c->header);
+    const std::span<const uint8_t> data =
+        rest.subspan(c->header, std::size_t(size.length) - c->header);
     switch (c->shape) {
       case Shape::GlyphImage: {
         const uint32_t width = Le(rest, 6, 2);
@@ -727,7 +747,8 @@ std::string DisassembleDisplayList(std::span<const uint8_t> bytes, const Disasse
         const std::size_t table = std::size_t(l.table);
         if (table) HexLines(out, data.first(table), 16, "  ");
         const std::span<const uint8_t> rows = data.subspan(table);
-        if (rest[2] == 1) ImageRows(out, rows, std::size_t(l.rowBytes), rest[1] + Le(rest, 7, 2));
+        if (rest[2] == 1)
+          ImageRows(out, rows, std::size_t(l.rowBytes), rest[1] + Le(rest, 7, 2));
         else if (l.rowBytes) {
           for (std::size_t i = 0; i < rows.size(); i += std::size_t(l.rowBytes))
             HexLines(out, rows.subspan(i, std::size_t(l.rowBytes)), 32, "  ");
@@ -735,8 +756,10 @@ std::string DisassembleDisplayList(std::span<const uint8_t> bytes, const Disasse
         break;
       }
       case Shape::ColumnData:
-        if (rest[2] == 1 && !data.empty()) ImageRow(out, data, Le(rest, 3, 2));
-        else HexLines(out, data, 16, "  ");
+        if (rest[2] == 1 && !data.empty())
+          ImageRow(out, data, Le(rest, 3, 2));
+        else
+          HexLines(out, data, 16, "  ");
         break;
       default: break;
     }

@@ -53,7 +53,8 @@ struct DisassembleOptions {
   bool mono = false;
   bool offsets = false;  // a comment with the byte offset after every command
 };
-std::string DisassembleDisplayList(std::span<const uint8_t> bytes, const DisassembleOptions& options);
+std::string DisassembleDisplayList(std::span<const uint8_t> bytes,
+                                   const DisassembleOptions& options);
 
 // The mnemonics with their operands, for --help.
 std::string DisplayListSyntaxHelp();

@@ -14,9 +14,9 @@ SettingsRecord DefaultJobSettings() {
   SettingsRecord s{};
   WriteU32(s.data(), settings::Resolution, 600);
   WriteU32(s.data(), settings::Copies, 1);
-  WriteU32(s.data(), settings::PaperIndex, 5);  // A4
+  WriteU32(s.data(), settings::PaperIndex, 5);   // A4
   WriteU32(s.data(), settings::PaperSource, 4);  // automatic
-  WriteU32(s.data(), settings::PaperType, 1);  // normal paper
+  WriteU32(s.data(), settings::PaperType, 1);    // normal paper
   WriteU32(s.data(), settings::PagesPerSheet, 1);
   return s;
 }
@@ -215,14 +215,16 @@ class Parser {
     return true;
   }
 
-  bool NumberValue(const std::string& name, const Word& w, std::size_t bytes, std::vector<uint8_t>& out) {
+  bool NumberValue(const std::string& name, const Word& w, std::size_t bytes,
+                   std::vector<uint8_t>& out) {
     if (w.quoted) return Fail(name + " takes a number, not text");
     const auto v = Number(w);
     if (!v) return Fail("'" + w.text + "' is not a number");
     const int64_t max = (int64_t(1) << (8 * bytes)) - 1;
     const int64_t min = -(int64_t(1) << (8 * bytes - 1));
     if (*v < min || *v > max)
-      return Fail("value " + w.text + " does not fit the " + std::to_string(8 * bytes) + "-bit " + name);
+      return Fail("value " + w.text + " does not fit the " + std::to_string(8 * bytes) + "-bit " +
+                  name);
     out.resize(bytes);
     for (std::size_t i = 0; i < bytes; ++i) out[i] = uint8_t(uint64_t(*v) >> (8 * i));
     return true;
@@ -230,8 +232,10 @@ class Parser {
 
   bool WideValue(const SettingsField& f, const std::string& text, std::vector<uint8_t>& out) {
     std::u16string wide;
-    if (!Utf8ToUtf16(text, wide)) return Fail(std::string(f.name) + ": the text is not valid UTF-8");
-    if (wide.find(u'\0') != std::u16string::npos) return Fail(std::string(f.name) + ": the text holds a zero");
+    if (!Utf8ToUtf16(text, wide))
+      return Fail(std::string(f.name) + ": the text is not valid UTF-8");
+    if (wide.find(u'\0') != std::u16string::npos)
+      return Fail(std::string(f.name) + ": the text holds a zero");
     if (wide.size() + 1 > f.wideUnits)
       return Fail(std::string(f.name) + " holds at most " + std::to_string(f.wideUnits - 1) +
                   " characters, this text has " + std::to_string(wide.size()));
@@ -252,15 +256,20 @@ class Parser {
       where = where.substr(0, colon);
     }
     std::size_t bytes;
-    if (width == "u8") bytes = 1;
-    else if (width == "u16") bytes = 2;
-    else if (width == "u32") bytes = 4;
-    else return Fail("'" + width + "' is no width (u8, u16 or u32)");
+    if (width == "u8")
+      bytes = 1;
+    else if (width == "u16")
+      bytes = 2;
+    else if (width == "u32")
+      bytes = 4;
+    else
+      return Fail("'" + width + "' is no width (u8, u16 or u32)");
     const auto offset = Number(Word{where});
     if (!offset || *offset < 0) return Fail("'" + where + "' is not an offset");
     if (uint64_t(*offset) + bytes > kSettingsSize)
-      return Fail("offset " + where + " with " + std::to_string(bytes) + " bytes is past the end of the " +
-                  std::to_string(kSettingsSize) + "-byte record");
+      return Fail("offset " + where + " with " + std::to_string(bytes) +
+                  " bytes is past the end of the " + std::to_string(kSettingsSize) +
+                  "-byte record");
     step.offset = std::size_t(*offset);
     return NumberValue(name, value, bytes, step.value);
   }
@@ -347,12 +356,14 @@ class Parser {
     JobStep s = Step(JobStep::Kind::StartDoc);
     const std::string name = w.size() == 2 ? w[1].text : "tarn5 job";
     if (!Utf8ToUtf16(name, s.documentName)) return Fail("the document name is not valid UTF-8");
-    if (s.documentName.find(u'\0') != std::u16string::npos) return Fail("the document name holds a zero");
+    if (s.documentName.find(u'\0') != std::u16string::npos)
+      return Fail("the document name holds a zero");
     Push(std::move(s));
     return true;
   }
 
-  bool CountOperand(const std::vector<Word>& w, const char* what, uint32_t fallback, uint32_t& out) {
+  bool CountOperand(const std::vector<Word>& w, const char* what, uint32_t fallback,
+                    uint32_t& out) {
     if (w.size() > 2) return Fail(std::string(w[0].text) + " takes one " + what);
     if (w.size() == 1) {
       out = fallback;
@@ -399,7 +410,8 @@ class Parser {
     return baseDir_ + "/" + path;
   }
 
-  bool AssembleText(std::string_view text, const std::string& name, int firstLine, std::vector<uint8_t>& bytes) {
+  bool AssembleText(std::string_view text, const std::string& name, int firstLine,
+                    std::vector<uint8_t>& bytes) {
     DlAssembly a;
     std::string error;
     const bool mono = Mono();
@@ -436,7 +448,8 @@ class Parser {
         if (current_.substr(i, j - i) == "end") {
           std::size_t k = j;
           while (k < current_.size() && IsSpace(current_[k])) ++k;
-          if (k < current_.size() && current_[k] != '#') return Fail("'end' takes nothing after it");
+          if (k < current_.size() && current_[k] != '#')
+            return Fail("'end' takes nothing after it");
           stop = here;
           break;
         }
@@ -457,7 +470,8 @@ class Parser {
       if (!LoadFileBytes(path, bytes, error)) return Fail(error);
       if (source == "file") {
         s.data = std::move(bytes);
-      } else if (!AssembleText({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, path, 1, s.data)) {
+      } else if (!AssembleText({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, path, 1,
+                               s.data)) {
         return false;
       }
     } else if (source == "hex" && !w[1].quoted) {
@@ -465,7 +479,8 @@ class Parser {
       for (std::size_t i = 2; i < w.size(); ++i) text += " " + w[i].text;
       DlAssembly a;
       std::string error;
-      if (!AssembleDisplayList(text, file_, line_, Mono(), a, error)) return Fail("write hex takes hex bytes (4f or 0x4f)");
+      if (!AssembleDisplayList(text, file_, line_, Mono(), a, error))
+        return Fail("write hex takes hex bytes (4f or 0x4f)");
       s.data = std::move(a.bytes);
     } else {
       return Fail("write takes dl, dl-file PATH, file PATH or hex BYTES, not '" + source + "'");

@@ -17,8 +17,13 @@ namespace {
 
 class Player {
  public:
-  Player(const JobDescription& job, uintptr_t printer, const EntryPoints& entry, const PlayOptions& options)
-      : job_(job), printer_(printer), entry_(entry), options_(options), record_(DefaultJobSettings()) {}
+  Player(const JobDescription& job, uintptr_t printer, const EntryPoints& entry,
+         const PlayOptions& options)
+      : job_(job),
+        printer_(printer),
+        entry_(entry),
+        options_(options),
+        record_(DefaultJobSettings()) {}
 
   PlayResult Run() {
     for (const JobStep& step : job_.steps) {
@@ -59,7 +64,8 @@ class Player {
 
   // An entry point's result is the low 16 bits of its last step; 1 is success.
   bool Check(const JobStep& step, uintptr_t result, const std::string& call) {
-    Trace("%s:%d: %s -> %u\n", job_.fileName.c_str(), step.line, call.c_str(), unsigned(result & 0xFFFF));
+    Trace("%s:%d: %s -> %u\n", job_.fileName.c_str(), step.line, call.c_str(),
+          unsigned(result & 0xFFFF));
     if ((result & 0xFFFF) != 0) return true;
     return Failed(step, call + " failed: it returned 0");
   }
@@ -75,19 +81,23 @@ class Player {
         std::u16string name = step.documentName;
         const uint32_t overlayBefore = ReadU32(record_.data(), settings::OverlayMode);
         ++result_.jobs;
-        handle_ = entry_.startDoc(printer_, 0, 0, 0, reinterpret_cast<uintptr_t>(name.c_str()), Record());
+        handle_ =
+            entry_.startDoc(printer_, 0, 0, 0, reinterpret_cast<uintptr_t>(name.c_str()), Record());
         const std::string utf8 = Utf16ToUtf8(name.c_str(), name.size());
-        Trace("%s:%d: DrvFBStartDoc(\"%s\") -> %s\n", job_.fileName.c_str(), step.line, utf8.c_str(),
-              handle_ ? "a job" : "no job");
+        Trace("%s:%d: DrvFBStartDoc(\"%s\") -> %s\n", job_.fileName.c_str(), step.line,
+              utf8.c_str(), handle_ ? "a job" : "no job");
         if (handle_ == 0) {
           ++result_.jobsRefused;
-          return Failed(step, "DrvFBStartDoc refused the job (no job handle; a port that is in use?)");
+          return Failed(step,
+                        "DrvFBStartDoc refused the job (no job handle; a port that is in use?)");
         }
         Log("job \"%s\" started\n", utf8.c_str());
         const uint32_t overlayAfter = ReadU32(record_.data(), settings::OverlayMode);
         if (overlayAfter != overlayBefore)
           Log("the module set OverlayMode to %u (%s)\n", unsigned(overlayAfter),
-              overlayAfter == 2 ? "use the overlay" : overlayAfter == 1 ? "create an overlay" : "none");
+              overlayAfter == 2   ? "use the overlay"
+              : overlayAfter == 1 ? "create an overlay"
+                                  : "none");
         pages_ = 0;
         // A create job records an overlay or a watermark and sends nothing to the printer.
         createJob_ = overlayAfter == 1 || ReadU32(record_.data(), settings::WatermarkMode) == 1;
@@ -109,7 +119,8 @@ class Player {
           std::string call = "DrvFBWritePrinter (" + std::to_string(b.length) + " bytes, tag " +
                              std::to_string(b.tag);
           if (step.blocks.size() > 1)
-            call += ", block " + std::to_string(i + 1) + " of " + std::to_string(step.blocks.size());
+            call +=
+                ", block " + std::to_string(i + 1) + " of " + std::to_string(step.blocks.size());
           call += ")";
           if (!Check(step, r, call)) return false;
         }

@@ -28,12 +28,12 @@ struct PlayOptions {
 struct PlayResult {
   bool ok = true;
   std::string failure;  // "job.txt:12: DrvFBEndPage (page 2) failed: it returned 0"
-  int jobs = 0;          // jobs started
-  int jobsRefused = 0;   // DrvFBStartDoc returned no job
+  int jobs = 0;         // jobs started
+  int jobsRefused = 0;  // DrvFBStartDoc returned no job
   int pagesEnded = 0;
-  int writes = 0;        // DrvFBWritePrinter calls
+  int writes = 0;  // DrvFBWritePrinter calls
   uint64_t blockBytes = 0;
-  int printingJobs = 0;   // jobs ended by DrvFBEndDoc after pages, other than create jobs
+  int printingJobs = 0;  // jobs ended by DrvFBEndDoc after pages, other than create jobs
   bool abortedAfterFailure = false;  // the player released a failed job with DrvFBAbort(job, 0)
 };
 

@@ -21,8 +21,8 @@ struct PlaneBitmap {
 };
 
 struct PageRaster {
-  uint32_t rows = 0;         // down to the end of the highest band; 0 when no block was sent
-  uint32_t bytesPerRow = 0;  // the bands' width in bytes
+  uint32_t rows = 0;                // down to the end of the highest band; 0 when no block was sent
+  uint32_t bytesPerRow = 0;         // the bands' width in bytes
   std::vector<PlaneBitmap> planes;  // one per plane letter, in stream order
 
   uint32_t WidthDots() const { return bytesPerRow * 8; }

@@ -39,10 +39,10 @@ void OnPngError(png_structp png, png_const_charp message) {
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // libpng reports failures by longjmp, so nothing in this frame has a destructor to skip.
-bool WriteRows(std::FILE* file, const PageRaster& page, int scale, uint32_t width,
-               uint32_t height, std::vector<uint8_t>& rgb, PngFailure& failure) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError,
-                                            OnPngWarning);
+bool WriteRows(std::FILE* file, const PageRaster& page, int scale, uint32_t width, uint32_t height,
+               std::vector<uint8_t>& rgb, PngFailure& failure) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   if (!png) {
     std::snprintf(failure.message, sizeof failure.message, "out of memory");
     return false;
@@ -50,7 +50,8 @@ bool WriteRows(std::FILE* file, const PageRaster& page, int scale, uint32_t widt
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(failure.jump)) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (!failure.message[0]) std::snprintf(failure.message, sizeof failure.message, "out of memory");
+    if (!failure.message[0])
+      std::snprintf(failure.message, sizeof failure.message, "out of memory");
     return false;
   }
   png_init_io(png, file);

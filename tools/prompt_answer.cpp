@@ -58,11 +58,16 @@ const char* ReplyName(int reply) {
 }
 
 bool ParsePresetAnswer(std::string_view text, PresetAnswer& out) {
-  if (text == "ok") out = PresetAnswer::Ok;
-  else if (text == "cancel") out = PresetAnswer::Cancel;
-  else if (text == "yes") out = PresetAnswer::Yes;
-  else if (text == "no") out = PresetAnswer::No;
-  else return false;
+  if (text == "ok")
+    out = PresetAnswer::Ok;
+  else if (text == "cancel")
+    out = PresetAnswer::Cancel;
+  else if (text == "yes")
+    out = PresetAnswer::Yes;
+  else if (text == "no")
+    out = PresetAnswer::No;
+  else
+    return false;
   return true;
 }
 

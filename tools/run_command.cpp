@@ -1,4 +1,5 @@
 // tarn5 run: plays a job description through the module into a printer-stream file.
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -6,7 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "include/tarn5um.h"
@@ -59,7 +59,9 @@ std::size_t CountPageEnds(const std::vector<uint8_t>& stream) {
   static constexpr std::string_view kPageEnd = "$PJL PRINT 4\r\n";
   const std::string_view s(reinterpret_cast<const char*>(stream.data()), stream.size());
   std::size_t n = 0;
-  for (std::size_t at = s.find(kPageEnd); at != std::string_view::npos; at = s.find(kPageEnd, at + 1)) ++n;
+  for (std::size_t at = s.find(kPageEnd); at != std::string_view::npos;
+       at = s.find(kPageEnd, at + 1))
+    ++n;
   return n;
 }
 
@@ -88,7 +90,8 @@ int RunMain(int argc, char** argv) {
       std::string text;
       if (!value(text)) return 2;
       if (!ParsePresetAnswer(text, preset)) {
-        std::fprintf(stderr, "tarn5 run: --answer takes ok, cancel, yes or no, not '%s'\n", text.c_str());
+        std::fprintf(stderr, "tarn5 run: --answer takes ok, cancel, yes or no, not '%s'\n",
+                     text.c_str());
         return 2;
       }
       answerGiven = true;
@@ -168,10 +171,13 @@ int RunMain(int argc, char** argv) {
     std::fprintf(stderr, "  %s: %zu bytes, %zu page%s\n", path.c_str(), bytes.size(), pages,
                  pages == 1 ? "" : "s");
   }
-  if (prompts.shown) std::fprintf(stderr, "  %d message box%s answered\n", prompts.shown, prompts.shown == 1 ? "" : "es");
+  if (prompts.shown)
+    std::fprintf(stderr, "  %d message box%s answered\n", prompts.shown,
+                 prompts.shown == 1 ? "" : "es");
   if (!result.ok) {
     std::fprintf(stderr, "%s\n", result.failure.c_str());
-    if (result.abortedAfterFailure) std::fprintf(stderr, "  the job was released with DrvFBAbort(job, 0)\n");
+    if (result.abortedAfterFailure)
+      std::fprintf(stderr, "  the job was released with DrvFBAbort(job, 0)\n");
     return 1;
   }
   if (printed == 0 && result.printingJobs > 0) {

@@ -24,17 +24,25 @@ constexpr std::array kFields = {
     SettingsField{"ColourMatchInput20", s::ColourMatchInput20, 4, 0, "passed to the colour module"},
     SettingsField{"ColourMatchInput28", s::ColourMatchInput28, 4, 0, "passed to the colour module"},
     SettingsField{"ColourMatchInput32", s::ColourMatchInput32, 4, 0, "passed to the colour module"},
-    SettingsField{"ColourMatchMode", s::ColourMatchMode, 4, 0, "2 = match through the colour module"},
+    SettingsField{"ColourMatchMode", s::ColourMatchMode, 4, 0,
+                  "2 = match through the colour module"},
     SettingsField{"PaperType", s::PaperType, 4, 0, "1 normal .. 8 envelope"},
     SettingsField{"Altitude", s::Altitude, 4, 0, "1 = high altitude"},
     SettingsField{"Density", s::Density, 4, 0, "print density"},
-    SettingsField{"ColourMatchInput60", s::ColourMatchInputs60 + 0, 4, 0, "passed to the colour module"},
-    SettingsField{"ColourMatchInput64", s::ColourMatchInputs60 + 4, 4, 0, "passed to the colour module"},
-    SettingsField{"ColourMatchInput68", s::ColourMatchInputs60 + 8, 4, 0, "passed to the colour module"},
-    SettingsField{"ColourMatchInput72", s::ColourMatchInputs60 + 12, 4, 0, "passed to the colour module"},
-    SettingsField{"ColourMatchInput76", s::ColourMatchInputs60 + 16, 4, 0, "passed to the colour module"},
-    SettingsField{"ColourMatchInput80", s::ColourMatchInputs60 + 20, 4, 0, "passed to the colour module"},
-    SettingsField{"ColourMatchInput84", s::ColourMatchInputs60 + 24, 4, 0, "passed to the colour module"},
+    SettingsField{"ColourMatchInput60", s::ColourMatchInputs60 + 0, 4, 0,
+                  "passed to the colour module"},
+    SettingsField{"ColourMatchInput64", s::ColourMatchInputs60 + 4, 4, 0,
+                  "passed to the colour module"},
+    SettingsField{"ColourMatchInput68", s::ColourMatchInputs60 + 8, 4, 0,
+                  "passed to the colour module"},
+    SettingsField{"ColourMatchInput72", s::ColourMatchInputs60 + 12, 4, 0,
+                  "passed to the colour module"},
+    SettingsField{"ColourMatchInput76", s::ColourMatchInputs60 + 16, 4, 0,
+                  "passed to the colour module"},
+    SettingsField{"ColourMatchInput80", s::ColourMatchInputs60 + 20, 4, 0,
+                  "passed to the colour module"},
+    SettingsField{"ColourMatchInput84", s::ColourMatchInputs60 + 24, 4, 0,
+                  "passed to the colour module"},
     SettingsField{"EconoMode", s::EconoMode, 4, 0, "toner saving"},
     SettingsField{"PowerSaveTime", s::PowerSaveTime, 4, 0, "minutes, 0 = off"},
     SettingsField{"PagesPerSheet", s::PagesPerSheet, 4, 0, "1, 2, 4, 9 or 16"},
@@ -56,8 +64,10 @@ constexpr std::array kFields = {
     SettingsField{"AltPaperType", s::AltPaperType, 4, 0, "paper type of later pages"},
     SettingsField{"PageOrderMode", s::PageOrderMode, 4, 0, "0 off, 1 reverse, 2 odd, 3 even"},
     SettingsField{"DuplexHelpPage", s::DuplexHelpPage, 4, 0, "print the duplex instruction page"},
-    SettingsField{"BookletHelpPage", s::BookletHelpPage, 4, 0, "print the booklet instruction page"},
-    SettingsField{"WatermarkFirstPageOnly", s::WatermarkFirstPageOnly, 4, 0, "nonzero = page 1 only"},
+    SettingsField{"BookletHelpPage", s::BookletHelpPage, 4, 0,
+                  "print the booklet instruction page"},
+    SettingsField{"WatermarkFirstPageOnly", s::WatermarkFirstPageOnly, 4, 0,
+                  "nonzero = page 1 only"},
     SettingsField{"MonoMode", s::MonoMode, 4, 0, "nonzero = monochrome (black plane only)"},
     SettingsField{"JamRecovery", s::JamRecovery, 4, 0, "1 = on"},
     SettingsField{"PageBorders", s::PageBorders, 4, 0, "nonzero = frame every logical page"},
@@ -68,11 +78,13 @@ constexpr std::array kFields = {
                   "printer port name (text)"},
 };
 
-static_assert([] {
-  for (std::size_t i = 1; i < kFields.size(); ++i)
-    if (kFields[i].offset < kFields[i - 1].offset + kFields[i - 1].bytes) return false;
-  return kFields.back().offset + kFields.back().bytes <= kSettingsSize;
-}(), "settings fields must be in record order and must not overlap");
+static_assert(
+    [] {
+      for (std::size_t i = 1; i < kFields.size(); ++i)
+        if (kFields[i].offset < kFields[i - 1].offset + kFields[i - 1].bytes) return false;
+      return kFields.back().offset + kFields.back().bytes <= kSettingsSize;
+    }(),
+    "settings fields must be in record order and must not overlap");
 
 std::string Lower(std::string_view s) {
   std::string out(s);

@@ -12,9 +12,9 @@ namespace tarn5::tools {
 struct SettingsField {
   std::string_view name;
   std::size_t offset;
-  std::size_t bytes;       // 4 for a 32-bit slot; 2 x units for a wide field
-  std::size_t wideUnits;   // 0 for a number; else UTF-16 units including the terminator
-  std::string_view note;   // one line for --help
+  std::size_t bytes;      // 4 for a 32-bit slot; 2 x units for a wide field
+  std::size_t wideUnits;  // 0 for a number; else UTF-16 units including the terminator
+  std::string_view note;  // one line for --help
 };
 
 // Every field of the record that the module reads, in record order.

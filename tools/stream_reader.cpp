@@ -75,7 +75,7 @@ bool ParseDecimal(std::string_view s, bool allowSign, long& value) {
   return true;
 }
 
-constexpr const char* kPaperWords[] = {"LETTER", "LEGAL", "EXECUTIVE", "FOLIO", "A4",
+constexpr const char* kPaperWords[] = {"LETTER", "LEGAL", "EXECUTIVE", "FOLIO",   "A4",
                                        "JISB5",  "A5",    "COM10",     "MONARCH", "DL",
                                        "C5",     "C6",    "B5",        "CUSTOM"};
 constexpr const char* kSourceWords[] = {"MANUAL", "FIRST", "SECOND", "AUTO"};
@@ -252,8 +252,7 @@ class Reader {
       }
       if (t.kind == Token::Line && t.text == "$PJL JOB START") {
         Take(t);
-        if (!language)
-          Error(t.offset, "the job starts without \"@PJL ENTER LANGUAGE = SMART\"");
+        if (!language) Error(t.offset, "the job starts without \"@PJL ENTER LANGUAGE = SMART\"");
         break;
       }
       return Unexpected(t, "an \"@PJL\" setting or \"$PJL JOB START\" in the job header");
@@ -275,8 +274,9 @@ class Reader {
         Take(t);
         return ReadTrailer(t.offset);
       }
-      return Unexpected(t, "a page header (\"$PJL RESOLUTION = \") or the job trailer "
-                           "(\"$PJL EOJ\")");
+      return Unexpected(t,
+                        "a page header (\"$PJL RESOLUTION = \") or the job trailer "
+                        "(\"$PJL EOJ\")");
     }
   }
 
@@ -360,8 +360,7 @@ class Reader {
       rest.remove_prefix(b2 + 1);
     }
     page.source.assign(rest);
-    if (std::find(std::begin(kSourceWords), std::end(kSourceWords), rest) ==
-        std::end(kSourceWords))
+    if (std::find(std::begin(kSourceWords), std::end(kSourceWords), rest) == std::end(kSourceWords))
       Error(t.offset, "unknown paper source " + QuoteText(rest));
   }
 
@@ -403,8 +402,9 @@ class Reader {
         sawPlaneLine = true;
         continue;
       }
-      return Unexpected(t, "a raster block, a plane line (\"$PJL COLOR \") or the page end "
-                           "(\"$PJL PRINT 4\")");
+      return Unexpected(t,
+                        "a raster block, a plane line (\"$PJL COLOR \") or the page end "
+                        "(\"$PJL PRINT 4\")");
     }
   }
 
@@ -497,18 +497,19 @@ class Reader {
                     b.rows, b.widthDots, options_.maxBandBytes);
     const uint32_t end = (uint32_t(b.band) + 1) * b.rows;
     if (end > kMaxPageRows)
-      return Format("band %u of %u rows ends at row %u, below the %u rows a page can hold",
-                    b.band, b.rows, end, kMaxPageRows);
+      return Format("band %u of %u rows ends at row %u, below the %u rows a page can hold", b.band,
+                    b.rows, end, kMaxPageRows);
     if (geometry.known && (b.rows != geometry.rows || b.widthDots != geometry.widthDots))
-      return Format("band of %u rows x %u dots does not match the page's bands of %u rows x %u "
-                    "dots",
-                    b.rows, b.widthDots, geometry.rows, geometry.widthDots);
+      return Format(
+          "band of %u rows x %u dots does not match the page's bands of %u rows x %u "
+          "dots",
+          b.rows, b.widthDots, geometry.rows, geometry.widthDots);
     if (last_.any) {
       b.sequence = last_.sequence;
       if (b.band <= last_.band) {
         if (!plane.implicit)
-          return Format("band %u follows band %u: a plane's bands go in increasing order",
-                        b.band, last_.band);
+          return Format("band %u follows band %u: a plane's bands go in increasing order", b.band,
+                        last_.band);
         // Without plane lines, the next plane's blocks start again from a low band.
         if (last_.sequence >= 3)
           return "the band order restarts a fourth time: a page has at most four planes";

@@ -61,15 +61,15 @@ struct StreamPage {
   bool complete = false;      // its page end was read
   int resolution = 600;
   int copies = 1;
-  std::string paper;       // the paper word as written, e.g. "A4" or "CUSTOM"
-  int paperIndex = 1;      // 1 to 14 in the driver's numbering (14 is custom paper)
+  std::string paper;   // the paper word as written, e.g. "A4" or "CUSTOM"
+  int paperIndex = 1;  // 1 to 14 in the driver's numbering (14 is custom paper)
   uint16_t customWidth = 0, customHeight = 0;
-  std::string source;      // "MANUAL", "FIRST", "SECOND" or "AUTO"
+  std::string source;  // "MANUAL", "FIRST", "SECOND" or "AUTO"
   std::vector<StreamPlane> planes;
 };
 
 struct StreamJob {
-  std::size_t offset = 0;  // of the exit sequence that opens the job
+  std::size_t offset = 0;             // of the exit sequence that opens the job
   std::vector<std::string> settings;  // the header's "@PJL" lines, without CR LF
   bool manualDuplex = false;          // "$PJL MANUAL DUPLEX": the second pass of a job
   std::vector<StreamPage> pages;
@@ -80,7 +80,7 @@ struct StreamJob {
 struct StreamModel {
   std::size_t size = 0;
   std::vector<StreamJob> jobs;
-  std::vector<StreamLine> lines;  // every text piece in stream order
+  std::vector<StreamLine> lines;    // every text piece in stream order
   std::vector<StreamError> errors;  // in stream order
   bool ok() const { return errors.empty(); }
   std::size_t PageCount() const;

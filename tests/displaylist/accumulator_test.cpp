@@ -38,7 +38,7 @@ TEST(Accumulator, EarlyInterpretationAtExactlyTheLimit) {
     if (shortBy == 0) {
       EXPECT_EQ(Job().FillCount, 3u);
       EXPECT_EQ(Job().ResumePending, 1);
-      EXPECT_EQ(Job().ResumeRow, 5);  // the first block was interpreted
+      EXPECT_EQ(Job().ResumeRow, 5);        // the first block was interpreted
       EXPECT_EQ(Job().DisplayList[0], 96);  // the second block now starts the buffer
       EXPECT_TRUE(BufferZero(3, 1003));
     } else {
@@ -67,11 +67,19 @@ TEST(Accumulator, ThreePassesContinueOnePage) {
   Sheet sheet;
   // Pass 1: a white rectangle before anything is drawn is skipped; black is chosen and the
   // position set, nothing drawn.
-  const Dl pass1 = Dl().ropColour(0xF0, kWhite).row(500).rect(2, 2).ropColour(0xF0, kBlack).row(100).col(100);
+  const Dl pass1 =
+      Dl().ropColour(0xF0, kWhite).row(500).rect(2, 2).ropColour(0xF0, kBlack).row(100).col(100);
   // Pass 2: resumed, so a white rectangle is drawn now (it commits its chunk); then black
   // again at a new position, through a glyph and a run setting.
-  const Dl pass2 = Dl().ropColour(0xF0, kWhite).row(1000).rect(2, 2).glyphDef(3, 4, {0xF0000000})
-                       .ropColour(0xF0, kBlack).row(2000).col(300).height(2).right(310);
+  const Dl pass2 = Dl().ropColour(0xF0, kWhite)
+                       .row(1000)
+                       .rect(2, 2)
+                       .glyphDef(3, 4, {0xF0000000})
+                       .ropColour(0xF0, kBlack)
+                       .row(2000)
+                       .col(300)
+                       .height(2)
+                       .right(310);
   // Pass 3: draws at the resumed position, in the resumed colour, with the resumed state.
   const Dl pass3 = Dl().small(3, 3).u8(97).u8(10).u8(66).u8(0).u8(10).u8(0).repeat(87, 2).u8(85);
 
@@ -135,7 +143,8 @@ TEST(Accumulator, BlocksThatCannotBeTaken) {
   Sheet sheet;
   ASSERT_EQ(AppendBlock(Dl().row(1).bytes, 0, 0, 0), 1);
   // Bytes announced without data: nothing is taken.
-  EXPECT_EQ(AppendBlock(std::span<const uint8_t>(static_cast<const uint8_t*>(nullptr), 20), 0, 0, 0), 0);
+  EXPECT_EQ(
+      AppendBlock(std::span<const uint8_t>(static_cast<const uint8_t*>(nullptr), 20), 0, 0, 0), 0);
   EXPECT_EQ(Job().FillCount, 3u);
   // No data and no bytes: nothing to take, and that succeeds.
   EXPECT_EQ(AppendBlock(std::span<const uint8_t>(), 0, 0, 0), 1);

@@ -55,8 +55,13 @@ TEST(BrushSlots, SelectedBrushIsDrawnAnchoredToThePlane) {
 TEST(BrushSlots, DownloadedAgainWhileChosen) {
   Sheet sheet;
   // The brush state keeps pointing at slot 7's tile; the new pattern must be what it sees.
-  sheet.Run(Dl(Brush0(7)).colour(0x91000007).raw(Brush0(7, 0xFFFFFFFF).bytes)
-                .rop(0xF0).row(0).col(0).rect(32, 32));
+  sheet.Run(Dl(Brush0(7))
+                .colour(0x91000007)
+                .raw(Brush0(7, 0xFFFFFFFF).bytes)
+                .rop(0xF0)
+                .row(0)
+                .col(0)
+                .rect(32, 32));
   for (uint32_t r = 0; r < 32; ++r)
     for (uint32_t c = 0; c < 32; ++c)
       ASSERT_EQ(Dot(0, r, c), !((BrushRow(r) >> (31 - c)) & 1)) << r << "," << c;
@@ -92,7 +97,10 @@ TEST(Caches, AllocationsThatFailLeaveTheSlotEmpty) {
 
 TEST(Caches, ReleaseEmptiesEverySlot) {
   Sheet sheet;
-  sheet.Run(Dl().glyphDef(0, 8, {1}).glyphDef(4095, 8, {1}).raw(Brush0(0).bytes).raw(Brush0(255).bytes)
+  sheet.Run(Dl().glyphDef(0, 8, {1})
+                .glyphDef(4095, 8, {1})
+                .raw(Brush0(0).bytes)
+                .raw(Brush0(255).bytes)
                 .colour(0x91000000));
   ASSERT_NE(Job().SpecialTile, nullptr);
   ReleaseDisplayListCaches();
@@ -105,7 +113,8 @@ TEST(Caches, ReleaseEmptiesEverySlot) {
 
 TEST(Caches, GlyphBlockLayout) {
   Sheet sheet;
-  sheet.Run(Dl().u8(1).u8(0).u16(12).u16(2).u16(33).raw({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  sheet.Run(Dl().u8(1).u8(0).u16(12).u16(2).u16(33).raw(
+      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
   const GlyphView g = LookUpGlyph(12);
   ASSERT_NE(g.image, nullptr);
   EXPECT_EQ(g.rows, 2);

@@ -20,12 +20,24 @@ namespace tarn5::dltest {
 // writes them.
 struct Dl {
   std::vector<uint8_t> bytes;
-  Dl& u8(uint32_t v) { bytes.push_back(uint8_t(v)); return *this; }
+  Dl& u8(uint32_t v) {
+    bytes.push_back(uint8_t(v));
+    return *this;
+  }
   Dl& u16(uint32_t v) { return u8(v).u8(v >> 8); }
   Dl& u32(uint32_t v) { return u16(v).u16(v >> 16); }
-  Dl& raw(std::initializer_list<uint8_t> b) { bytes.insert(bytes.end(), b); return *this; }
-  Dl& raw(std::span<const uint8_t> b) { bytes.insert(bytes.end(), b.begin(), b.end()); return *this; }
-  Dl& repeat(uint8_t v, std::size_t n) { bytes.insert(bytes.end(), n, v); return *this; }
+  Dl& raw(std::initializer_list<uint8_t> b) {
+    bytes.insert(bytes.end(), b);
+    return *this;
+  }
+  Dl& raw(std::span<const uint8_t> b) {
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    return *this;
+  }
+  Dl& repeat(uint8_t v, std::size_t n) {
+    bytes.insert(bytes.end(), n, v);
+    return *this;
+  }
 
   Dl& row(uint16_t v) { return u8(96).u16(v); }
   Dl& col(uint16_t v) { return u8(98).u16(v); }
@@ -58,7 +70,8 @@ inline testing::TestJobOptions SheetOptions(bool mono, bool displayList) {
 // tone tiles built, as a job's set-up leaves it.
 class Sheet {
  public:
-  explicit Sheet(bool mono = false, bool displayList = true) : job_(SheetOptions(mono, displayList)) {
+  explicit Sheet(bool mono = false, bool displayList = true)
+      : job_(SheetOptions(mono, displayList)) {
     const auto settings = testing::PlainSettings();
     StartSheet(settings.data());
     BuildToneTiles();
@@ -82,7 +95,9 @@ class Sheet {
   testing::TestJob job_;
 };
 
-inline bool IsCommitted(int plane, uint32_t chunk) { return Job().Planes[plane].Committed[chunk] != 0; }
+inline bool IsCommitted(int plane, uint32_t chunk) {
+  return Job().Planes[plane].Committed[chunk] != 0;
+}
 
 inline int CommittedChunks(int plane) {
   int n = 0;

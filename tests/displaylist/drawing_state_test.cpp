@@ -49,7 +49,8 @@ TEST(SetRop, ReductionForConstantBrushes) {
   };
   Sheet sheet;
   for (const Case& c : cases) {
-    EXPECT_EQ(ReduceRopForBrush(c.code, c.colour), c.reduced) << std::hex << c.colour << " " << int(c.code);
+    EXPECT_EQ(ReduceRopForBrush(c.code, c.colour), c.reduced)
+        << std::hex << c.colour << " " << int(c.code);
     Job().LineStyle = 0;
     SetRop(c.code, c.colour);
     EXPECT_EQ(Job().CurrentRop, c.code) << "the raw code is kept";
@@ -110,7 +111,8 @@ TEST(SetColour, ColourJob) {
 
   SetColour(0x87102030);
   const Tiles before = Current();
-  for (uint32_t other : {0x12345678u, 0x81FF0001u, 0x85000006u, 0x86000001u, 0x910000FFu, 0x91000100u}) {
+  for (uint32_t other :
+       {0x12345678u, 0x81FF0001u, 0x85000006u, 0x86000001u, 0x910000FFu, 0x91000100u}) {
     SetColour(other);
     ExpectTiles(before, "a word outside the table changes nothing");
   }
@@ -127,7 +129,8 @@ TEST(SetColour, MonochromeJob) {
   SetColour(0x81000000);
   ExpectTiles({tone(255 - ToneCurve0[0]), nullptr, nullptr, nullptr, nullptr}, "black");
   SetColour(0x81600000);
-  ExpectTiles({tone(255 - ToneCurve0[0x60]), nullptr, nullptr, nullptr, nullptr}, "grey through the curve");
+  ExpectTiles({tone(255 - ToneCurve0[0x60]), nullptr, nullptr, nullptr, nullptr},
+              "grey through the curve");
   job.SpecialTile = job.CTile = &brush;
   SetColour(0x91000007);
   ExpectTiles({&brush, nullptr, nullptr, nullptr, nullptr}, "brush slot 7 in the K tile");
@@ -151,7 +154,8 @@ TEST(SetColour, MonochromeHatchOverGrey) {
   EXPECT_NE(cross, grey);
   for (int r = 0; r < kTileSize; ++r)
     for (int c = 0; c < kTileSize; ++c)
-      ASSERT_EQ(TileDot(*cross, r, c), TileDot(*grey, r, c) && TileDot(HatchTiles[4], r, c)) << r << "," << c;
+      ASSERT_EQ(TileDot(*cross, r, c), TileDot(*grey, r, c) && TileDot(HatchTiles[4], r, c))
+          << r << "," << c;
   ASSERT_NE(job.CombinationTiles, nullptr);
   EXPECT_EQ(job.CombinationTiles->Tile, cross);
 
@@ -217,7 +221,8 @@ TEST(ToneTiles, FollowTheScreens) {
       const PatternTile& t = *job.ToneTiles[level];
       for (int r = 0; r < kTileSize; ++r)
         for (int c = 0; c < kTileSize; ++c)
-          ASSERT_EQ(TileDot(t, r, c), ScreenInk(screen, level, r, c)) << screen << " " << level << " " << r << "," << c;
+          ASSERT_EQ(TileDot(t, r, c), ScreenInk(screen, level, r, c))
+              << screen << " " << level << " " << r << "," << c;
     }
     // More ink at every level: tile k's dots are all in tile k + 1.
     for (int level = 0; level < 255; ++level) {

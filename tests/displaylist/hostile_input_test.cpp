@@ -74,8 +74,16 @@ struct State {
 };
 State Now() {
   const JobState& j = Job();
-  return {j.ResumeRow, j.ResumeColumn, j.ResumeRightEdge, j.ResumeRunHeight, j.ResumeGlyph,
-          j.ResumeColour, j.CurrentRop, j.PenStyle, j.DashPhase, j.GlyphSlots[5] != nullptr,
+  return {j.ResumeRow,
+          j.ResumeColumn,
+          j.ResumeRightEdge,
+          j.ResumeRunHeight,
+          j.ResumeGlyph,
+          j.ResumeColour,
+          j.CurrentRop,
+          j.PenStyle,
+          j.DashPhase,
+          j.GlyphSlots[5] != nullptr,
           j.BrushSlots[3] != nullptr};
 }
 
@@ -176,6 +184,7 @@ TEST(HostileInput, ExtremeValues) {
     Dl dl;
     bool endsBuffer = false;
   };
+  // clang-format off
   const Case cases[] = {
       {"rectangle reaching below the page", Dl().ropColour(0xF0, 0x81000000).row(6800).rect(0xFFFF, 0xFFFF)},
       {"rectangle wrapping round column 65535", Dl().ropColour(0, 0x81000000).col(4000).u8(99).u8(0x7F).rect(4, 0xFFFF)},
@@ -199,6 +208,7 @@ TEST(HostileInput, ExtremeValues) {
       {"brush slot word with high bytes set", Dl().u8(2).u8(0).u32(0xFFFFFF07).repeat(0x55, 128).colour(0x91000007)},
       {"colour words at the ends of their ranges", Dl().colour(0x81FF0000).colour(0x85000005).colour(0x87FFFFFF).colour(0x910000FE).colour(0xFFFFFFFF)},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Sheet sheet;
     Dl dl = c.dl;
@@ -211,8 +221,9 @@ TEST(HostileInput, ExtremeValues) {
 // Random display lists by case number: mostly real opcodes with random operands, in
 // blocks with random tags, so that early interpretation and the caches are reached.
 std::vector<uint8_t> RandomList(CaseRng& rng, std::size_t commands) {
-  static constexpr uint8_t kOps[] = {1, 2, 3, 4, 64, 65, 66, 80, 81, 82, 83, 84, 85, 86, 87, 88, 96,
-                                     97, 98, 99, 100, 101, 102, 103, 112, 113, 114, 115, 116, 117, 118, 70, 0};
+  static constexpr uint8_t kOps[] = {1,   2,   3,   4,   64,  65,  66,  80,  81,  82,  83,
+                                     84,  85,  86,  87,  88,  96,  97,  98,  99,  100, 101,
+                                     102, 103, 112, 113, 114, 115, 116, 117, 118, 70,  0};
   std::vector<uint8_t> out;
   for (std::size_t i = 0; i < commands; ++i) {
     const uint8_t op = kOps[rng.Below(sizeof kOps)];
@@ -221,10 +232,11 @@ std::vector<uint8_t> RandomList(CaseRng& rng, std::size_t commands) {
     if (op == 1) {  // a small glyph, sometimes with a lying size
       const uint16_t rows = uint16_t(rng.Below(40)), width = uint16_t(rng.Below(70));
       const uint16_t slot = uint16_t(rng.Below(8) == 0 ? rng.Next() : rng.Below(16));
-      for (uint8_t b : {uint8_t(0), uint8_t(slot), uint8_t(slot >> 8), uint8_t(rows), uint8_t(rows >> 8),
-                        uint8_t(width), uint8_t(width >> 8)})
+      for (uint8_t b : {uint8_t(0), uint8_t(slot), uint8_t(slot >> 8), uint8_t(rows),
+                        uint8_t(rows >> 8), uint8_t(width), uint8_t(width >> 8)})
         out.push_back(b);
-      operands = std::size_t(rows) * 4 * ((width + 31) / 32) + (rng.Below(10) == 0 ? rng.Below(8) : 0);
+      operands =
+          std::size_t(rows) * 4 * ((width + 31) / 32) + (rng.Below(10) == 0 ? rng.Below(8) : 0);
     } else if (op == 2) {
       out.push_back(uint8_t(rng.Below(3)));
       operands = 4 + (out.back() == 0 ? 128 : out.back() == 1 ? 136 : 1024);
@@ -260,7 +272,8 @@ TEST(HostileInput, RandomListsByCaseNumber) {
     while (at < list.size()) {
       const std::size_t length = std::min<std::size_t>(list.size() - at, 1 + rng.Below(700));
       const uint32_t tag = rng.Below(5) == 0 ? kEarlyInterpretLimit : rng.Below(100);
-      ASSERT_EQ(AppendBlock(std::span(list).subspan(at, length), tag, rowOrigin, columnOrigin), 1) << n;
+      ASSERT_EQ(AppendBlock(std::span(list).subspan(at, length), tag, rowOrigin, columnOrigin), 1)
+          << n;
       at += length;
     }
     const uint32_t used = Job().FillCount;

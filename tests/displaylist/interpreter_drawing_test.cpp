@@ -43,10 +43,14 @@ TEST(InterpreterDrawing, Fills) {
       {"83: u8 rows and width", Black().row(20).col(30).small(4, 9), 0, 0, 20, 24, 30, 39},
       {"84: u16 rows and width", Black().row(20).col(30).rect(300, 40), 0, 0, 20, 320, 30, 70},
       {"84 at the page origin", Black().row(0).col(0).rect(2, 2), 100, 200, 100, 102, 200, 202},
-      {"85 85 85: three rows to the right edge", Black().row(5).col(8).right(41).repeat(85, 3), 0, 0, 5, 8, 8, 41},
-      {"86: steps, then one row", Black().row(5).col(8).right(40).u8(86).u8(2).u8(0xFF), 0, 0, 5, 6, 10, 39},
-      {"87 without 102 fills as many rows as the row origin", Black().col(100).u8(87), 10, 0, 10, 20, 100, 101},
-      {"87 87 87 with run height 4", Black().row(7).col(50).height(4).repeat(87, 3), 0, 0, 7, 11, 50, 53},
+      {"85 85 85: three rows to the right edge", Black().row(5).col(8).right(41).repeat(85, 3), 0,
+       0, 5, 8, 8, 41},
+      {"86: steps, then one row", Black().row(5).col(8).right(40).u8(86).u8(2).u8(0xFF), 0, 0, 5, 6,
+       10, 39},
+      {"87 without 102 fills as many rows as the row origin", Black().col(100).u8(87), 10, 0, 10,
+       20, 100, 101},
+      {"87 87 87 with run height 4", Black().row(7).col(50).height(4).repeat(87, 3), 0, 0, 7, 11,
+       50, 53},
   };
   for (const Case& c : cases) {
     Sheet sheet;
@@ -90,7 +94,8 @@ TEST(InterpreterDrawing, GlyphCommands) {
   }
   {
     Sheet sheet;  // 66 draws the current glyph (the last downloaded), then steps
-    sheet.Run(Dl(TwoRowGlyph(5)).row(100).col(200).u8(66).u8(0).u8(3).u8(20).u8(66).u8(0).u8(0).u8(0));
+    sheet.Run(
+        Dl(TwoRowGlyph(5)).row(100).col(200).u8(66).u8(0).u8(3).u8(20).u8(66).u8(0).u8(0).u8(0));
     ExpectTwoRowGlyphAt(100, 200);
     ExpectTwoRowGlyphAt(103, 220);
   }
@@ -100,7 +105,13 @@ TEST(InterpreterDrawing, GlyphWiderThanOneWord) {
   Sheet sheet;
   // 33 dots wide, 2 rows: 8 bytes per row, the 33rd dot in the second word.
   Dl dl;
-  dl.u8(1).u8(0).u16(9).u16(2).u16(33).raw({0x01, 0, 0, 0x80, 0x80, 0, 0, 0}).raw({0, 0, 0, 0x80, 0, 0, 0, 0});
+  dl.u8(1)
+      .u8(0)
+      .u16(9)
+      .u16(2)
+      .u16(33)
+      .raw({0x01, 0, 0, 0x80, 0x80, 0, 0, 0})
+      .raw({0, 0, 0, 0x80, 0, 0, 0, 0});
   dl.row(10).col(31).glyph(9);
   sheet.Run(dl);
   // Row 0 of the image: bytes 01 00 00 80 | 80 00 00 00 -> dots 7, 24 and 32.
@@ -137,13 +148,24 @@ TEST(InterpreterDrawing, BlankPageRule) {
   }
   {
     Sheet sheet;
-    sheet.Run(Dl().u8(3).u8(0).u8(24).u8(0).u8(0).u16(1).u16(1).u16(1).u16(1)
-                  .ropColour(0xF0, kWhite).row(300).rect(2, 2));
+    sheet.Run(Dl().u8(3)
+                  .u8(0)
+                  .u8(24)
+                  .u8(0)
+                  .u8(0)
+                  .u16(1)
+                  .u16(1)
+                  .u16(1)
+                  .u16(1)
+                  .ropColour(0xF0, kWhite)
+                  .row(300)
+                  .rect(2, 2));
     EXPECT_TRUE(dltest::IsCommitted(0, 300 / 128));
   }
   {
     Sheet sheet;  // a raster column does not count; nor does white under another code
-    sheet.Run(Dl().u8(4).u8(0).u8(1).u16(8).u16(8).u8(0).ropColour(0xF0, kWhite).row(300).rect(2, 2));
+    sheet.Run(
+        Dl().u8(4).u8(0).u8(1).u16(8).u16(8).u8(0).ropColour(0xF0, kWhite).row(300).rect(2, 2));
     EXPECT_FALSE(dltest::IsCommitted(0, 300 / 128));
     sheet.Run(Dl().ropColour(0xCC, kWhite).row(300).rect(2, 2));
     EXPECT_TRUE(dltest::IsCommitted(0, 300 / 128));

@@ -21,7 +21,8 @@ struct Position {
 Position After(Sheet& sheet, const Dl& dl, int16_t rowOrigin = 0, int16_t columnOrigin = 0) {
   sheet.Run(dl, rowOrigin, columnOrigin);
   const JobState& job = Job();
-  return {job.ResumeRow, job.ResumeColumn, job.ResumeRightEdge, job.ResumeRunHeight, job.ResumeGlyph};
+  return {job.ResumeRow, job.ResumeColumn, job.ResumeRightEdge, job.ResumeRunHeight,
+          job.ResumeGlyph};
 }
 
 TEST(InterpreterState, FreshStartTakesTheOrigins) {
@@ -45,6 +46,7 @@ TEST(InterpreterState, PositionCommands) {
     Position expected;
   };
   const uint16_t W = 596 * 8;  // 4768
+  // clang-format off
   const Case cases[] = {
       {"96 0xFFFF wraps to origin - 1", Dl().row(0xFFFF), 10, 0, {9, 0, 0, 10, 0}},
       {"97 steps back from 0 and wraps", Dl().u8(97).u8(0xFE), 0, 0, {0xFFFE, 0, 0, 0, 0}},
@@ -83,6 +85,7 @@ TEST(InterpreterState, PositionCommands) {
       {"70 consumes one byte", Dl().u8(70).row(3), 0, 0, {3, 0, 0, 0, 0}},
       {"88 and 112 consume their operand", Dl().u8(88).u8(96).u8(112).u8(96).row(4), 0, 0, {4, 0, 0, 0, 0}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Sheet sheet;
     const Position p = After(sheet, c.dl, c.rowOrigin, c.columnOrigin);

@@ -41,13 +41,12 @@ TEST_P(GeometryTest, DerivesTheStoreFromPaperAndResolution) {
   EXPECT_EQ(job->ChunkRowsConfigured, c.chunkRowsConfigured);
 }
 
-INSTANTIATE_TEST_SUITE_P(Papers, GeometryTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Papers, GeometryTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
 
 TEST(GeometryLimits, RefusesWhatTheStoreCannotHold) {
   struct Case {

@@ -31,17 +31,18 @@ void Put32(std::vector<uint8_t>& dl, uint32_t v) {
 }
 
 // Codes whose result does not depend on the tile, and some that do.
-constexpr uint8_t kRops[] = {0x88, 0xCC, 0xEE, 0x66, 0x00, 0xFF, 0x55, 0x33, 0x11, 0xBB, 0x55,
-                             0x66, 0xF0, 0x5A, 0xB8, 0xCA, 0xFA, 0x0F, 0xA0, 0xE2};
+constexpr uint8_t kRops[] = {0x88, 0xCC, 0xEE, 0x66, 0x00, 0xFF, 0x55, 0x33, 0x11, 0xBB,
+                             0x55, 0x66, 0xF0, 0x5A, 0xB8, 0xCA, 0xFA, 0x0F, 0xA0, 0xE2};
 
 uint32_t ColourWord(CaseRng& rng) {
   switch (rng.Below(7)) {
-    case 0: case 1: return 0x81000000;                        // black
-    case 2: return 0x81FF0000;                                // white
-    case 3: return 0x81000000 | rng.Below(256) << 16;         // grey
-    case 4: return 0x87000000 | (rng.Next() & 0xFFFFFF);      // colour
-    case 5: return 0x85000000 | rng.Below(6);                 // hatch
-    default: return 0x86000000;                               // hollow
+    case 0:
+    case 1: return 0x81000000;                            // black
+    case 2: return 0x81FF0000;                            // white
+    case 3: return 0x81000000 | rng.Below(256) << 16;     // grey
+    case 4: return 0x87000000 | (rng.Next() & 0xFFFFFF);  // colour
+    case 5: return 0x85000000 | rng.Below(6);             // hatch
+    default: return 0x86000000;                           // hollow
   }
 }
 
@@ -95,8 +96,7 @@ std::string PlayJob(const std::vector<uint8_t>& first, const std::vector<uint8_t
   RecordingSpooler spooler;
   auto settings = PlainSettings();
   const char16_t name[] = u"copies";
-  const uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0,
-                                      reinterpret_cast<uintptr_t>(name),
+  const uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, reinterpret_cast<uintptr_t>(name),
                                       reinterpret_cast<uintptr_t>(settings.data()));
   EXPECT_NE(job, 0u);
   uint32_t number = 1;

@@ -77,10 +77,10 @@ TEST(OnePageStream, MonochromeRectangle) {
 // Black drawing in a colour job also commits the C, M and Y bands; the knock-out empties
 // them, so they are dropped, but the page still carries all four plane lines.
 TEST(OnePageStream, ColourRectangleInBlackCarriesFourPlaneLines) {
-  EXPECT_EQ(PlayOnePage(false, kRectangle),
-            kColourJobHeader + kA4PageHeader + PlaneLine("CMYK K") + kRectangleBlock +
-                PlaneLine("CMYK C") + PlaneLine("CMYK M") + PlaneLine("CMYK Y") + kPageEnd +
-                kTrailer);
+  EXPECT_EQ(PlayOnePage(false, kRectangle), kColourJobHeader + kA4PageHeader + PlaneLine("CMYK K") +
+                                                kRectangleBlock + PlaneLine("CMYK C") +
+                                                PlaneLine("CMYK M") + PlaneLine("CMYK Y") +
+                                                kPageEnd + kTrailer);
 }
 
 }  // namespace

@@ -41,13 +41,12 @@ TEST_P(PlacePageTest, PutsThePageInItsCell) {
   EXPECT_EQ(job->ColumnOrigin, c.column);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheets, PlacePageTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Sheets, PlacePageTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
 
 TEST(FitHalfSheet, ReducesAndCentresTheTurnedPage) {
   HalfSheetFit fit = FitHalfSheet(6400, 4900);

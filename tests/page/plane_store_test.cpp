@@ -59,8 +59,20 @@ struct VmWatch {
 
 // A black rectangle of `rows` rows, 100 dots wide, from `row` down.
 std::vector<uint8_t> BlackRows(uint16_t row, uint16_t rows) {
-  return {117, 0xF0, 0, 0, 0, 0x81, 96, uint8_t(row), uint8_t(row >> 8),
-          84, uint8_t(rows), uint8_t(rows >> 8), 100, 0};
+  return {117,
+          0xF0,
+          0,
+          0,
+          0,
+          0x81,
+          96,
+          uint8_t(row),
+          uint8_t(row >> 8),
+          84,
+          uint8_t(rows),
+          uint8_t(rows >> 8),
+          100,
+          0};
 }
 
 // Draws such a rectangle as a logical page and closes the page without sending the sheet.

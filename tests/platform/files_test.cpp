@@ -66,7 +66,8 @@ TEST(Files, Dispositions) {
 
 TEST(Files, ReadWriteAndSeek) {
   TempDir dir;
-  UniqueFile f(OpenFile(dir.Wide("f").c_str(), FileAccess::ReadWrite, FileDisposition::CreateAlways));
+  UniqueFile f(
+      OpenFile(dir.Wide("f").c_str(), FileAccess::ReadWrite, FileDisposition::CreateAlways));
   ASSERT_TRUE(f.Valid());
   uint32_t n = 0;
   ASSERT_TRUE(WriteFile(f.Get(), Bytes("0123456789"), &n));
@@ -75,7 +76,7 @@ TEST(Files, ReadWriteAndSeek) {
   EXPECT_EQ(SetFilePointer(f.Get(), -4, FileMove::Current), 6);
   ASSERT_TRUE(WriteFile(f.Get(), Bytes("ab"), nullptr));
   EXPECT_EQ(SetFilePointer(f.Get(), -1, FileMove::Begin), -1);  // before the start
-  EXPECT_EQ(SetFilePointer(f.Get(), 0, FileMove::Current), 8);   // unchanged
+  EXPECT_EQ(SetFilePointer(f.Get(), 0, FileMove::Current), 8);  // unchanged
   EXPECT_EQ(ReadAllOf(f.Get()), "012345ab89");
   // Reading at the end succeeds with nothing read.
   uint8_t b[4];
@@ -99,7 +100,8 @@ TEST(Files, NoSharingWhileOpen) {
   ASSERT_TRUE(WriteFile(first.Get(), Bytes("recorded"), nullptr));
 
   // Another job: every disposition and access is refused, and nothing is truncated.
-  for (auto d : {FileDisposition::CreateAlways, FileDisposition::OpenAlways, FileDisposition::OpenExisting})
+  for (auto d :
+       {FileDisposition::CreateAlways, FileDisposition::OpenAlways, FileDisposition::OpenExisting})
     for (auto a : {FileAccess::Read, FileAccess::ReadWrite}) {
       const FileHandle second = OpenFile(path, a, d);
       EXPECT_EQ(second, kInvalidFile);
@@ -119,7 +121,8 @@ TEST(Files, NoSharingWhileOpen) {
 TEST(Files, PrivateFilesAreOwnerOnlyAndNeverFollowLinks) {
   TempDir dir;
   const mode_t oldMask = ::umask(0);  // the mode must not depend on the caller's umask
-  UniqueFile f(OpenFile(dir.Wide("printhru.dux"), FileAccess::ReadWrite, FileDisposition::CreateAlways));
+  UniqueFile f(
+      OpenFile(dir.Wide("printhru.dux"), FileAccess::ReadWrite, FileDisposition::CreateAlways));
   ::umask(oldMask);
   ASSERT_TRUE(f.Valid());
   struct stat st {};
@@ -130,7 +133,8 @@ TEST(Files, PrivateFilesAreOwnerOnlyAndNeverFollowLinks) {
   WriteBytes(dir.File("target"), "precious");
   ASSERT_EQ(::symlink(dir.File("target").c_str(), dir.File("printhru.odr").c_str()), 0);
   ASSERT_EQ(::symlink(dir.File("nothing").c_str(), dir.File("printhru.wmp").c_str()), 0);
-  for (auto d : {FileDisposition::CreateAlways, FileDisposition::OpenAlways, FileDisposition::OpenExisting}) {
+  for (auto d : {FileDisposition::CreateAlways, FileDisposition::OpenAlways,
+                 FileDisposition::OpenExisting}) {
     EXPECT_EQ(OpenFile(dir.Wide("printhru.odr"), FileAccess::ReadWrite, d), kInvalidFile);
     EXPECT_EQ(OpenFile(dir.Wide("printhru.wmp"), FileAccess::ReadWrite, d), kInvalidFile);
   }
@@ -153,11 +157,13 @@ TEST(Files, OnlyRegularFilesOpen) {
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
   for (const char* name : {"fifo", "sub"})
-    EXPECT_EQ(OpenFile(dir.Wide(name), FileAccess::Read, FileDisposition::OpenAlways, FilePlace::UserPath),
+    EXPECT_EQ(OpenFile(dir.Wide(name), FileAccess::Read, FileDisposition::OpenAlways,
+                       FilePlace::UserPath),
               kInvalidFile)
         << name;
   EXPECT_EQ(OpenFile(u"", FileAccess::Read, FileDisposition::OpenAlways), kInvalidFile);
-  EXPECT_EQ(OpenFile(static_cast<const char16_t*>(nullptr), FileAccess::Read, FileDisposition::OpenAlways),
+  EXPECT_EQ(OpenFile(static_cast<const char16_t*>(nullptr), FileAccess::Read,
+                     FileDisposition::OpenAlways),
             kInvalidFile);
   const std::u16string withZero = dir.Wide("a") + u'\0' + u"b";
   EXPECT_EQ(OpenFile(withZero, FileAccess::ReadWrite, FileDisposition::CreateAlways), kInvalidFile);

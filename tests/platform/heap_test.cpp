@@ -11,7 +11,8 @@ namespace tarn5::platform {
 namespace {
 
 TEST(Heap, BlocksAreZeroFilledAndZeroBytesStillYieldABlock) {
-  for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(4096), std::size_t(1) << 22}) {
+  for (std::size_t size :
+       {std::size_t(0), std::size_t(1), std::size_t(4096), std::size_t(1) << 22}) {
     auto* p = static_cast<uint8_t*>(AllocZeroed(size));
     ASSERT_NE(p, nullptr) << size;
     for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << size << " at " << i;
@@ -27,12 +28,14 @@ TEST(Heap, FailurePlans) {
     std::size_t sizes[4];
     bool expectNull[4];
   };
+  // clang-format off
   const Case cases[] = {
       {"all", {.failAll = true}, {1, 2, 3, 4}, {true, true, true, true}},
       {"from the third", {.failFrom = 3}, {1, 2, 3, 4}, {false, false, true, true}},
       {"above 4 MB less one", {.failAbove = 4194303}, {16, 4194304, 4194303, 1}, {false, true, false, false}},
       {"none", {}, {1, 2, 3, 4}, {false, false, false, false}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ScopedAllocationFailure failing(c.plan);
     for (int i = 0; i < 4; ++i) {

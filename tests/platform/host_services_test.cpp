@@ -13,9 +13,7 @@ namespace {
 using testing::FakePortDevice;
 using testing::FakePrompt;
 
-TEST(Prompt, WithoutAHandlerNoBoxIsShown) {
-  EXPECT_EQ(MessageBox(u"text", u"caption", kMbOk), 0);
-}
+TEST(Prompt, WithoutAHandlerNoBoxIsShown) { EXPECT_EQ(MessageBox(u"text", u"caption", kMbOk), 0); }
 
 TEST(Prompt, TheHostHandlerAnswers) {
   struct Seen {
@@ -29,7 +27,8 @@ TEST(Prompt, TheHostHandlerAnswers) {
         return kIdYes;
       },
       &seen);
-  EXPECT_EQ(MessageBox(u"C:/overlay.ovl", nullptr, kMbYesNo | kMbIconQuestion | kMbSetForeground), kIdYes);
+  EXPECT_EQ(MessageBox(u"C:/overlay.ovl", nullptr, kMbYesNo | kMbIconQuestion | kMbSetForeground),
+            kIdYes);
   EXPECT_EQ(seen.text, u"C:/overlay.ovl");
   EXPECT_EQ(seen.caption, u"");
   EXPECT_EQ(seen.flags, 0x00010024u);
@@ -73,7 +72,8 @@ TEST(PortDevice, NotInstalledFailedAndSucceededAreTold) {
 
   using Request = FakePortDevice::Request;
   EXPECT_EQ(port.requests.size(), 5u);
-  EXPECT_EQ(port.RequestsWith(kPortReleaseRequest), (std::vector<Request>{{kPortReleaseRequest, 1}}));
+  EXPECT_EQ(port.RequestsWith(kPortReleaseRequest),
+            (std::vector<Request>{{kPortReleaseRequest, 1}}));
   EXPECT_EQ(port.requests[0], (Request{kPortQueryRequest, 16}));
 }
 

@@ -72,12 +72,14 @@ TEST(Printer, FileDocumentsAreNumbered) {
     uint32_t n;
     const char* expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"out.prn", 1, "out.prn"},        {"out.prn", 2, "out.2.prn"},
       {"out.prn", 3, "out.3.prn"},      {"/a/out", 2, "/a/out.2"},
       {"/a.d/out", 2, "/a.d/out.2"},    {"/a/.hidden", 2, "/a/.hidden.2"},
       {"/a/x.tar.prn", 2, "/a/x.tar.2.prn"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(NumberedDocumentPath(c.path, c.n), c.expected);
 }
 

@@ -50,16 +50,16 @@ TEST(Profile, Lookups) {
       {u"COLORFB", u"OVERLAYLOAD_STR", u"Use the overlay?"},
       {u"colorfb", u"OverlayLoad_Str", u"Use the overlay?"},
       {u"COLORFB", u"OVERLAYCREATE_STR", u"Create"},
-      {u"COLORFB", u"OVERLAYCREATE_STR1", u""},          // present but empty: not the default
+      {u"COLORFB", u"OVERLAYCREATE_STR1", u""},  // present but empty: not the default
       {u"COLORFB", u"QUOTED", u"  kept blanks  "},
       {u"COLORFB", u"HALFQUOTED", u"\"open"},
       {u"COLORFB", u"NOEQUALS", u"DEFAULT"},
-      {u"COLORFB", u"MODEL_STR", u"DEFAULT"},             // only in a comment
+      {u"COLORFB", u"MODEL_STR", u"DEFAULT"},  // only in a comment
       {u"COLORFB", u"LATER", u"DEFAULT"},
       {u"Booklet Dialog", u"model_str", u"Booklet"},
       {u"BOOKLET DIALOG", u"BOOKLET_STR1", u"Turn the stack over = then press OK"},
-      {u"Duplex Dialog", u"MODEL_STR", u"DEFAULT"},        // missing section
-      {u"Booklet Dialog", u"BOOKLET_STR2", u"DEFAULT"},    // missing key
+      {u"Duplex Dialog", u"MODEL_STR", u"DEFAULT"},      // missing section
+      {u"Booklet Dialog", u"BOOKLET_STR2", u"DEFAULT"},  // missing key
       {nullptr, u"MODEL_STR", u"DEFAULT"},
   };
   for (const Case& c : cases)
@@ -69,8 +69,10 @@ TEST(Profile, Lookups) {
 
 TEST(Profile, MissingFileGivesTheDefault) {
   TempDir dir;
-  EXPECT_EQ(Lookup(dir.Wide("absent.dat"), u"Booklet Dialog", u"MODEL_STR", u"MODEL_STR"), u"MODEL_STR");
-  EXPECT_EQ(Lookup(dir.Wide("absent.dat"), u"S", u"K", u"trailing blanks go  "), u"trailing blanks go");
+  EXPECT_EQ(Lookup(dir.Wide("absent.dat"), u"Booklet Dialog", u"MODEL_STR", u"MODEL_STR"),
+            u"MODEL_STR");
+  EXPECT_EQ(Lookup(dir.Wide("absent.dat"), u"S", u"K", u"trailing blanks go  "),
+            u"trailing blanks go");
   EXPECT_EQ(Lookup(dir.Wide("absent.dat"), u"S", u"K", nullptr), u"");
   EXPECT_EQ(Lookup(u"", u"S", u"K"), u"DEFAULT");
 }
@@ -90,7 +92,8 @@ TEST(Profile, ResultsAreCutToTheBuffer) {
 
 TEST(Profile, Encodings) {
   TempDir dir;
-  const std::u16string text = u"[Duplex Dialog]\r\nDUPLEX_STR1=Seiten \u00FCber\u00E9 \U0001F5A8\r\n";
+  const std::u16string text =
+      u"[Duplex Dialog]\r\nDUPLEX_STR1=Seiten \u00FCber\u00E9 \U0001F5A8\r\n";
   std::string le("\xFF\xFE", 2), be("\xFE\xFF", 2);
   for (char16_t c : text) {
     le += char(c & 0xFF), le += char(c >> 8);
@@ -101,11 +104,14 @@ TEST(Profile, Encodings) {
       {"utf8.dat", utf8}, {"bom.dat", "\xEF\xBB\xBF" + utf8}, {"le.dat", le}, {"be.dat", be}};
   for (const auto& [name, bytes] : files) {
     WriteBytes(dir.File(name), bytes);
-    EXPECT_EQ(Lookup(dir.Wide(name), u"duplex dialog", u"duplex_str1"), u"Seiten \u00FCber\u00E9 \U0001F5A8")
+    EXPECT_EQ(Lookup(dir.Wide(name), u"duplex dialog", u"duplex_str1"),
+              u"Seiten \u00FCber\u00E9 \U0001F5A8")
         << name;
   }
   // Case folding covers Latin-1 letters too.
-  WriteBytes(dir.File("latin.dat"), "[\xC3\x9C" "BER]\nK=v\n");
+  WriteBytes(dir.File("latin.dat"),
+             "[\xC3\x9C"
+             "BER]\nK=v\n");
   EXPECT_EQ(Lookup(dir.Wide("latin.dat"), u"\u00FCber", u"k"), u"v");
 }
 

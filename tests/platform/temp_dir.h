@@ -17,7 +17,8 @@ namespace tarn5::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarn5-platform-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarn5-platform-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
   }
   ~TempDir() {

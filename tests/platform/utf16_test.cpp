@@ -81,8 +81,12 @@ TEST(Utf16, LoneSurrogatesBecomeReplacementCharacters) {
   const char16_t high[] = {u'a', 0xD83D, u'b', 0};
   const char16_t low[] = {0xDE00, u'c', 0};
   const char16_t endsHigh[] = {u'x', 0xD83D};
-  EXPECT_EQ(Utf16ToUtf8(high, 100), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(Utf16ToUtf8(low, 100), "\xEF\xBF\xBD" "c");
+  EXPECT_EQ(Utf16ToUtf8(high, 100),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(Utf16ToUtf8(low, 100),
+            "\xEF\xBF\xBD"
+            "c");
   EXPECT_EQ(Utf16ToUtf8(std::u16string_view(endsHigh, 2)), "x\xEF\xBF\xBD");
 }
 

@@ -79,7 +79,8 @@ std::vector<uint8_t> Snapshot(int plane, uint32_t row0, uint32_t count) {
   const uint32_t width = job.BytesPerRow;
   std::vector<uint8_t> out(std::size_t(count) * width);
   for (uint32_t r = 0; r < count; ++r)
-    for (uint32_t b = 0; b < width; ++b) out[std::size_t(r) * width + b] = PlaneByte(plane, row0 + r, b);
+    for (uint32_t b = 0; b < width; ++b)
+      out[std::size_t(r) * width + b] = PlaneByte(plane, row0 + r, b);
   return out;
 }
 
@@ -146,7 +147,8 @@ struct PlaneDraw {
 std::vector<PlaneDraw> PlanesDrawn(const JobState& job, uint16_t y, const PatternTile* noInk) {
   const uint16_t full = y % 96, tone = y % 16;
   if (job.MonoMode) return {{0, job.KTile, full}};
-  if (job.KTile) return {{0, job.KTile, full}, {3, noInk, tone}, {2, noInk, tone}, {1, noInk, tone}};
+  if (job.KTile)
+    return {{0, job.KTile, full}, {3, noInk, tone}, {2, noInk, tone}, {1, noInk, tone}};
   if (job.SpecialTile) return {{0, job.SpecialTile, full}};
   return {{0, noInk, tone}, {3, job.YTile, tone}, {2, job.MTile, tone}, {1, job.CTile, tone}};
 }
@@ -207,8 +209,8 @@ void Draw(RandomCase& rc, CaseRng& rng, bool allowNull) {
   r.y = uint16_t(1 + rng.Below(400));
   r.height = uint16_t(1 + rng.Below(5));
   const uint32_t startBit = rng.Below(32);
-  const uint32_t x0 = rng.Chance(6) ? RowEnd() - 32 * (1 + rng.Below(3)) + startBit
-                                    : 32 * rng.Below(8) + startBit;
+  const uint32_t x0 =
+      rng.Chance(6) ? RowEnd() - 32 * (1 + rng.Below(3)) + startBit : 32 * rng.Below(8) + startBit;
   const uint32_t width = 1 + rng.Below(rng.Chance(3) ? 32 : 140);
   r.x0 = uint16_t(x0);
   r.x1 = uint16_t(x0 + width);
@@ -220,12 +222,8 @@ void Draw(RandomCase& rc, CaseRng& rng, bool allowNull) {
   job.ToneTiles[0] = const_cast<PatternTile*>(PoolTile(rng));
   job.KTile = job.CTile = job.MTile = job.YTile = job.SpecialTile = nullptr;
   switch (rng.Below(3)) {
-    case 0:
-      job.KTile = PoolTile(rng);
-      break;
-    case 1:
-      job.SpecialTile = PoolTile(rng);
-      break;
+    case 0: job.KTile = PoolTile(rng); break;
+    case 1: job.SpecialTile = PoolTile(rng); break;
     default:
       job.CTile = PoolTile(rng);
       job.MTile = allowNull && rng.Chance(4) ? nullptr : PoolTile(rng);
@@ -291,8 +289,8 @@ TEST(FillSpan, FamilyRoutinesMatchTheGeneralRoutine) {
           ASSERT_EQ(FillSpan(r), 0);
           for (int plane = 0; plane < kPlaneCount; ++plane)
             ASSERT_EQ(family[plane], Snapshot(plane, row0, rows))
-                << "case " << n << " GDI code " << int(gdi) << " plane " << plane << " x0 "
-                << r.x0 << " x1 " << r.x1 << " skew " << int(r.skew);
+                << "case " << n << " GDI code " << int(gdi) << " plane " << plane << " x0 " << r.x0
+                << " x1 " << r.x1 << " skew " << int(r.skew);
           ++n;
         }
 }
@@ -355,13 +353,13 @@ TEST(FillSpan, CoversColumnsFromX0PlusSkewToX1) {
     uint8_t skew;
     uint32_t first, end;  // covered columns
   } const cases[] = {
-      {0, 32, 0, 0, 32},      // one whole word
-      {31, 33, 0, 31, 33},    // the last bit of one word, the first of the next
-      {32, 64, 0, 32, 64},    // one word, ending on a boundary
-      {30, 60, 5, 35, 60},    // skew moves the first column into the second word
-      {3, 4, 0, 3, 4},        // a single dot
-      {1, 200, 0, 1, 200},    // several whole words between the edges
-      {10, 40, 30, 40, 40},   // skew past the end: nothing
+      {0, 32, 0, 0, 32},     // one whole word
+      {31, 33, 0, 31, 33},   // the last bit of one word, the first of the next
+      {32, 64, 0, 32, 64},   // one word, ending on a boundary
+      {30, 60, 5, 35, 60},   // skew moves the first column into the second word
+      {3, 4, 0, 3, 4},       // a single dot
+      {1, 200, 0, 1, 200},   // several whole words between the edges
+      {10, 40, 30, 40, 40},  // skew past the end: nothing
       {40, 50, 200, 40, 40},
   };
   for (const Case& c : cases) {
@@ -379,8 +377,8 @@ TEST(FillSpan, CoversColumnsFromX0PlusSkewToX1) {
         for (uint32_t col = 0; col < 256; ++col) {
           const bool inside = row >= 10 && row <= 11 && col >= c.first && col < c.end;
           ASSERT_EQ(Dot(plane, row, col), inside)
-              << "x0 " << c.x0 << " x1 " << c.x1 << " skew " << int(c.skew) << " plane "
-              << plane << " row " << row << " column " << col;
+              << "x0 " << c.x0 << " x1 " << c.x1 << " skew " << int(c.skew) << " plane " << plane
+              << " row " << row << " column " << col;
         }
   }
 }
@@ -393,11 +391,11 @@ TEST(FillSpan, RejectsEmptyBlocksAndBlocksReachingTheLastRow) {
     uint16_t y, height, x0, x1;
     uint16_t result;
   } const cases[] = {
-      {100, 4, 50, 50, 1},                  // x0 = x1
-      {100, 4, 60, 50, 1},                  // x0 > x1
-      {uint16_t(last - 10), 10, 0, 8, 1},   // last row is the page's last row: dropped whole
+      {100, 4, 50, 50, 1},                 // x0 = x1
+      {100, 4, 60, 50, 1},                 // x0 > x1
+      {uint16_t(last - 10), 10, 0, 8, 1},  // last row is the page's last row: dropped whole
       {uint16_t(last - 1), 1, 0, 8, 1},
-      {65000, 1000, 0, 8, 1},               // the sum does not wrap back onto the page
+      {65000, 1000, 0, 8, 1},  // the sum does not wrap back onto the page
       {65535, 2, 0, 8, 1},
   };
   for (const Case& c : cases) {
@@ -426,8 +424,8 @@ TEST(FillSpan, CommitsTheChunksFromRowYToRowYPlusHeight) {
     uint16_t y, height;
     std::vector<uint32_t> chunks;
   } const cases[] = {
-      {300, 11, {2}},        // rows 300 to 310 lie in chunk 2 (rows 256 to 383)
-      {120, 8, {0, 1}},      // rows 120 to 127, and the chunk of row 128
+      {300, 11, {2}},    // rows 300 to 310 lie in chunk 2 (rows 256 to 383)
+      {120, 8, {0, 1}},  // rows 120 to 127, and the chunk of row 128
       {127, 1, {0, 1}},
       {100, 300, {0, 1, 2, 3}},
   };
@@ -442,7 +440,8 @@ TEST(FillSpan, CommitsTheChunksFromRowYToRowYPlusHeight) {
     ASSERT_EQ(FillSpan(r), 0);
     for (int plane = 0; plane < kPlaneCount; ++plane) {
       EXPECT_EQ(CommittedChunks(plane), int(c.chunks.size())) << "y " << c.y;
-      for (uint32_t k : c.chunks) EXPECT_TRUE(IsCommitted(plane, k)) << "y " << c.y << " chunk " << k;
+      for (uint32_t k : c.chunks)
+        EXPECT_TRUE(IsCommitted(plane, k)) << "y " << c.y << " chunk " << k;
     }
   }
 }
@@ -471,7 +470,8 @@ TEST(FillSpan, RectanglesUnderSourceAndPatternCodes) {
         for (uint32_t row = 49; row < 61; ++row)
           for (uint32_t col = 0; col < 240; ++col) {
             const bool inside = row >= 50 && row < 60 && col >= 17 && col < 211;
-            const bool old = (before[plane][(row - 49) * Job().BytesPerRow + col / 8] >> (7 - col % 8)) & 1;
+            const bool old =
+                (before[plane][(row - 49) * Job().BytesPerRow + col / 8] >> (7 - col % 8)) & 1;
             bool expected = old;
             if (inside && c.gdi == 0x00) expected = true;
             // K tile into plane 0; planes C, M and Y take tone tile 0, which has no ink.
@@ -499,7 +499,8 @@ TEST(FillSpan, TilesAreAnchoredToThePlaneColumns) {
     ASSERT_EQ(FillSpan(r), 0);
     for (uint32_t row = 200; row < 203; ++row)
       for (uint32_t col = x0; col < x0 + 300u; ++col)
-        ASSERT_EQ(Dot(0, row, col), TileDot(*tile, row % 96, col)) << "x0 " << x0 << " column " << col;
+        ASSERT_EQ(Dot(0, row, col), TileDot(*tile, row % 96, col))
+            << "x0 " << x0 << " column " << col;
   }
 }
 
@@ -541,7 +542,8 @@ TEST(FillSpan, TilePhasePerPlaneAndJobKind) {
         const uint32_t row = height > 1 ? 131 : 130;
         const int seen = TileRowSeen(plane, row);
         const int expected = c.expected[plane] < 0 ? -1 : c.expected[plane] - (height > 1 ? 0 : 1);
-        EXPECT_EQ(seen, expected) << "arrangement " << c.tiles << " height " << height << " plane " << plane;
+        EXPECT_EQ(seen, expected) << "arrangement " << c.tiles << " height " << height << " plane "
+                                  << plane;
       }
     }
     if (c.tiles == kSpecial || c.tiles == kMono) {
@@ -596,7 +598,8 @@ TEST(FillSpan, GlyphInEveryPlaneOrThroughEachPlanesTile) {
         for (uint32_t col = 0; col < 128; ++col) {
           const bool inside = col >= 45 && col < 85;
           const bool s = inside && SourceBit(glyph, bits.data(), row, col - 45);
-          const bool expected = gdi == 0xB8 ? s && TileDot(*tiles[plane], (300 % 16 + row) % 96, col) : s;
+          const bool expected =
+              gdi == 0xB8 ? s && TileDot(*tiles[plane], (300 % 16 + row) % 96, col) : s;
           ASSERT_EQ(Dot(plane, 300 + row, col), expected)
               << "GDI " << int(gdi) << " plane " << plane << " row " << row << " column " << col;
         }
@@ -629,8 +632,8 @@ TEST(FillSpan, SkewedBlockCoversTheSameColumnsUnderEveryCode) {
         const uint32_t row = i / Job().BytesPerRow, col = (i % Job().BytesPerRow) * 8;
         uint8_t outside = 0xFF;
         if (row == 1) {
-          if (col == 32) outside = 0xE0;       // columns 32 to 34
-          if (col == 56) outside = 0x0F;       // columns 60 to 63
+          if (col == 32) outside = 0xE0;  // columns 32 to 34
+          if (col == 56) outside = 0x0F;  // columns 60 to 63
           if (col == 40 || col == 48) outside = 0;
         }
         ASSERT_EQ(after[plane][i] & outside, before[plane][i] & outside)
@@ -657,8 +660,8 @@ TEST(FillSpan, ClipsAtTheRowsEnd) {
   CaseRng rng{9};
   struct Case {
     uint32_t x0, x1;
-  } const cases[] = {{end - 40, end + 40}, {end - 1, end + 1}, {end - 33, 65535}, {0, 65535},
-                     {end - 32, end}};
+  } const cases[] = {
+      {end - 40, end + 40}, {end - 1, end + 1}, {end - 33, 65535}, {0, 65535}, {end - 32, end}};
   for (const Case& c : cases) {
     SpanRecord r{};
     r.y = 500;
@@ -682,7 +685,8 @@ TEST(FillSpan, ClipsAtTheRowsEnd) {
       for (uint32_t i = 0; i < after.size(); ++i) {
         const uint32_t row = i / width, col = (i % width) * 8;
         if (row >= 1 && row <= 3 && col + 8 > c.x0) continue;
-        ASSERT_EQ(after[i], before[plane][i]) << "x0 " << c.x0 << " plane " << plane << " byte " << i;
+        ASSERT_EQ(after[i], before[plane][i])
+            << "x0 " << c.x0 << " plane " << plane << " byte " << i;
       }
     }
   }

@@ -37,11 +37,12 @@ struct Channel {
 
 struct BufferingCase {
   const char* name;
-  std::vector<uint32_t> writes;          // lengths handed to SpoolWrite, in order
-  std::vector<uint32_t> spoolerWrites;   // what the spooler then sees
-  uint32_t buffered;                     // left in the buffer afterwards
+  std::vector<uint32_t> writes;         // lengths handed to SpoolWrite, in order
+  std::vector<uint32_t> spoolerWrites;  // what the spooler then sees
+  uint32_t buffered;                    // left in the buffer afterwards
 };
 
+// clang-format off
 const BufferingCase kBufferingCases[] = {
     {"three small writes stay buffered", {1000, 1000, 1000}, {}, 3000},
     {"a write reaching 4096 flushes, then goes direct", {1000, 1000, 1000, 1096}, {3000, 1096}, 0},
@@ -54,6 +55,7 @@ const BufferingCase kBufferingCases[] = {
     {"buffered bytes, then a large block", {10, 65504}, {10, 32752, 32752}, 0},
     {"buffering starts again after a direct write", {5000, 20, 30}, {5000}, 50},
 };
+// clang-format on
 
 TEST(SpoolWrite, BuffersSmallWritesAndSendsLargeOnesInPieces) {
   for (const auto& c : kBufferingCases) {
@@ -107,12 +109,13 @@ TEST(SpoolFlush, SendsTheBufferInOneWrite) {
 
 struct FailureCase {
   const char* name;
-  std::vector<uint32_t> writes;  // SpoolWrite lengths; 0 stands for a SpoolFlush
-  int failWrite;                 // which spooler write fails
-  std::vector<uint32_t> results; // result of each step
-  std::string trace;             // every spooler call, in order
+  std::vector<uint32_t> writes;   // SpoolWrite lengths; 0 stands for a SpoolFlush
+  int failWrite;                  // which spooler write fails
+  std::vector<uint32_t> results;  // result of each step
+  std::string trace;              // every spooler call, in order
 };
 
+// clang-format off
 const FailureCase kFailureCases[] = {
     {"flush fails", {100, 0}, 1, {100, 0}, "W P D C"},
     {"flush before a direct write fails; the block is not sent", {3000, 1096}, 1, {3000, 0},
@@ -122,6 +125,7 @@ const FailureCase kFailureCases[] = {
     {"last piece fails", {70000}, 3, {0}, "W W W P D C"},
     {"later writes and flushes are refused", {5000, 10, 0, 40000}, 1, {0, 0, 0, 0}, "W P D C"},
 };
+// clang-format on
 
 TEST(SpoolWrite, FailedSpoolerWriteShutsTheChannel) {
   for (const auto& c : kFailureCases) {

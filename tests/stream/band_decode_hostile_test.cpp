@@ -63,7 +63,8 @@ TEST(BandDecodeHostile, DamagedPayloadsStayInsideTheirBuffers) {
     CasePrng prng(n);
     const uint16_t rows = uint16_t(1 + prng.Below(24));
     const uint16_t width = uint16_t(4 * (1 + prng.Below(24)));
-    const Band band = n % 2 ? testing::RandomRuns(n, rows, width) : testing::GlyphRows(n, rows, width);
+    const Band band =
+        n % 2 ? testing::RandomRuns(n, rows, width) : testing::GlyphRows(n, rows, width);
     const auto& m = methods[n % 3];
     const Bytes payload = Damage(EncodeWith(m.method, band), prng);
     Bytes decoded(band.bytes.size());

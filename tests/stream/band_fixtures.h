@@ -15,8 +15,8 @@ struct Band {
   uint16_t width;  // bytes per row
   std::vector<uint8_t> bytes;
 
-  Band(std::string n, uint16_t r, uint16_t w) : name(std::move(n)), rows(r), width(w),
-                                                bytes(size_t(r) * w) {}
+  Band(std::string n, uint16_t r, uint16_t w)
+      : name(std::move(n)), rows(r), width(w), bytes(size_t(r) * w) {}
   uint8_t* Row(uint32_t r) { return bytes.data() + size_t(r) * width; }
   void SetDot(uint32_t r, uint32_t column) { Row(r)[column / 8] |= uint8_t(0x80 >> (column % 8)); }
   void SetDots(uint32_t r, uint32_t column, uint32_t len) {
@@ -66,9 +66,9 @@ inline Band GlyphRows(uint64_t caseNumber, uint16_t rows, uint16_t width) {
       const uint32_t stem = 3 + prng.Below(3);
       for (uint32_t y = 0; y < glyphHeight; ++y) {
         const uint32_t r = top + 34 - glyphHeight + y;
-        b.SetDots(r, column, stem);                               // a vertical stem
+        b.SetDots(r, column, stem);  // a vertical stem
         if (y < stem || y + stem >= glyphHeight || prng.Below(8) == 0)
-          b.SetDots(r, column + stem, glyphWidth - 2 * stem);      // bars and serifs
+          b.SetDots(r, column + stem, glyphWidth - 2 * stem);  // bars and serifs
         b.SetDots(r, column + glyphWidth - stem, stem);
       }
       column += glyphWidth + 4 + (prng.Below(6) == 0 ? 30 : 0);

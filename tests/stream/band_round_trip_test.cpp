@@ -29,8 +29,7 @@ void RoundTripRunPositions(const Band& band) {
   const uint32_t v = EncodeRunPositions(nullptr, band.bytes.data(), band.rows, band.width, true);
   // The writer stays within the band's size even on the way to giving up.
   std::vector<uint8_t> payload(v == kMethodDoesNotApply ? band.bytes.size() : v);
-  ASSERT_EQ(EncodeRunPositions(payload.data(), band.bytes.data(), band.rows, band.width, false),
-            v);
+  ASSERT_EQ(EncodeRunPositions(payload.data(), band.bytes.data(), band.rows, band.width, false), v);
   if (v == kMethodDoesNotApply) return;
   ASSERT_GE(v, 4u);
   ASSERT_EQ(v % 4, 0u);
@@ -44,8 +43,8 @@ void RoundTripRunPositions(const Band& band) {
 void RoundTripColumnWords(const Band& band) {
   SCOPED_TRACE(band.name + " method 16");
   std::vector<uint8_t> payload(band.bytes.size() * 5 / 4 + 8);
-  const uint32_t length = EncodeColumnWords(payload.data(), band.bytes.data(), band.rows,
-                                            band.width);
+  const uint32_t length =
+      EncodeColumnWords(payload.data(), band.bytes.data(), band.rows, band.width);
   ASSERT_LE(length, payload.size());
   ASSERT_EQ(length % 4, 0u);
   payload.resize(length);

@@ -100,6 +100,7 @@ TEST(ByteRuns, WorkedRows) {
     Bytes row;
     Bytes payload;
   };
+  // clang-format off
   const Case cases[] = {
       {"six-byte row", {0x00, 0x00, 0x00, 0x00, 0x12, 0x34},
        {0x7D, 0x00, 0x01, 0x12, 0x34, 0x00, 0x00, 0x00}},
@@ -119,6 +120,7 @@ TEST(ByteRuns, WorkedRows) {
        Padded({0x01, 1, 2, 0x7E, 3, 0x01, 4, 5})},
       {"run runs to the row's end only", {5, 5, 5, 5}, {0x7D, 5, 0, 0}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(EncodeRow(c.row), c.payload);
@@ -204,8 +206,7 @@ TEST(ByteRuns, SizeOnlyMatchesTheReferenceOnEveryShape) {
         b = last;
       }
     }
-    SCOPED_TRACE("case " + std::to_string(n) + " " + band.name + " width " +
-                 std::to_string(width));
+    SCOPED_TRACE("case " + std::to_string(n) + " " + band.name + " width " + std::to_string(width));
     const uint32_t h = uint32_t(Reference(band.bytes, rows, width).size());
     ASSERT_EQ(EncodeByteRuns(nullptr, band.bytes.data(), rows, width, true), h);
     for (uint32_t limit : {h, h + 1, h / 2 + 1}) {
@@ -222,6 +223,7 @@ TEST(ByteRuns, DecoderRefusesMalformedPayloads) {
     Bytes payload;
     uint16_t rows, width;
   };
+  // clang-format off
   const Case cases[] = {
       {"empty payload", {}, 1, 4},
       {"rows missing", {0x7D, 0x00}, 2, 4},
@@ -234,6 +236,7 @@ TEST(ByteRuns, DecoderRefusesMalformedPayloads) {
       {"long run past the row's end", {0xFD, 0x99, 0x00}, 1, 612},
       {"code crossing into the next row", {0x7D, 0, 0x79, 0}, 2, 4},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes band(size_t(c.rows) * c.width);

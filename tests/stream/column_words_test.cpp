@@ -81,8 +81,8 @@ TEST(ColumnWords, NewWordsTakeSlotsInOrder) {
   const uint32_t A = 0xA0A0A0A0, B = 0x0B0B0B0B;
   const Band band = FromWords({A, 0, A, B, 0, B, A});
   EXPECT_EQ(Encode(band.bytes, band.rows, band.width),
-            (Bytes{0xFE, 0xA0, 0xA0, 0xA0, 0xA0, 0x01, 0x00, 0xFE, 0x0B, 0x0B, 0x0B, 0x0B,
-                   0x02, 0x01, 0x00, 0xFF}));
+            (Bytes{0xFE, 0xA0, 0xA0, 0xA0, 0xA0, 0x01, 0x00, 0xFE, 0x0B, 0x0B, 0x0B, 0x0B, 0x02,
+                   0x01, 0x00, 0xFF}));
 }
 
 TEST(ColumnWords, NextSlotWrapsFrom252ToZero) {
@@ -132,6 +132,7 @@ TEST(ColumnWords, DecoderRefusesMalformedPayloads) {
     const char* what;
     Bytes payload;
   };
+  // clang-format off
   const Case cases[] = {
       {"empty payload", {}},
       {"index FD", {0x00, 0xFD, 0x00, 0x00, 0xFF}},
@@ -140,6 +141,7 @@ TEST(ColumnWords, DecoderRefusesMalformedPayloads) {
       {"padding where the end byte belongs", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
       {"new word cut off", {0x00, 0x00, 0x00, 0xFE, 0x01, 0x02}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes band(16);  // 4 words

@@ -46,8 +46,8 @@ TEST(BandChoice, MethodAndDropTable) {
       {"one dot in row 0 at column 10", dot, kBandDropped, 0, 4},
       {"63-dot run in row 1 at column 127", shortRun, kBandDropped, 0, 4},
       {"64-dot run: method 4", longerRun, kMethodRunPositions, 0, 8},
-      {"black band with wide rows: method 6", testing::Filled(128, 596, 0xFF), kMethodByteRuns,
-       384, 772},
+      {"black band with wide rows: method 6", testing::Filled(128, 596, 0xFF), kMethodByteRuns, 384,
+       772},
       {"equal sizes below 70 %: method 4", tie, kMethodRunPositions, 16, 16},
       {"v between 70 % and the band size: method 16", dense, kMethodColumnWords, 56, 52},
       {"random bytes: method 16", testing::RandomBytes(3, 128, 596), kMethodColumnWords, 0,
@@ -56,8 +56,8 @@ TEST(BandChoice, MethodAndDropTable) {
       {"text: a run method", testing::GlyphRows(1, 128, 596), kMethodRunPositions, 0, 0},
       // Rows of one repeated byte cost 2 bytes each when narrower than 66 bytes; such a band
       // is only dropped when it is white, a solid black or striped one still prints.
-      {"black band with narrow rows: method 6", testing::Filled(128, 8, 0xFF), kMethodByteRuns,
-       256, 0},
+      {"black band with narrow rows: method 6", testing::Filled(128, 8, 0xFF), kMethodByteRuns, 256,
+       0},
       {"striped narrow band: method 6", testing::Filled(128, 64, 0x88), kMethodByteRuns, 256, 0},
       {"band of no rows", Band("none", 0, 596), kBandDropped, 0, 0},
   };
@@ -107,7 +107,8 @@ TEST(EmitBand, BlockFraming) {
     SCOPED_TRACE(band.name);
     const Bytes stream = e.Emit(band, uint16_t(53 + i));
     ASSERT_GE(stream.size(), 12u);
-    const uint32_t length = uint32_t(stream[0]) << 24 | stream[1] << 16 | stream[2] << 8 | stream[3];
+    const uint32_t length =
+        uint32_t(stream[0]) << 24 | stream[1] << 16 | stream[2] << 8 | stream[3];
     EXPECT_EQ(length, stream.size() - 4);
     EXPECT_EQ(stream[4] << 8 | stream[5], int(53 + i));
     EXPECT_EQ(stream[6], methods[i]);
@@ -185,10 +186,12 @@ TEST(EmitBand, ShortcutsWriteWhatThePlainChoiceWrites) {
     EXPECT_EQ(stream[6], choice.method);
     Bytes work(BandWorkAreaBytes(band.bytes.size()));
     const uint32_t length = EncodeBand(work.data(), band.bytes.data(), rows, width, choice.method);
-    EXPECT_TRUE(Bytes(stream.begin() + 12, stream.end()) == Bytes(work.begin(), work.begin() + length));
+    EXPECT_TRUE(Bytes(stream.begin() + 12, stream.end()) ==
+                Bytes(work.begin(), work.begin() + length));
 
     // The bounded measurement of method 6 agrees with the full one below its limit.
-    for (uint32_t limit : {choice.byteRunsSize, choice.byteRunsSize + 1, choice.byteRunsSize / 2 + 1}) {
+    for (uint32_t limit :
+         {choice.byteRunsSize, choice.byteRunsSize + 1, choice.byteRunsSize / 2 + 1}) {
       const uint32_t m = MeasureByteRunsBelow(band.bytes.data(), rows, width, limit);
       EXPECT_EQ(m < limit, choice.byteRunsSize < limit);
       if (choice.byteRunsSize < limit) EXPECT_EQ(m, choice.byteRunsSize);

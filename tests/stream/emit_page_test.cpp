@@ -29,9 +29,18 @@ std::string PlaneLine(const std::string& which) {
 
 std::string Block(uint16_t band, uint8_t method, const std::vector<uint8_t>& payload) {
   const uint32_t length = uint32_t(payload.size()) + 8;
-  std::string out = {char(length >> 24), char(length >> 16), char(length >> 8), char(length),
-                     char(band >> 8),    char(band),         char(method),      0,
-                     0,                  char(kBandRows),    0,                 char(kWidth * 8)};
+  std::string out = {char(length >> 24),
+                     char(length >> 16),
+                     char(length >> 8),
+                     char(length),
+                     char(band >> 8),
+                     char(band),
+                     char(method),
+                     0,
+                     0,
+                     char(kBandRows),
+                     0,
+                     char(kWidth * 8)};
   return out + std::string(payload.begin(), payload.end());
 }
 
@@ -43,8 +52,12 @@ struct Sheet {
   std::array<std::array<Chunk, kBands>, kPlaneCount> chunks{};
 
   explicit Sheet(bool mono = false)
-      : job({.rowsPerPage = kRows, .bytesPerRow = kWidth, .rowsPerChunk = kBandRows,
-             .mono = mono, .displayList = false, .printer = spooler.Handle()}) {}
+      : job({.rowsPerPage = kRows,
+             .bytesPerRow = kWidth,
+             .rowsPerChunk = kBandRows,
+             .mono = mono,
+             .displayList = false,
+             .printer = spooler.Handle()}) {}
 
   uint8_t* Commit(int plane, int band) {
     job->Planes[plane].Committed[band] = 1;
@@ -90,18 +103,17 @@ TEST(EmitPage, MonochromeJobHasNoPlaneLinesAndOnlyPlaneZero) {
 
 TEST(EmitPage, KnockOutEmptiesColourUnderBlackYetAllFourLinesGoOut) {
   Sheet s;
-  s.Line(0, 1, 0);              // K: a line in band 1
-  s.Line(1, 1, 0);              // C: the same line, entirely under the black
-  s.Commit(2, 1);               // M: committed by the black drawing, but white
-  s.Line(3, 1, 0);              // Y: the line under black, and a nibble of its own below
+  s.Line(0, 1, 0);  // K: a line in band 1
+  s.Line(1, 1, 0);  // C: the same line, entirely under the black
+  s.Commit(2, 1);   // M: committed by the black drawing, but white
+  s.Line(3, 1, 0);  // Y: the line under black, and a nibble of its own below
   s.chunks[3][1][2 * kWidth] = 0x0F;
-  s.Commit(3, 0)[0] = 0x0F;     // Y in band 0, where K has no chunk: not knocked out
+  s.Commit(3, 0)[0] = 0x0F;  // Y in band 0, where K has no chunk: not knocked out
   s.chunks[3][0][1] = 0x0F;
   EXPECT_EQ(s.Emit(), PlaneLine("CMYK K") + Block(1, 4, kTopLine) +  //
                           PlaneLine("CMYK C") +                      //
                           PlaneLine("CMYK M") +                      //
-                          PlaneLine("CMYK Y") +
-                          Block(0, 4, {0x04, 0x04, 0x04, 0x08, 0, 0, 0, 0}) +
+                          PlaneLine("CMYK Y") + Block(0, 4, {0x04, 0x04, 0x04, 0x08, 0, 0, 0, 0}) +
                           Block(1, 4, kRowTwoNibble));
   // The knock-out works in the plane store itself.
   EXPECT_EQ(s.chunks[1][1], Chunk{});
@@ -122,8 +134,8 @@ TEST(EmitPage, WithoutAWorkAreaThePagePrintsBlank) {
   s.Line(0, 0, 0);
   s.Line(1, 0, 2);
   platform::ScopedAllocationFailure noMemory({.failAll = true});
-  EXPECT_EQ(s.Emit(), PlaneLine("CMYK K") + PlaneLine("CMYK C") + PlaneLine("CMYK M") +
-                          PlaneLine("CMYK Y"));
+  EXPECT_EQ(s.Emit(),
+            PlaneLine("CMYK K") + PlaneLine("CMYK C") + PlaneLine("CMYK M") + PlaneLine("CMYK Y"));
 }
 
 // On A4 at 600 dpi (6814 rows in bands of 128) the last band is band 53: it holds the page's
@@ -143,8 +155,7 @@ TEST(EmitPage, LastBandOfAnA4Page) {
   const std::string header = stream.substr(line.size(), 12);
   EXPECT_EQ(header, std::string("\x00\x00\x00\x10\x00\x35\x04\x00\x00\x80\x12\xA0", 12));
   // Row 29, a = 29: the 6-byte form.
-  EXPECT_EQ(stream.substr(line.size() + 12),
-            std::string("\xC0\x02\x1C\x20\xC0\x40\x00\x00", 8));
+  EXPECT_EQ(stream.substr(line.size() + 12), std::string("\xC0\x02\x1C\x20\xC0\x40\x00\x00", 8));
 }
 
 }  // namespace
@@ -177,7 +188,9 @@ TEST(EmitPage, KnockOutLeavesExactlyColourOutsideBlack) {
         const uint64_t r = next();
         // Sparse black, and cyan that lies under it in some chunks and beside it in others.
         black[i] = r % 7 == 0 ? uint8_t(r >> 8) : 0;
-        cyan[i] = k % 3 == 0 ? black[i] : k % 3 == 1 ? uint8_t(r >> 16) : uint8_t(~black[i] & (r >> 24));
+        cyan[i] = k % 3 == 0   ? black[i]
+                  : k % 3 == 1 ? uint8_t(r >> 16)
+                               : uint8_t(~black[i] & (r >> 24));
       }
       std::vector<uint8_t> want(chunkBytes);
       for (uint32_t i = 0; i < chunkBytes; ++i) want[i] = cyan[i] & uint8_t(~black[i]);
@@ -186,7 +199,8 @@ TEST(EmitPage, KnockOutLeavesExactlyColourOutsideBlack) {
     // EmitPage leaves the planes in place; ClosePage is what releases them.
     EmitPage();
     for (uint32_t k = 0; k < 6; ++k)
-      EXPECT_TRUE(std::equal(expected[k].begin(), expected[k].end(), job->Planes[1].ChunkAddress[k]))
+      EXPECT_TRUE(
+          std::equal(expected[k].begin(), expected[k].end(), job->Planes[1].ChunkAddress[k]))
           << "round " << round << " chunk " << k;
     ReleasePlanes();
   }

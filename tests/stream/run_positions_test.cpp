@@ -53,8 +53,8 @@ std::optional<Bytes> Reference(const Band& band) {
         if (len > 16383 || offset >= (1 << 29) || offset < -(1 << 29)) return std::nullopt;
         const uint32_t w1 = 0xC0000000u | (uint32_t(offset) & 0x3FFFFFFF);
         const uint32_t w2 = 0xC000 | uint32_t(len);
-        out.insert(out.end(), {uint8_t(w1 >> 24), uint8_t(w1 >> 16), uint8_t(w1 >> 8),
-                               uint8_t(w1), uint8_t(w2 >> 8), uint8_t(w2)});
+        out.insert(out.end(), {uint8_t(w1 >> 24), uint8_t(w1 >> 16), uint8_t(w1 >> 8), uint8_t(w1),
+                               uint8_t(w2 >> 8), uint8_t(w2)});
       }
       prevRow = r;
       prevColumn = c;
@@ -71,9 +71,7 @@ std::optional<Bytes> Reference(const Band& band) {
 
 Band Empty(uint16_t rows = 128, uint16_t width = 596) { return Band("band", rows, width); }
 
-TEST(RunPositions, BlankBandIsFourZeros) {
-  EXPECT_EQ(Encode(Empty()), (Bytes{0, 0, 0, 0}));
-}
+TEST(RunPositions, BlankBandIsFourZeros) { EXPECT_EQ(Encode(Empty()), (Bytes{0, 0, 0, 0})); }
 
 TEST(RunPositions, CodeForms) {
   struct Run {
@@ -84,6 +82,7 @@ TEST(RunPositions, CodeForms) {
     std::vector<Run> runs;
     Bytes payload;
   };
+  // clang-format off
   const Case cases[] = {
       {"one dot in row 0 at column 10", {{0, 10, 1}}, {0x01, 0x0A, 0, 0}},
       {"63 dots: 2 bytes", {{0, 0, 63}}, {0x3F, 0x00, 0, 0}},
@@ -109,6 +108,7 @@ TEST(RunPositions, CodeForms) {
        {0xC0, 0x00, 0x23, 0x28, 0xC0, 0x01, 0xC0, 0x00, 0x1F, 0xFF, 0xC0, 0x01, 0, 0, 0, 0}},
       {"16383 dots, the longest run", {{0, 0, 16383}}, {0xC0, 0, 0, 0, 0xFF, 0xFF, 0, 0}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Band band = Empty(8, 2048);  // 16384 dots per row
@@ -132,8 +132,7 @@ TEST(RunPositions, JumpMustFitThirtyBits) {
   Band band = Empty(1026, 65532);
   band.SetDot(0, 0);
   band.SetDot(1024, 32767);
-  EXPECT_EQ(Encode(band),
-            (Bytes{0x01, 0x00, 0xDF, 0xFF, 0xFF, 0xFF, 0xC0, 0x01, 0, 0, 0, 0}));
+  EXPECT_EQ(Encode(band), (Bytes{0x01, 0x00, 0xDF, 0xFF, 0xFF, 0xFF, 0xC0, 0x01, 0, 0, 0, 0}));
   band.Row(1024)[32767 / 8] = 0;
   band.SetDot(1024, 32768);
   EXPECT_EQ(Encode(band), std::nullopt);
@@ -208,8 +207,7 @@ TEST(RunPositions, MatchesTheReferenceOnEveryShape) {
                 : n % 5 == 2 ? testing::Halftone(n, rows, width)
                 : n % 5 == 3 ? testing::RandomBytes(n, rows, width)
                              : testing::OneDotPerWord(rows, width);
-    SCOPED_TRACE("case " + std::to_string(n) + " " + band.name + " width " +
-                 std::to_string(width));
+    SCOPED_TRACE("case " + std::to_string(n) + " " + band.name + " width " + std::to_string(width));
     const auto payload = Encode(band);
     ASSERT_EQ(payload, Reference(band));
     coded += payload.has_value();
@@ -224,6 +222,7 @@ TEST(RunPositions, DecoderRefusesMalformedPayloads) {
     const char* what;
     Bytes payload;
   };
+  // clang-format off
   const Case cases[] = {
       {"empty payload", {}},
       {"no terminator", {0x01, 0x0A}},
@@ -239,6 +238,7 @@ TEST(RunPositions, DecoderRefusesMalformedPayloads) {
       {"run below the band's last row", {0xC0, 0x00, 0x01, 0x00, 0xC0, 0x01, 0, 0}},
       {"negative 6-byte offset before the start", {0xFF, 0xFF, 0xFF, 0xFF, 0xC0, 0x01, 0, 0}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes band(4 * 8);  // 4 rows of 64 dots

@@ -2,9 +2,7 @@
 
 namespace tarn5::testing {
 
-FakePortDevice::FakePortDevice() {
-  previous_ = platform::SetPortDevice({&OnRequest, this});
-}
+FakePortDevice::FakePortDevice() { previous_ = platform::SetPortDevice({&OnRequest, this}); }
 
 FakePortDevice::~FakePortDevice() { platform::SetPortDevice(previous_); }
 

@@ -36,8 +36,7 @@ class FakePrompt {
   std::vector<Shown> shown;
 
  private:
-  static int OnPrompt(void* context, const char16_t* text, const char16_t* caption,
-                      uint32_t flags);
+  static int OnPrompt(void* context, const char16_t* text, const char16_t* caption, uint32_t flags);
   std::size_t used_ = 0;
   platform::PromptBinding previous_;
 };

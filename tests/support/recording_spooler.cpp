@@ -61,8 +61,8 @@ int RecordingSpooler::OnWrite(void* ctx, const void* bytes, uint32_t length, uin
 int RecordingSpooler::OnStartDoc(void* ctx, const char16_t* name, const char16_t* out,
                                  const char16_t* type) {
   auto* self = static_cast<RecordingSpooler*>(ctx);
-  self->calls.push_back({SpoolerCall::StartDoc, {}, name ? name : u"", out ? out : u"",
-                         type ? type : u""});
+  self->calls.push_back(
+      {SpoolerCall::StartDoc, {}, name ? name : u"", out ? out : u"", type ? type : u""});
   return self->failStartDoc ? 0 : 1;
 }
 

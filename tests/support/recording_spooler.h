@@ -11,7 +11,7 @@ namespace tarn5::testing {
 
 struct SpoolerCall {
   enum Kind { Write, StartDoc, EndPage, EndDoc, Close } kind;
-  std::vector<uint8_t> bytes;  // Write: the bytes handed over
+  std::vector<uint8_t> bytes;                         // Write: the bytes handed over
   std::u16string documentName, outputFile, dataType;  // StartDoc
 };
 
@@ -31,7 +31,10 @@ class RecordingSpooler {
 
   // Every byte written, in order.
   std::vector<uint8_t> Stream() const;
-  std::string StreamText() const { auto s = Stream(); return std::string(s.begin(), s.end()); }
+  std::string StreamText() const {
+    auto s = Stream();
+    return std::string(s.begin(), s.end());
+  }
   std::vector<uint32_t> WriteSizes() const;
   int Count(SpoolerCall::Kind kind) const;
   // The kinds of all calls in order, as a short string such as "W W E D C".

@@ -56,8 +56,8 @@ std::string TempDir(const std::string& name) {
 std::string WriteFile(const std::string& dir, const std::string& name,
                       const std::vector<uint8_t>& bytes) {
   const std::string path = dir + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
 }
 
@@ -247,8 +247,7 @@ TEST(DecodeCommand, MalformedStreamNamesTheByteAndExitsWithOne) {
 
   const Result missing = Decode({dir + "/no-such.prn"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find(dir + "/no-such.prn: No such file"), std::string::npos)
-      << missing.err;
+  EXPECT_NE(missing.err.find(dir + "/no-such.prn: No such file"), std::string::npos) << missing.err;
 }
 
 TEST(DecodeCommand, JsonIsWellFormedAndEscaped) {
@@ -276,14 +275,14 @@ TEST(DecodeCommand, JsonIsWellFormedAndEscaped) {
   ASSERT_TRUE(checker.Check()) << r.out;
   EXPECT_NE(r.out.find("\"ok\": false"), std::string::npos);
   const auto has = [&](const std::string& text) {
-    return std::find(checker.strings.begin(), checker.strings.end(), text) !=
-           checker.strings.end();
+    return std::find(checker.strings.begin(), checker.strings.end(), text) != checker.strings.end();
   };
   EXPECT_TRUE(has(bad));
   EXPECT_TRUE(has("A\"4\\")) << r.out;
   EXPECT_TRUE(has("unknown paper \"A\\\"4\\\\\"")) << r.out;
-  EXPECT_TRUE(has("expected the exit sequence \"<ESC>%-12345X\" that opens a job, found "
-                  "\"\\x1B\\x00\""))
+  EXPECT_TRUE(
+      has("expected the exit sequence \"<ESC>%-12345X\" that opens a job, found "
+          "\"\\x1B\\x00\""))
       << r.out;
 }
 
@@ -295,7 +294,8 @@ TEST(DecodeCommand, ImagesOfEveryPage) {
   EXPECT_NE(r.err.find("tarn5: page 2 of 2"), std::string::npos) << r.err;
 
   // Page 1: bands 0 and 1 of one row, 32 dots wide; band 1 of K is all black.
-  EXPECT_EQ(ReadFile(dir + "/pbm/page-001-K.pbm"), std::string("P4\n32 2\n\0\0\0\0\xFF\xFF\xFF\xFF", 16));
+  EXPECT_EQ(ReadFile(dir + "/pbm/page-001-K.pbm"),
+            std::string("P4\n32 2\n\0\0\0\0\xFF\xFF\xFF\xFF", 16));
   for (const char* plane : {"C", "M", "Y"})
     EXPECT_EQ(ReadFile(dir + "/pbm/page-001-" + plane + ".pbm"),
               std::string("P4\n32 2\n", 8) + std::string(8, '\0'))
@@ -306,8 +306,8 @@ TEST(DecodeCommand, ImagesOfEveryPage) {
   EXPECT_EQ(blank.rfind("P4\n4768 6814\n", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir + "/pbm/page-002-C.pbm"));
 
-  for (auto [name, width, height] : {std::tuple{"page-001.png", 16u, 1u},
-                                     std::tuple{"page-002.png", 2384u, 3407u}}) {
+  for (auto [name, width, height] :
+       {std::tuple{"page-001.png", 16u, 1u}, std::tuple{"page-002.png", 2384u, 3407u}}) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/png/" + name).c_str())) << name;

@@ -82,8 +82,7 @@ TEST(PreviewColours, AbsentPlanesAreWhite) {
   SetDot(page, 'K', 0, 3);
   std::vector<uint8_t> rgb;
   CompositeRow(page, 0, 1, rgb);
-  for (uint32_t i = 0; i < 32; ++i)
-    EXPECT_EQ(rgb[i * 3], i == 3 ? 0 : 255) << i;
+  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(rgb[i * 3], i == 3 ? 0 : 255) << i;
 }
 
 TEST(PreviewPng, WritesThePageAndReadsBack) {

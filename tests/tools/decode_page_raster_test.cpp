@@ -119,8 +119,7 @@ TEST(PageRaster, BlocksArePlacedByTheirBandIndex) {
   EXPECT_EQ(page.WidthDots(), 32u);
   for (uint32_t row = 0; row < 8; ++row)
     for (uint32_t col = 0; col < 32; ++col)
-      EXPECT_EQ(page.Dot('K', row, col), row == 6 || (row == 7 && col == 0))
-          << row << "," << col;
+      EXPECT_EQ(page.Dot('K', row, col), row == 6 || (row == 7 && col == 0)) << row << "," << col;
   EXPECT_FALSE(page.Dot('K', 8, 0));
   EXPECT_FALSE(page.Dot('C', 6, 0));
 }
@@ -142,8 +141,8 @@ TEST(PageRaster, BlocksWithErrorsAreLeftOut) {
   StreamBuilder s;
   s.Text(kColourJobHeader).Text(kA4PageHeader).Text(PlaneLine("CMYK K"));
   s.Block(0, kMethodByteRuns, 1, 32, {0x7D, 0xFF, 0, 0});
-  s.Block(1, kMethodByteRuns, 1, 32, {0x40, 0xFF, 0, 0});  // a run past the row's end
-  s.Block(2, 9, 1, 32, kBlankRunPositions);                // unknown method
+  s.Block(1, kMethodByteRuns, 1, 32, {0x40, 0xFF, 0, 0});        // a run past the row's end
+  s.Block(2, 9, 1, 32, kBlankRunPositions);                      // unknown method
   s.Block(5, kMethodByteRuns, 2, 32, {0x7D, 0xFF, 0x7D, 0xFF});  // another band height
   s.Text(kPageEnd).Text(kTrailer);
   const StreamModel model = ReadStream(s.bytes);
@@ -194,8 +193,9 @@ TEST(PageRaster, BlankPagesHaveNoRowsAndThePaperGivesTheirSheet) {
     uint16_t customWidth, customHeight;
     uint32_t rows, bytesPerRow;
   } cases[] = {
-      {600, 5, 0, 0, 6814, 596},   {300, 5, 0, 0, 3407, 300},     {1200, 5, 0, 0, 13628, 1192},
-      {600, 1, 0, 0, 6400, 616},   {600, 2, 0, 0, 8200, 616},   {600, 14, 3001, 4000, 4000, 376},
+      {600, 5, 0, 0, 6814, 596},        {300, 5, 0, 0, 3407, 300},
+      {1200, 5, 0, 0, 13628, 1192},     {600, 1, 0, 0, 6400, 616},
+      {600, 2, 0, 0, 8200, 616},        {600, 14, 3001, 4000, 4000, 376},
       {300, 14, 3001, 4000, 4000, 376}, {1200, 14, 3001, 4000, 8000, 752},
   };
   for (const Case& c : cases) {

@@ -55,10 +55,18 @@ class StreamBuilder {
   // A 12-byte block header with every field given.
   StreamBuilder& Header(uint32_t length, uint16_t band, uint8_t method, uint8_t reserved,
                         uint16_t rows, uint16_t widthDots) {
-    const uint8_t h[12] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),
-                           uint8_t(length),       uint8_t(band >> 8),    uint8_t(band),
-                           method,                reserved,              uint8_t(rows >> 8),
-                           uint8_t(rows),         uint8_t(widthDots >> 8), uint8_t(widthDots)};
+    const uint8_t h[12] = {uint8_t(length >> 24),
+                           uint8_t(length >> 16),
+                           uint8_t(length >> 8),
+                           uint8_t(length),
+                           uint8_t(band >> 8),
+                           uint8_t(band),
+                           method,
+                           reserved,
+                           uint8_t(rows >> 8),
+                           uint8_t(rows),
+                           uint8_t(widthDots >> 8),
+                           uint8_t(widthDots)};
     bytes.insert(bytes.end(), h, h + 12);
     return *this;
   }

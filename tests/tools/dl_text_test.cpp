@@ -53,11 +53,13 @@ void ExpectRoundTrip(std::span<const uint8_t> bytes, bool mono, const std::strin
   DlAssembly again;
   std::string error;
   ASSERT_TRUE(AssembleDisplayList(text, "dis.dl", 1, !mono, again, error))
-      << label << ": " << error << "\n" << text;
+      << label << ": " << error << "\n"
+      << text;
   EXPECT_EQ(HexOf(again.bytes), HexOf(bytes)) << label << "\n" << text;
   // The same with offsets shown.
   const std::string withOffsets = DisassembleDisplayList(bytes, {mono, true});
-  ASSERT_TRUE(AssembleDisplayList(withOffsets, "dis.dl", 1, !mono, again, error)) << label << ": " << error;
+  ASSERT_TRUE(AssembleDisplayList(withOffsets, "dis.dl", 1, !mono, again, error))
+      << label << ": " << error;
   EXPECT_EQ(HexOf(again.bytes), HexOf(bytes)) << label << " (with offsets)";
 }
 
@@ -88,7 +90,8 @@ TEST(DlAssembler, CommandsGiveTheirBytes) {
       {"rop 0xF0\npen 2\nrop-colour 0xB8 0x91000003\ndash-phase 300",
        "73 f0 74 02 75 b8 03 00 00 91 76 2c 01"},
       {"bytes 46 0x00 ff00", "46 00 ff 00"},
-      {"text \"AB C\" 6", "40 41 00 41 00 00 42 00 00 06 41 00 00 20 00 00 06 41 00 00 43 00 00 06"},
+      {"text \"AB C\" 6",
+       "40 41 00 41 00 00 42 00 00 06 41 00 00 20 00 00 06 41 00 00 43 00 00 06"},
       // A glyph of width 33: two words per row; rows shorter than the row are padded.
       {"glyph-def 9 2 33\n  #.......#\n  ........#.......................#",
        "01 00 09 00 02 00 21 00 80 80 00 00 00 00 00 00 00 80 00 00 80 00 00 00"},
@@ -97,7 +100,8 @@ TEST(DlAssembler, CommandsGiveTheirBytes) {
       {"# comment\n\n   # indented comment\nrect 1 1   # trailing", "54 01 00 01 00"},
       {"\xEF\xBB\xBFrect 1 1\r\nrow 2\r\n", "54 01 00 01 00 60 02 00"},  // byte-order mark, CR LF
       // Inside an image a '# text' line is a comment, and rows may carry trailing comments.
-      {"glyph-def 3 2 4\n  # top\n  ##..   # row 1\n  ..##", "01 00 03 00 02 00 04 00 c0 00 00 00 30 00 00 00"},
+      {"glyph-def 3 2 4\n  # top\n  ##..   # row 1\n  ..##",
+       "01 00 03 00 02 00 04 00 c0 00 00 00 30 00 00 00"},
       {"raster-column 1 12 12\n  ############", "04 00 01 0c 00 0c 00 ff f0"},
       {"mode mono\nraster-column 0 2 2\n  bytes 10 20", "04 00 00 02 00 02 00 10 20"},
       {"bitmap 0 24 0 0 1 1 1 1", "03 00 18 00 00 01 00 01 00 01 00 01 00"},
@@ -113,7 +117,8 @@ TEST(DlAssembler, CommandsGiveTheirBytes) {
 
 TEST(DlAssembler, BrushesAndBitmapsTakeImageRows) {
   std::string text = "brush-def 0x103 1\n  bytes 00 00 00 00 ff ff ff 00\n";
-  for (int r = 0; r < 32; ++r) text += r % 2 ? "  #.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.\n" : "  ........\n";
+  for (int r = 0; r < 32; ++r)
+    text += r % 2 ? "  #.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.\n" : "  ........\n";
   const std::vector<uint8_t> brush = Asm(text);
   ASSERT_EQ(brush.size(), 142u);
   EXPECT_EQ(HexOf(std::span(brush).first(6)), "02 01 03 01 00 00");
@@ -121,27 +126,31 @@ TEST(DlAssembler, BrushesAndBitmapsTakeImageRows) {
   ExpectRoundTrip(brush, false, "brush");
 
   // One-bit bitmap, first bit 0, 40 dots: two words per row after an 8-byte table.
-  const std::vector<uint8_t> bitmap = Asm(
-      "bitmap 0 1 1 0 2 40 2 40\n"
-      "  bytes ff ff ff 00 00 00 00 00\n"
-      "  ########................................\n"
-      "  .......................................#\n");
+  const std::vector<uint8_t> bitmap =
+      Asm("bitmap 0 1 1 0 2 40 2 40\n"
+          "  bytes ff ff ff 00 00 00 00 00\n"
+          "  ########................................\n"
+          "  .......................................#\n");
   ASSERT_EQ(bitmap.size(), 13u + 8 + 16);
-  EXPECT_EQ(HexOf(std::span(bitmap).subspan(21)), "ff 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00");
+  EXPECT_EQ(HexOf(std::span(bitmap).subspan(21)),
+            "ff 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00");
   ExpectRoundTrip(bitmap, false, "bitmap");
 }
 
 TEST(DlDisassembler, ShowsImagesAsRows) {
-  const std::string text = DisassembleDisplayList(Asm("glyph-def 'A' 3 3\n  .#.\n  #.#\n  ###\nglyph 65"), {});
-  EXPECT_NE(text.find("mode colour\nglyph-def 65 3 3\n  .#.\n  #.#\n  ###\nglyph 65\n"), std::string::npos)
+  const std::string text =
+      DisassembleDisplayList(Asm("glyph-def 'A' 3 3\n  .#.\n  #.#\n  ###\nglyph 65"), {});
+  EXPECT_NE(text.find("mode colour\nglyph-def 65 3 3\n  .#.\n  #.#\n  ###\nglyph 65\n"),
+            std::string::npos)
       << text;
   // Bits past the width are shown as hex, so that they survive.
   const std::string padded = DisassembleDisplayList(Hex("01 00 01 00 01 00 03 00 e0 00 00 01"), {});
   EXPECT_NE(padded.find("  bytes e0 00 00 01\n"), std::string::npos) << padded;
   // A cut-off command and bytes that are no command are raw bytes.
   const std::string cut = DisassembleDisplayList(Hex("46 54 01 00"), {});
-  EXPECT_NE(cut.find("bytes 46  # no command\n# cut off: rect needs 5 bytes, 3 left\nbytes 54 01 00\n"),
-            std::string::npos)
+  EXPECT_NE(
+      cut.find("bytes 46  # no command\n# cut off: rect needs 5 bytes, 3 left\nbytes 54 01 00\n"),
+      std::string::npos)
       << cut;
 }
 
@@ -150,8 +159,9 @@ using SplitMix = ::tarn5::testing::CasePrng;
 // Bytes that look like display lists: mostly opcodes with small operands, so that images,
 // runs, cut-off commands and unknown bytes all come up.
 std::vector<uint8_t> RandomDisplayList(uint64_t n) {
-  static const uint8_t kOps[] = {1, 2, 3, 4, 64, 65, 66, 80, 81, 82, 83, 84, 85, 86, 87, 88,
-                                 96, 97, 98, 99, 100, 101, 102, 103, 112, 113, 114, 115, 116, 117, 118, 0, 70};
+  static const uint8_t kOps[] = {1,   2,   3,   4,   64,  65,  66,  80,  81,  82,  83,
+                                 84,  85,  86,  87,  88,  96,  97,  98,  99,  100, 101,
+                                 102, 103, 112, 113, 114, 115, 116, 117, 118, 0,   70};
   SplitMix rng{n};
   std::vector<uint8_t> out;
   const uint32_t length = rng.Below(400);
@@ -184,7 +194,7 @@ TEST(DlMeasure, CommandLengths) {
     bool stops;
   };
   const Case cases[] = {
-      {"01 00 07 00 02 00 21 00", false, 24, false},        // width 33, 2 rows: 16 bytes of image
+      {"01 00 07 00 02 00 21 00", false, 24, false},  // width 33, 2 rows: 16 bytes of image
       {"01 00 07 00 02 00 20 00", false, 16, false},
       {"02 00 00 00 00 00", false, 134, false},
       {"02 01 00 00 00 00", false, 142, false},
@@ -194,8 +204,8 @@ TEST(DlMeasure, CommandLengths) {
       {"57 60", false, 1, false},
       {"46", false, 1, false},
       {"00 00", false, 1, false},
-      {"03 00 18 00 00 05 00 05 00 05 00 05 00", false, 13, false},  // depth 24: no payload
-      {"03 00 02 00 00 05 00 05 00 05 00 05 00", false, 13, true},   // depth 2 stops
+      {"03 00 18 00 00 05 00 05 00 05 00 05 00", false, 13, false},       // depth 24: no payload
+      {"03 00 02 00 00 05 00 05 00 05 00 05 00", false, 13, true},        // depth 2 stops
       {"03 05 01 00 00 03 00 3b 00 03 00 3b 00", false, 13 + 24, false},  // first bit 5, width 59
       {"03 05 01 00 00 03 00 3c 00 03 00 3c 00", false, 13 + 36, false},  // width 60
       {"03 00 01 01 00 01 00 01 00 01 00 01 00", false, 13 + 8 + 4, false},
@@ -230,7 +240,8 @@ TEST(DlMeasure, AgreesWithTheInterpreterByCaseNumber) {
       ASSERT_EQ(cut, theirs.fit == tarn5::CommandFit::CutOff) << "case " << n << " at " << pos;
       if (cut) break;
       ASSERT_EQ(ours.length, theirs.length) << "case " << n << " at " << pos;
-      ASSERT_EQ(ours.stops, theirs.fit == tarn5::CommandFit::Unmeasurable) << "case " << n << " at " << pos;
+      ASSERT_EQ(ours.stops, theirs.fit == tarn5::CommandFit::Unmeasurable)
+          << "case " << n << " at " << pos;
       pos += std::size_t(ours.length);
     }
   }
@@ -295,11 +306,14 @@ TEST(DlAssembler, ErrorsNameFileAndLine) {
       {"rect 1 x", "t.dl:11: 'x' is not a number"},
       {"row 1 res=2", "t.dl:11: row has no reserved operand"},
       {"fill-rows 0", "t.dl:11: fill-rows N out of range (1..65535)"},
-      {"glyph-def 1 2 8\n  ##\nrect 1 1", "t.dl:13: glyph-def on line 11 needs 4 more bytes of data"},
+      {"glyph-def 1 2 8\n  ##\nrect 1 1",
+       "t.dl:13: glyph-def on line 11 needs 4 more bytes of data"},
       {"glyph-def 1 2 8\n  ##", "t.dl:11: glyph-def needs 4 more bytes of data before the end"},
-      {"glyph-def 1 1 8\n  #################################", "t.dl:12: image row of 33 dots is wider than the 32 dots"},
+      {"glyph-def 1 1 8\n  #################################",
+       "t.dl:12: image row of 33 dots is wider than the 32 dots"},
       {"glyph-def 1 2 8\n  bytes 00\n  ##", "t.dl:13: an image row must start at a row boundary"},
-      {"glyph-def 1 1 8\n  bytes 00 00 00 00 00", "t.dl:12: glyph-def on line 11 needs 4 more bytes of data, this line gives 5"},
+      {"glyph-def 1 1 8\n  bytes 00 00 00 00 00",
+       "t.dl:12: glyph-def on line 11 needs 4 more bytes of data, this line gives 5"},
       {"glyph-def 1 1 8\n  ## stem", "t.dl:12: text after an image row"},
       {"brush-def 1 2\n  ##", "t.dl:12: brush-def takes its data as `bytes` lines only"},
       {"..##..", "t.dl:11: image row outside an image"},
@@ -320,9 +334,10 @@ TEST(DlAssembler, ErrorsNameFileAndLine) {
 TEST(DlAssembler, ModeLineChangesTheMeasure) {
   DlAssembly a;
   std::string error;
-  ASSERT_TRUE(AssembleDisplayList("raster-column 0 1 1\n  bytes 01 02 03 04\nmode mono\n"
-                                  "raster-column 0 1 1\n  bytes 05\n",
-                                  "t.dl", 1, false, a, error))
+  ASSERT_TRUE(
+      AssembleDisplayList("raster-column 0 1 1\n  bytes 01 02 03 04\nmode mono\n"
+                          "raster-column 0 1 1\n  bytes 05\n",
+                          "t.dl", 1, false, a, error))
       << error;
   EXPECT_TRUE(a.mono);
   EXPECT_TRUE(a.modeDeclared);

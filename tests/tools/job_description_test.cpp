@@ -43,8 +43,8 @@ TEST(JobSettingsDefaults, PlainJob) {
   EXPECT_EQ(ReadU32(s.data(), settings::PaperType), 1u);
   // Nothing else is set: no overlay, watermark, poster or special mode by accident.
   SettingsRecord rest = s;
-  for (std::size_t f : {settings::Resolution, settings::PaperIndex, settings::Copies, settings::PaperSource,
-                        settings::PagesPerSheet, settings::PaperType})
+  for (std::size_t f : {settings::Resolution, settings::PaperIndex, settings::Copies,
+                        settings::PaperSource, settings::PagesPerSheet, settings::PaperType})
     WriteU32(rest.data(), f, 0);
   EXPECT_EQ(rest, SettingsRecord{});
 }
@@ -55,6 +55,7 @@ struct FieldRow {
   const char* name;
   std::size_t offset, bytes;
 };
+// clang-format off
 constexpr FieldRow kRecord[] = {
     {"Resolution", 0, 4}, {"RetMode", 4, 4}, {"Copies", 8, 4}, {"PaperIndex", 12, 4},
     {"PaperSource", 16, 4}, {"ColourMatchInput20", 20, 4}, {"ColourMatchInput28", 28, 4},
@@ -73,6 +74,7 @@ constexpr FieldRow kRecord[] = {
     {"PageBorders", 1240, 4}, {"Timeout", 1244, 4}, {"SecondPassForward", 1248, 4},
     {"Reprint", 1256, 4}, {"PortName", 2820, 520},
 };
+// clang-format on
 
 TEST(JobSettingsFields, EveryNameMapsToItsOffsetAndWidth) {
   EXPECT_EQ(AllSettingsFields().size(), std::size(kRecord));
@@ -107,6 +109,7 @@ TEST(JobSettingsFields, ValuesAndOffsets) {
     std::size_t offset;
     std::vector<uint8_t> value;
   };
+  // clang-format off
   const Case cases[] = {
       {"@1300 = 7", 1300, {7, 0, 0, 0}},
       {"@1300:u8 = 7", 1300, {7}},
@@ -117,6 +120,7 @@ TEST(JobSettingsFields, ValuesAndOffsets) {
       {"Copies=3", settings::Copies, {3, 0, 0, 0}},
       {"Resolution = 4294967295", settings::Resolution, {0xFF, 0xFF, 0xFF, 0xFF}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const JobDescription job = Parse(std::string(c.line) + "\n" + kPage);
     ASSERT_FALSE(job.steps.empty()) << c.line;
@@ -154,10 +158,11 @@ TEST(JobDescription, CallsInOrder) {
       "abort 2\n");
   std::vector<Kind> kinds;
   for (const auto& s : job.steps) kinds.push_back(s.kind);
-  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Assign, Kind::StartDoc, Kind::StartPage, Kind::Write, Kind::Write,
-                                      Kind::EndPage, Kind::Assign, Kind::UpdateSettings, Kind::StartPage,
-                                      Kind::EndPage, Kind::StartPage, Kind::EndPage, Kind::EndDoc,
-                                      Kind::StartDoc, Kind::Abort}));
+  EXPECT_EQ(kinds,
+            (std::vector<Kind>{Kind::Assign, Kind::StartDoc, Kind::StartPage, Kind::Write,
+                               Kind::Write, Kind::EndPage, Kind::Assign, Kind::UpdateSettings,
+                               Kind::StartPage, Kind::EndPage, Kind::StartPage, Kind::EndPage,
+                               Kind::EndDoc, Kind::StartDoc, Kind::Abort}));
   EXPECT_EQ(job.steps[1].documentName, u"Brief \"A\"");
   EXPECT_EQ(job.steps[1].line, 3);
   EXPECT_EQ(job.steps[3].data, (std::vector<uint8_t>{0x54, 1, 0, 2, 0}));
@@ -173,7 +178,10 @@ TEST(JobDescription, CallsInOrder) {
   EXPECT_EQ(job.steps[14].number, 2u);
   EXPECT_EQ(job.steps[14].line, 18);
   // Files saved by other editors: a byte-order mark and CR LF line ends.
-  EXPECT_EQ(Parse("\xEF\xBB\xBF" "Copies = 2\r\nstart-doc \"x\"\r\nstart-page\r\nend-page\r\nend-doc\r\n").steps.size(), 5u);
+  EXPECT_EQ(Parse("\xEF\xBB\xBF"
+                  "Copies = 2\r\nstart-doc \"x\"\r\nstart-page\r\nend-page\r\nend-doc\r\n")
+                .steps.size(),
+            5u);
 }
 
 TEST(JobDescription, FilesAreReadBesideTheJobAndLongBlocksAreSplit) {
@@ -181,11 +189,13 @@ TEST(JobDescription, FilesAreReadBesideTheJobAndLongBlocksAreSplit) {
   std::filesystem::create_directories(dir);
   std::vector<uint8_t> big;
   for (int i = 0; i < 30000; ++i) big.insert(big.end(), {0x60, uint8_t(i), 0});  // 90000 bytes
-  std::ofstream(dir / "big.bin", std::ios::binary).write(reinterpret_cast<const char*>(big.data()), big.size());
+  std::ofstream(dir / "big.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(big.data()), big.size());
   std::ofstream(dir / "page.dl") << "row 3\nrect 1 1\n";
-  const JobDescription job =
-      Parse("start-doc\nstart-page\nwrite file big.bin tag 5\nwrite dl-file \"page.dl\"\nend-page\nend-doc\n",
-            dir.string());
+  const JobDescription job = Parse(
+      "start-doc\nstart-page\nwrite file big.bin tag 5\nwrite dl-file "
+      "\"page.dl\"\nend-page\nend-doc\n",
+      dir.string());
   const JobStep& w = job.steps[2];
   EXPECT_EQ(w.data, big);
   ASSERT_EQ(w.blocks.size(), 2u);
@@ -196,18 +206,22 @@ TEST(JobDescription, FilesAreReadBesideTheJobAndLongBlocksAreSplit) {
   EXPECT_EQ(job.steps[3].data, (std::vector<uint8_t>{0x60, 3, 0, 0x54, 1, 0, 1, 0}));
 
   // The font of the examples assembles, 21 glyphs of 7 rows of one word each.
-  const JobDescription font = Parse("start-doc\nstart-page\nwrite dl-file font_5x7.dl\nend-page\nend-doc\n",
-                                    std::string(TARN5_SOURCE_DIR) + "/examples");
+  const JobDescription font =
+      Parse("start-doc\nstart-page\nwrite dl-file font_5x7.dl\nend-page\nend-doc\n",
+            std::string(TARN5_SOURCE_DIR) + "/examples");
   EXPECT_EQ(font.steps[2].data.size(), 21u * (8 + 7 * 4));
 }
 
 TEST(JobDescription, DisplayListModeAgainstTheJob) {
-  const JobDescription job = Parse("start-doc\nstart-page\nwrite dl\nmode mono\nend\nend-page\nend-doc\n");
+  const JobDescription job =
+      Parse("start-doc\nstart-page\nwrite dl\nmode mono\nend\nend-page\nend-doc\n");
   ASSERT_EQ(job.warnings.size(), 1u);
-  EXPECT_EQ(job.warnings[0], "job.txt:3: the display list says 'mode mono' but the job is colour (MonoMode)");
+  EXPECT_EQ(job.warnings[0],
+            "job.txt:3: the display list says 'mode mono' but the job is colour (MonoMode)");
   // The job's MonoMode decides how a raster column is measured.
-  const JobDescription mono =
-      Parse("MonoMode = 1\nstart-doc\nstart-page\nwrite dl\nraster-column 0 2 2\n  bytes 01 02\nend\nend-page\nend-doc\n");
+  const JobDescription mono = Parse(
+      "MonoMode = 1\nstart-doc\nstart-page\nwrite dl\nraster-column 0 2 2\n  bytes 01 "
+      "02\nend\nend-page\nend-doc\n");
   EXPECT_EQ(mono.steps[3].data.size(), 9u);
   EXPECT_TRUE(mono.warnings.empty());
 }
@@ -223,7 +237,8 @@ TEST(JobDescription, ErrorsNameFileAndLine) {
       {"Resolution 300\n", "job.txt:1: 'Resolution' needs '= VALUE'"},
       {"Resolution = \"600\"\n", "job.txt:1: Resolution takes a number, not text"},
       {"Resolution = 6OO\n", "job.txt:1: '6OO' is not a number"},
-      {"Resolution = 4294967296\n", "job.txt:1: value 4294967296 does not fit the 32-bit Resolution"},
+      {"Resolution = 4294967296\n",
+       "job.txt:1: value 4294967296 does not fit the 32-bit Resolution"},
       {"PortName = USB001\n", "job.txt:1: PortName takes text in double quotes"},
       {"@3337 = 1\n", "job.txt:1: offset 3337 with 4 bytes is past the end"},
       {"@12:u64 = 1\n", "job.txt:1: 'u64' is no width"},
@@ -231,7 +246,8 @@ TEST(JobDescription, ErrorsNameFileAndLine) {
       {"PortName = \"unterminated\n", "job.txt:1: string without its closing '\"'"},
       {"start-page\n", "job.txt:1: start-page before start-doc"},
       {"start-doc\nwrite hex 00\n", "job.txt:2: write outside a page (start-page first)"},
-      {"start-doc\nstart-page\nstart-page\n", "job.txt:3: start-page inside the page started on line 2"},
+      {"start-doc\nstart-page\nstart-page\n",
+       "job.txt:3: start-page inside the page started on line 2"},
       {"start-doc\nstart-page\nend-doc\n", "job.txt:3: end-doc inside the page started on line 2"},
       {"start-doc\nstart-doc\n", "job.txt:2: start-doc inside the job started on line 1"},
       {"start-doc\nend-page\n", "job.txt:2: end-page without start-page"},
@@ -240,17 +256,22 @@ TEST(JobDescription, ErrorsNameFileAndLine) {
       {"start-doc\nstart-page\nwrite dl\nrect 1 1\n", "job.txt:3: write dl without its 'end'"},
       {"start-doc\nstart-page\nwrite dl\n\nrekt 1 1\nend\n", "job.txt:5: unknown command 'rekt'"},
       {"start-doc\nstart-page\nwrite hex zz\n", "job.txt:3: write hex takes hex bytes"},
-      {"start-doc\nstart-page\nwrite hex 00 tag -1\n", "job.txt:3: tag takes a number 0..4294967295"},
-      {"start-doc\nstart-page\nwrite file /nonexistent/tarn5.bin\n", "job.txt:3: /nonexistent/tarn5.bin: No such file"},
-      {"start-doc\nstart-page\nwrite page.bin\n", "job.txt:3: write takes dl, dl-file PATH, file PATH or hex BYTES"},
+      {"start-doc\nstart-page\nwrite hex 00 tag -1\n",
+       "job.txt:3: tag takes a number 0..4294967295"},
+      {"start-doc\nstart-page\nwrite file /nonexistent/tarn5.bin\n",
+       "job.txt:3: /nonexistent/tarn5.bin: No such file"},
+      {"start-doc\nstart-page\nwrite page.bin\n",
+       "job.txt:3: write takes dl, dl-file PATH, file PATH or hex BYTES"},
       {"start-doc\nstart-page\nend-page x\n", "job.txt:3: 'x' is not a page number"},
       {"start-doc Name\n", "job.txt:1: start-doc takes the document name in double quotes"},
       {"start-doc\nend-doc now\n", "job.txt:2: end-doc takes no operands"},
       {"print-page\n", "job.txt:1: unknown command or field 'print-page'"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseError(c.text).substr(0, std::strlen(c.error)), c.error) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseError(c.text).substr(0, std::strlen(c.error)), c.error) << c.text;
   const std::string tooLong = "PortName = \"" + std::string(260, 'x') + "\"\n";
-  EXPECT_EQ(ParseError(tooLong), "job.txt:1: PortName holds at most 259 characters, this text has 260");
+  EXPECT_EQ(ParseError(tooLong),
+            "job.txt:1: PortName holds at most 259 characters, this text has 260");
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 // and whole runs of the shipped examples through the module into printer-stream files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
@@ -43,40 +43,48 @@ Recorder* g_recorder = nullptr;
 constexpr uintptr_t kJob = 0x4000;
 constexpr uintptr_t kPrinter = 0x77;
 
-uintptr_t Record(const char* name, uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
-                 uintptr_t a6, bool settingsInSix, uintptr_t success = 1) {
+uintptr_t Record(const char* name, uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4,
+                 uintptr_t a5, uintptr_t a6, bool settingsInSix, uintptr_t success = 1) {
   Call c{name, {a1, a2, a3, a4, a5, a6}};
-  if (settingsInSix) std::memcpy(c.settings.data(), reinterpret_cast<const void*>(a6), kSettingsSize);
+  if (settingsInSix)
+    std::memcpy(c.settings.data(), reinterpret_cast<const void*>(a6), kSettingsSize);
   g_recorder->calls.push_back(c);
   return g_recorder->failing == name ? g_recorder->failResult : success;
 }
 
-uintptr_t FakeStartDoc(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5, uintptr_t a6) {
+uintptr_t FakeStartDoc(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                       uintptr_t a6) {
   const uintptr_t r = Record("StartDoc", a1, a2, a3, a4, a5, a6, true, kJob);
   g_recorder->calls.back().document = reinterpret_cast<const char16_t*>(a5);
   // As the module does: the decided overlay mode goes back into the caller's record.
   WriteU32(reinterpret_cast<uint8_t*>(a6), settings::OverlayMode, 2);
   return r;
 }
-uintptr_t FakeStartPage(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5, uintptr_t a6) {
+uintptr_t FakeStartPage(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                        uintptr_t a6) {
   return Record("StartPage", a1, a2, a3, a4, a5, a6, true);
 }
-uintptr_t FakeWrite(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5, uintptr_t a6) {
+uintptr_t FakeWrite(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                    uintptr_t a6) {
   const uintptr_t r = Record("Write", a1, a2, a3, a4, a5, a6, false);
   const auto* p = reinterpret_cast<const uint8_t*>(a6);
   g_recorder->calls.back().block.assign(p, p + a2);
   return r;
 }
-uintptr_t FakeEndPage(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5, uintptr_t a6) {
+uintptr_t FakeEndPage(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                      uintptr_t a6) {
   return Record("EndPage", a1, a2, a3, a4, a5, a6, false);
 }
-uintptr_t FakeEndDoc(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5, uintptr_t a6) {
+uintptr_t FakeEndDoc(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                     uintptr_t a6) {
   return Record("EndDoc", a1, a2, a3, a4, a5, a6, false);
 }
-uintptr_t FakeAbort(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5, uintptr_t a6) {
+uintptr_t FakeAbort(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                    uintptr_t a6) {
   return Record("Abort", a1, a2, a3, a4, a5, a6, false);
 }
-uintptr_t FakeUpdate(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5, uintptr_t a6) {
+uintptr_t FakeUpdate(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                     uintptr_t a6) {
   return Record("Update", a1, a2, a3, a4, a5, a6, true);
 }
 
@@ -265,7 +273,9 @@ class RunTest : public ::testing::Test {
     for (auto& a : args) argv.push_back(a.data());
     return RunCommand(int(argv.size()), argv.data());
   }
-  static std::string Example(const char* name) { return std::string(TARN5_SOURCE_DIR) + "/examples/" + name; }
+  static std::string Example(const char* name) {
+    return std::string(TARN5_SOURCE_DIR) + "/examples/" + name;
+  }
   static std::string Slurp(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
@@ -327,7 +337,8 @@ TEST_F(RunTest, CommandLine) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(Run({"--frobnicate"}), 2);
   EXPECT_EQ(Run({Example("blank_page.job"), "--answer", "perhaps"}), 2);
-  EXPECT_EQ(Run({Example("blank_page.job"), "-o", Example("blank_page.job")}), 2);  // not over the job
+  EXPECT_EQ(Run({Example("blank_page.job"), "-o", Example("blank_page.job")}),
+            2);  // not over the job
   EXPECT_EQ(Run({(dir / "missing.job").string(), "-o", (dir / "x.prn").string()}), 1);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("missing.job: No such file"), std::string::npos) << err;
@@ -336,8 +347,9 @@ TEST_F(RunTest, CommandLine) {
   std::ofstream(bad) << "start-doc\nstart-page\nrekt\n";
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(Run({bad.string(), "-o", (dir / "bad.prn").string()}), 1);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("bad.job:3: unknown command or field 'rekt'"),
-            std::string::npos);
+  EXPECT_NE(
+      ::testing::internal::GetCapturedStderr().find("bad.job:3: unknown command or field 'rekt'"),
+      std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "bad.prn"));
 }
 

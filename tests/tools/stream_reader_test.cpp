@@ -206,6 +206,7 @@ void Blank(StreamBuilder& s, uint16_t band, uint16_t rows = 8, uint16_t width = 
   s.Block(band, kMethodRunPositions, rows, width, kBlankRunPositions);
 }
 
+// clang-format off
 const MalformedCase kMalformed[] = {
     {"empty stream", [](StreamBuilder&) -> std::size_t { return 0; }, "the stream is empty",
      false},
@@ -584,6 +585,7 @@ const MalformedCase kMalformed[] = {
      "expected the exit sequence \"<ESC>%-12345X\" that opens a job, found \"\\x00\\x00\\x00\\x00\"",
      true},
 };
+// clang-format on
 
 TEST(StreamReader, MalformedStreamsAreReportedAtTheirOffset) {
   for (const MalformedCase& c : kMalformed) {
@@ -663,7 +665,9 @@ TEST(StreamReader, SummaryHasOneLinePerPieceAndBlock) {
       "$PJL COLOR CMYK C\n"
       "$PJL BITMAP START\n"
       "  block C band 0 method 7: 8 rows x 32 dots, 4 payload bytes\n"
-      "error at byte " + std::to_string(bad) + ": unknown band method 7\n"
+      "error at byte " +
+      std::to_string(bad) +
+      ": unknown band method 7\n"
       "$PJL PRINT 4\n"
       "$PJL EOJ\n"
       "$PJL SYNC\n"
