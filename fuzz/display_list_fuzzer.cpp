@@ -25,7 +25,7 @@
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 #include "page/plane_store.h"
-#include "tools/dl_text.h"
+#include "dltext/dl_text.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/decode_report.h"
-#include "tools/page_raster.h"
-#include "tools/png_preview.h"
-#include "tools/stream_reader.h"
+#include "streamreader/decode_report.h"
+#include "streamreader/page_raster.h"
+#include "streamreader/png_preview.h"
+#include "streamreader/stream_reader.h"
 
 using namespace tarn5::tools;
 

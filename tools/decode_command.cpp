@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "tools/commands.h"
-#include "tools/decode_report.h"
-#include "tools/file_bytes.h"
-#include "tools/page_raster.h"
-#include "tools/pbm_output.h"
-#include "tools/png_preview.h"
-#include "tools/stream_reader.h"
+#include "streamreader/decode_report.h"
+#include "jobfiles/file_bytes.h"
+#include "streamreader/page_raster.h"
+#include "streamreader/pbm_output.h"
+#include "streamreader/png_preview.h"
+#include "streamreader/stream_reader.h"
 
 namespace tarn5::tools {
 

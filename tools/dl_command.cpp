@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tools/commands.h"
-#include "tools/dl_text.h"
-#include "tools/file_bytes.h"
+#include "dltext/dl_text.h"
+#include "jobfiles/file_bytes.h"
 
 namespace tarn5::tools {
 namespace {

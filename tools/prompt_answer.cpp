@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include "tools/wide_text.h"
+#include "jobfiles/wide_text.h"
 
 namespace tarn5::tools {
 namespace {

@@ -12,9 +12,9 @@
 #include "include/tarn5um.h"
 #include "platform/file_printer.h"
 #include "tools/commands.h"
-#include "tools/file_bytes.h"
-#include "tools/job_description.h"
-#include "tools/job_player.h"
+#include "jobfiles/file_bytes.h"
+#include "jobfiles/job_description.h"
+#include "jobfiles/job_player.h"
 #include "tools/prompt_answer.h"
 
 namespace tarn5::tools {

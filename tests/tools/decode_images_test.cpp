@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/pbm_output.h"
-#include "tools/png_preview.h"
+#include "streamreader/pbm_output.h"
+#include "streamreader/png_preview.h"
 
 namespace tarn5::tools {
 namespace {

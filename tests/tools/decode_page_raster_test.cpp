@@ -1,6 +1,6 @@
 // The page rebuild: blocks placed by band index, decoded with their methods, compared with the
 // planes they were made from.
-#include "tools/page_raster.h"
+#include "streamreader/page_raster.h"
 
 #include <gtest/gtest.h>
 

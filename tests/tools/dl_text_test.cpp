@@ -1,6 +1,6 @@
 // The display-list text: exact bytes of the assembler, dis-then-asm round trips over texts and
 // random bytes, command lengths, block splitting and assembler errors.
-#include "tools/dl_text.h"
+#include "dltext/dl_text.h"
 
 #include "displaylist/command_length.h"
 

@@ -1,6 +1,6 @@
 // Job descriptions: the plain job's record, every field name at its offset and width, fields
 // by offset, the calls a text makes, block splitting, and errors with file:line.
-#include "tools/job_description.h"
+#include "jobfiles/job_description.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "include/job_settings.h"
-#include "tools/settings_fields.h"
+#include "jobfiles/settings_fields.h"
 
 namespace tarn5::tools {
 namespace {

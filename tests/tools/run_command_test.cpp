@@ -14,8 +14,8 @@
 #include "include/tarn5um.h"
 #include "tests/support/fake_port_device.h"
 #include "tools/commands.h"
-#include "tools/job_description.h"
-#include "tools/job_player.h"
+#include "jobfiles/job_description.h"
+#include "jobfiles/job_player.h"
 #include "tools/prompt_answer.h"
 
 namespace tarn5::tools {

@@ -1,6 +1,6 @@
 // The stream reader: the model of well-formed streams, and every malformed case with the byte
 // it is reported at.
-#include "tools/stream_reader.h"
+#include "streamreader/stream_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

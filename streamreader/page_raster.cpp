@@ -1,4 +1,4 @@
-#include "tools/page_raster.h"
+#include "streamreader/page_raster.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/job_description.h"
+#include "jobfiles/job_description.h"
 
 namespace tarn5::tools {
 

@@ -3,7 +3,7 @@
 // below 16 MB, so its first byte is always 0 and never '$', '@' or ESC: the first byte tells a
 // block from a line. Everything from outside is checked field by field before it is used, and
 // each step consumes bytes, so reading is linear in the stream's size.
-#include "tools/stream_reader.h"
+#include "streamreader/stream_reader.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/stream_reader.h"
+#include "streamreader/stream_reader.h"
 
 namespace tarn5::tools {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/page_raster.h"
+#include "streamreader/page_raster.h"
 
 namespace tarn5::tools {
 

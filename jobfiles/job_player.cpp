@@ -1,10 +1,10 @@
-#include "tools/job_player.h"
+#include "jobfiles/job_player.h"
 
 #include <algorithm>
 #include <cstdarg>
 
 #include "include/tarn5um.h"
-#include "tools/wide_text.h"
+#include "jobfiles/wide_text.h"
 
 namespace tarn5::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/number_text.h"
+#include "dltext/number_text.h"
 
 namespace tarn5::tools {
 

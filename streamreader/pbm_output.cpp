@@ -1,4 +1,4 @@
-#include "tools/pbm_output.h"
+#include "streamreader/pbm_output.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "include/job_settings.h"
-#include "tools/dl_text.h"
+#include "dltext/dl_text.h"
 
 namespace tarn5::tools {
 

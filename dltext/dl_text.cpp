@@ -1,5 +1,5 @@
-#include "tools/dl_text.h"
-#include "tools/number_text.h"
+#include "dltext/dl_text.h"
+#include "dltext/number_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "tools/wide_text.h"
+#include "jobfiles/wide_text.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "tools/file_bytes.h"
+#include "jobfiles/file_bytes.h"
 
 #include <cerrno>
 #include <cstdio>

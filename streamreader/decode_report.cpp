@@ -1,4 +1,4 @@
-#include "tools/decode_report.h"
+#include "streamreader/decode_report.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/page_raster.h"
+#include "streamreader/page_raster.h"
 
 namespace tarn5::tools {
 

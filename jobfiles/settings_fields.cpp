@@ -1,4 +1,4 @@
-#include "tools/settings_fields.h"
+#include "jobfiles/settings_fields.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/stream_reader.h"
+#include "streamreader/stream_reader.h"
 
 namespace tarn5::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/png_preview.h"
+#include "streamreader/png_preview.h"
 
 #include <png.h>
 

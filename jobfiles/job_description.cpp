@@ -1,12 +1,12 @@
-#include "tools/job_description.h"
-#include "tools/number_text.h"
+#include "jobfiles/job_description.h"
+#include "dltext/number_text.h"
 
 #include <cstdio>
 #include <optional>
 
-#include "tools/file_bytes.h"
-#include "tools/settings_fields.h"
-#include "tools/wide_text.h"
+#include "jobfiles/file_bytes.h"
+#include "jobfiles/settings_fields.h"
+#include "jobfiles/wide_text.h"
 
 namespace tarn5::tools {
 
