@@ -38,8 +38,8 @@ test-asan: asan-build
 
 test: test-release test-asan fuzz-smoke
 
-$(FUZZB)/build.ninja: | deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON -DTARN5_FUZZ=ON -DTARN5_TESTS=OFF
+$(FUZZB)/build.ninja: Makefile | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON -DTARN5_FUZZ=ON -DTARN5_TESTS=OFF -DTARN5_WERROR=ON
 
 fuzz-build: deps $(FUZZB)/build.ninja
 	cmake --build $(FUZZB) -j $(JOBS)
