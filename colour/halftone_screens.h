@@ -7,7 +7,8 @@
 // in turn, keeping the printer's rows, sizes, ranges and distinct values. No rule or
 // generator reproduces them; they are data. The tone tiles are built from every row, so a
 // changed chosen row changes printer streams. tests/colour/screen_growth_test.cpp checks
-// the structure and the growth of the dots.
+// the structure and the growth of the dots; tools/gen/screen_gen.cpp sketches screens built
+// by rule round the printer's rows and draws both kinds as grey ramps.
 #pragma once
 
 #include <cstdint>
