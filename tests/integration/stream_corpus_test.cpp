@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <span>
 #include <sstream>
@@ -384,6 +383,13 @@ std::vector<CorpusJob> Corpus() {
     add("early-three-passes-mono", EarlyJob(mono, {first, second, third}));
     add("early-4-up", EarlyJob("PagesPerSheet = 4\n", {first, second, "rect 30 30\n"}, 5));
   }
+  // A white rectangle before anything is drawn is skipped, but not after a first pass: the
+  // second job differs from the first by the early interpretation alone.
+  const std::vector<std::string> whiteRectangle = {"rop-colour 0xF0 0x81FF0000\n",
+                                                   "row 300\ncol 300\nrect 200 900\n"};
+  add("white-rectangle-skipped", "start-doc \"white\"\nstart-page\n" + Write(whiteRectangle[0]) +
+                                     Write(whiteRectangle[1]) + "end-page\nend-doc\n");
+  add("early-white-rectangle-drawn", EarlyJob("", whiteRectangle));
   add("early-fill-run-resumes",
       EarlyJob("", {"rop-colour 0xFA 0x85000003\nrow 200\ncol 300\nheight 40\nright 900\n",
                     "fill-run 200\nfill-rows 30\n", "span-step 3 -3\nrop 0x5A\nfill-run 100\n"}));
