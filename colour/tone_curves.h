@@ -1,65 +1,77 @@
 // Tone curves of the monochrome screens: sample lightness in, lightened lightness out.
-// The values at the sample points are the printer's own; the in-between values are
-// provisional (linear between the points) until the imaging work refines them.
+// The printer's curves are known at seventeen sample points only. Between two points the
+// curve is ours: the straight line through them, rounded to the nearest value with halves
+// rounded up. Any rising curve through the points keeps the printer's tones at the points.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tarn5 {
 
-// With MonoScreen16.
-inline constexpr uint8_t ToneCurve0[256] = {
-    0,   10,  19,  25,  31,  34,  37,  39,  42,  44,  47,  49,  52,  54,  56,  59,  61,  63,  65,
-    66,  68,  70,  72,  73,  75,  77,  79,  80,  82,  84,  86,  87,  89,  90,  91,  92,  93,  94,
-    95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113,
-    114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132,
-    133, 134, 135, 136, 137, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150,
-    151, 152, 153, 153, 154, 155, 155, 156, 157, 157, 158, 159, 159, 160, 161, 161, 162, 163, 163,
-    164, 164, 165, 166, 166, 167, 168, 168, 169, 170, 170, 171, 172, 172, 173, 174, 175, 175, 176,
-    177, 178, 178, 179, 180, 181, 182, 182, 183, 184, 185, 186, 186, 187, 188, 189, 189, 190, 191,
-    192, 193, 193, 194, 195, 196, 196, 197, 198, 199, 199, 200, 201, 201, 202, 202, 203, 204, 204,
-    205, 206, 206, 207, 207, 208, 209, 209, 210, 211, 211, 212, 212, 213, 214, 214, 215, 216, 216,
-    217, 217, 218, 219, 219, 220, 220, 221, 221, 222, 222, 223, 223, 224, 224, 225, 225, 226, 226,
-    227, 227, 228, 228, 229, 229, 230, 230, 231, 231, 232, 232, 233, 233, 234, 234, 235, 235, 236,
-    236, 237, 237, 238, 238, 239, 239, 240, 240, 241, 241, 242, 242, 243, 243, 244, 244, 245, 245,
-    246, 246, 247, 247, 248, 248, 250, 252, 255,
-};
+// The inputs at which both curves are known, from black to white.
+inline constexpr std::array<uint8_t, 17> kTonePoints = {0,   1,   2,   4,   8,   16,  32,  64, 96,
+                                                        128, 160, 192, 224, 240, 252, 254, 255};
 
+// The curve through values[i] at kTonePoints[i], straight between two points.
+constexpr std::array<uint8_t, 256> ToneCurveThrough(const std::array<uint8_t, 17>& values) {
+  std::array<uint8_t, 256> curve{};
+  for (std::size_t i = 0; i + 1 < kTonePoints.size(); ++i) {
+    const int x0 = kTonePoints[i], x1 = kTonePoints[i + 1];
+    const int y0 = values[i], y1 = values[i + 1];
+    for (int v = x0; v <= x1; ++v) {
+      // y0 + (y1 - y0) * (v - x0) / (x1 - x0), to the nearest, halves up; both curves rise,
+      // so the numerator is never negative and integer division floors.
+      const int doubledPlusHalf = 2 * (y1 - y0) * (v - x0) + (x1 - x0);
+      curve[std::size_t(v)] = uint8_t(y0 + doubledPlusHalf / (2 * (x1 - x0)));
+    }
+  }
+  return curve;
+}
+
+// The values at kTonePoints.
+inline constexpr std::array<uint8_t, 17> kToneCurve0Points = {
+    0, 10, 19, 31, 42, 61, 89, 121, 152, 173, 198, 218, 234, 242, 248, 252, 255};
+inline constexpr std::array<uint8_t, 17> kToneCurve1Points = {
+    0, 10, 28, 49, 74, 96, 114, 143, 164, 182, 198, 214, 229, 236, 242, 250, 255};
+
+// With MonoScreen16.
+inline constexpr std::array<uint8_t, 256> ToneCurve0 = ToneCurveThrough(kToneCurve0Points);
 // With MonoScreen12.
-inline constexpr uint8_t ToneCurve1[256] = {
-    0,   10,  28,  39,  49,  55,  62,  68,  74,  77,  80,  82,  85,  88,  91,  93,  96,  97,  98,
-    99,  101, 102, 103, 104, 105, 106, 107, 108, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119,
-    119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 129, 130, 131, 132, 133, 134, 135, 136,
-    137, 138, 138, 139, 140, 141, 142, 143, 144, 144, 145, 146, 146, 147, 148, 148, 149, 150, 150,
-    151, 152, 152, 153, 154, 154, 155, 155, 156, 157, 157, 158, 159, 159, 160, 161, 161, 162, 163,
-    163, 164, 165, 165, 166, 166, 167, 167, 168, 169, 169, 170, 170, 171, 171, 172, 172, 173, 174,
-    174, 175, 175, 176, 176, 177, 178, 178, 179, 179, 180, 180, 181, 181, 182, 183, 183, 184, 184,
-    185, 185, 186, 186, 187, 187, 188, 188, 189, 189, 190, 190, 191, 191, 192, 192, 193, 193, 194,
-    194, 195, 195, 196, 196, 197, 197, 198, 198, 199, 199, 200, 200, 201, 201, 202, 202, 203, 203,
-    204, 204, 205, 205, 206, 206, 207, 207, 208, 208, 209, 209, 210, 210, 211, 211, 212, 212, 213,
-    213, 214, 214, 214, 215, 215, 216, 216, 217, 217, 218, 218, 219, 219, 220, 220, 221, 221, 222,
-    222, 222, 223, 223, 224, 224, 225, 225, 226, 226, 227, 227, 228, 228, 229, 229, 229, 230, 230,
-    231, 231, 232, 232, 233, 233, 233, 234, 234, 235, 235, 236, 236, 237, 237, 238, 238, 239, 239,
-    240, 240, 241, 241, 242, 242, 246, 250, 255,
-};
+inline constexpr std::array<uint8_t, 256> ToneCurve1 = ToneCurveThrough(kToneCurve1Points);
 
 namespace tone_checks {
 
-inline constexpr uint8_t kPoints[17] = {0,   1,   2,   4,   8,   16,  32,  64, 96,
-                                        128, 160, 192, 224, 240, 252, 254, 255};
-inline constexpr uint8_t kCurve0At[17] = {0,   10,  19,  31,  42,  61,  89,  121, 152,
-                                          173, 198, 218, 234, 242, 248, 252, 255};
-inline constexpr uint8_t kCurve1At[17] = {0,   10,  28,  49,  74,  96,  114, 143, 164,
-                                          182, 198, 214, 229, 236, 242, 250, 255};
-
-constexpr bool Passes(const uint8_t (&curve)[256], const uint8_t (&at)[17]) {
-  for (int i = 0; i < 17; ++i)
-    if (curve[kPoints[i]] != at[i]) return false;
-  for (int v = 1; v < 256; ++v)
-    if (curve[v] < curve[v - 1]) return false;
+constexpr bool PassesThroughItsPoints(const std::array<uint8_t, 256>& curve,
+                                      const std::array<uint8_t, 17>& at) {
+  for (std::size_t i = 0; i < kTonePoints.size(); ++i)
+    if (curve[kTonePoints[i]] != at[i]) return false;
   return true;
 }
-static_assert(Passes(ToneCurve0, kCurve0At) && Passes(ToneCurve1, kCurve1At));
+constexpr bool Rises(const std::array<uint8_t, 256>& curve) {
+  for (int v = 1; v < 256; ++v)
+    if (curve[std::size_t(v)] < curve[std::size_t(v - 1)]) return false;
+  return true;
+}
+// Both lighten every sample from just above black up to 224; near white the points
+// themselves fall below the sample (ToneCurve1 takes 240 to 236).
+constexpr bool LightensTheMidTones(const std::array<uint8_t, 256>& curve) {
+  for (int v = 1; v <= 224; ++v)
+    if (curve[std::size_t(v)] <= v) return false;
+  return true;
+}
+
+static_assert(PassesThroughItsPoints(ToneCurve0, kToneCurve0Points) &&
+              PassesThroughItsPoints(ToneCurve1, kToneCurve1Points));
+static_assert(Rises(ToneCurve0) && Rises(ToneCurve1));
+static_assert(LightensTheMidTones(ToneCurve0) && LightensTheMidTones(ToneCurve1));
+static_assert(ToneCurve0[0] == 0 && ToneCurve0[255] == 255 && ToneCurve1[0] == 0 &&
+              ToneCurve1[255] == 255);
+// Worked values between the points: 3 halfway from 19 to 31; 5 is 33.75, 6 is 36.5 (up).
+static_assert(ToneCurve0[3] == 25 && ToneCurve0[5] == 34 && ToneCurve0[6] == 37 &&
+              ToneCurve0[7] == 39);
+static_assert(ToneCurve1[3] == 39 && ToneCurve1[253] == 246);
 
 }  // namespace tone_checks
 }  // namespace tarn5

@@ -104,7 +104,7 @@ void SetColourForMonoJob(uint32_t w) {
   job.CTile = job.MTile = job.YTile = job.SpecialTile = nullptr;
   if (InRange(w, 0x81000000, 0x81FF0000)) {
     // The tone tiles follow the job's screen, so the curve is the one of that screen.
-    const uint8_t* curve = job.ScreenSelect == 0 ? ToneCurve0 : ToneCurve1;
+    const auto& curve = job.ScreenSelect == 0 ? ToneCurve0 : ToneCurve1;
     job.KTile = ToneTile(255 - curve[(w >> 16) & 0xFF]);
   } else if (InRange(w, 0x85000000, 0x85000005)) {
     job.KTile = CombineWithKTile(HatchTiles[w & 0xFF]);
