@@ -1,5 +1,7 @@
 #include "tests/support/recording_spooler.h"
 
+#include <algorithm>
+
 namespace tarn5::testing {
 
 RecordingSpooler::RecordingSpooler() {
@@ -18,7 +20,9 @@ RecordingSpooler::~RecordingSpooler() { Tarn5ClosePrinterHandle(handle_); }
 std::vector<uint8_t> RecordingSpooler::Stream() const {
   std::vector<uint8_t> out;
   for (const auto& c : calls)
-    if (c.kind == SpoolerCall::Write) out.insert(out.end(), c.bytes.begin(), c.bytes.end());
+    if (c.kind == SpoolerCall::Write)
+      out.insert(out.end(), c.bytes.begin(),
+                 c.bytes.begin() + std::min<std::size_t>(c.taken, c.bytes.size()));
   return out;
 }
 
@@ -54,7 +58,9 @@ int RecordingSpooler::OnWrite(void* ctx, const void* bytes, uint32_t length, uin
     if (written) *written = 0;
     return 0;
   }
-  if (written) *written = length;
+  const uint32_t taken = self->take ? self->take(self->writes_, length) : length;
+  self->calls.back().taken = taken;
+  if (written) *written = taken;
   return 1;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct SpoolerCall {
   enum Kind { Write, StartDoc, EndPage, EndDoc, Close } kind;
   std::vector<uint8_t> bytes;                         // Write: the bytes handed over
   std::u16string documentName, outputFile, dataType;  // StartDoc
+  uint32_t taken = 0;                                 // Write: the count the spooler reported
 };
 
 class RecordingSpooler {
@@ -28,13 +30,17 @@ class RecordingSpooler {
   std::vector<SpoolerCall> calls;
   int failWriteNumber = 0;  // 1-based index of the write call that fails; 0 = none fails
   bool failStartDoc = false;
+  // The count that the n-th write (1-based) reports while it succeeds, from its length: all of
+  // it unless a test says otherwise. Only the bytes reported (at most the length) are received.
+  std::function<uint32_t(int writeNumber, uint32_t length)> take;
 
-  // Every byte written, in order.
+  // Every byte the spooler received, in order.
   std::vector<uint8_t> Stream() const;
   std::string StreamText() const {
     auto s = Stream();
     return std::string(s.begin(), s.end());
   }
+  // The length handed to each write call.
   std::vector<uint32_t> WriteSizes() const;
   int Count(SpoolerCall::Kind kind) const;
   // The kinds of all calls in order, as a short string such as "W W E D C".
