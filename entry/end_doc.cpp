@@ -41,7 +41,11 @@ extern "C" uintptr_t DrvFBEndDoc(uintptr_t handle, uintptr_t, uintptr_t, uintptr
 
   result = ReleaseJobResources();
   SpoolFlush();
-  if (twoPass) SpoolEndDocument();
+  // Output lost on the way makes the whole job a failure. Reason: a failed spooler write.
+  if (SpoolShut()) result = 0;
+  // Reason: a failed close of the output (the document's end is where the file printer
+  // learns that its bytes did not all reach the disk).
+  if (twoPass && !SpoolEndDocument()) result = 0;
   CloseSideFiles();
   ReleaseJobState();
   PortRelease(kPortParallel);

@@ -48,6 +48,8 @@ bool WriteToSpooler(SpoolOutput& spool, const uint8_t* bytes, uint32_t length) {
 
 }  // namespace
 
+bool SpoolShut() { return Job().Spool.Open <= 0; }
+
 uint16_t SpoolFlush() {
   SpoolOutput& spool = Job().Spool;
   if (spool.Buffered == 0 || spool.Open <= 0) return 0;

@@ -20,16 +20,14 @@ RecordingSpooler::~RecordingSpooler() { Tarn5ClosePrinterHandle(handle_); }
 std::vector<uint8_t> RecordingSpooler::Stream() const {
   std::vector<uint8_t> out;
   for (const auto& c : calls)
-    if (c.kind == SpoolerCall::Write)
-      out.insert(out.end(), c.bytes.begin(),
-                 c.bytes.begin() + std::min<std::size_t>(c.taken, c.bytes.size()));
+    if (c.kind == SpoolerCall::Write) out.insert(out.end(), c.bytes.begin(), c.bytes.end());
   return out;
 }
 
 std::vector<uint32_t> RecordingSpooler::WriteSizes() const {
   std::vector<uint32_t> out;
   for (const auto& c : calls)
-    if (c.kind == SpoolerCall::Write) out.push_back(uint32_t(c.bytes.size()));
+    if (c.kind == SpoolerCall::Write) out.push_back(c.length);
   return out;
 }
 
@@ -52,16 +50,16 @@ std::string RecordingSpooler::Trace() const {
 int RecordingSpooler::OnWrite(void* ctx, const void* bytes, uint32_t length, uint32_t* written) {
   auto* self = static_cast<RecordingSpooler*>(ctx);
   const auto* p = static_cast<const uint8_t*>(bytes);
-  self->calls.push_back({SpoolerCall::Write, std::vector<uint8_t>(p, p + length), {}, {}, {}});
   ++self->writes_;
-  if (self->failWriteNumber && self->writes_ == self->failWriteNumber) {
-    if (written) *written = 0;
-    return 0;
-  }
-  const uint32_t taken = self->take ? self->take(self->writes_, length) : length;
-  self->calls.back().taken = taken;
+  const bool fails = self->failWriteNumber && self->writes_ == self->failWriteNumber;
+  const uint32_t taken = fails ? 0 : self->take ? self->take(self->writes_, length) : length;
+  // Only what is taken is copied: a spooler that takes one byte at a time stays linear.
+  SpoolerCall call{
+      SpoolerCall::Write, std::vector<uint8_t>(p, p + std::min(taken, length)), {}, {}, {}};
+  call.length = length;
+  self->calls.push_back(std::move(call));
   if (written) *written = taken;
-  return 1;
+  return fails ? 0 : 1;
 }
 
 int RecordingSpooler::OnStartDoc(void* ctx, const char16_t* name, const char16_t* out,

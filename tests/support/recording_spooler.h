@@ -12,9 +12,9 @@ namespace tarn5::testing {
 
 struct SpoolerCall {
   enum Kind { Write, StartDoc, EndPage, EndDoc, Close } kind;
-  std::vector<uint8_t> bytes;                         // Write: the bytes handed over
+  std::vector<uint8_t> bytes;  // Write: the bytes taken (all handed over, unless `take` says less)
   std::u16string documentName, outputFile, dataType;  // StartDoc
-  uint32_t taken = 0;                                 // Write: the count the spooler reported
+  uint32_t length = 0;                                // Write: the length asked for
 };
 
 class RecordingSpooler {
@@ -31,7 +31,8 @@ class RecordingSpooler {
   int failWriteNumber = 0;  // 1-based index of the write call that fails; 0 = none fails
   bool failStartDoc = false;
   // The count that the n-th write (1-based) reports while it succeeds, from its length: all of
-  // it unless a test says otherwise. Only the bytes reported (at most the length) are received.
+  // it unless a test says otherwise. Only the bytes reported (at most the length) are received;
+  // a failed write receives nothing.
   std::function<uint32_t(int writeNumber, uint32_t length)> take;
 
   // Every byte the spooler received, in order.
