@@ -75,8 +75,9 @@ int RecordingSpooler::OnEndPage(void* ctx) {
   return 1;
 }
 int RecordingSpooler::OnEndDoc(void* ctx) {
-  static_cast<RecordingSpooler*>(ctx)->calls.push_back({SpoolerCall::EndDoc, {}, {}, {}, {}});
-  return 1;
+  auto* self = static_cast<RecordingSpooler*>(ctx);
+  self->calls.push_back({SpoolerCall::EndDoc, {}, {}, {}, {}});
+  return self->failEndDoc ? 0 : 1;
 }
 int RecordingSpooler::OnClose(void* ctx) {
   static_cast<RecordingSpooler*>(ctx)->calls.push_back({SpoolerCall::Close, {}, {}, {}, {}});

@@ -30,6 +30,7 @@ class RecordingSpooler {
   std::vector<SpoolerCall> calls;
   int failWriteNumber = 0;  // 1-based index of the write call that fails; 0 = none fails
   bool failStartDoc = false;
+  bool failEndDoc = false;
   // The count that the n-th write (1-based) reports while it succeeds, from its length: all of
   // it unless a test says otherwise. Only the bytes reported (at most the length) are received;
   // a failed write receives nothing.
