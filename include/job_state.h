@@ -30,7 +30,7 @@ struct PlaneDescriptor {
 struct Printer;  // platform/spooler.h: what Tarn5OpenPrinter* hands out
 
 struct SpoolOutput {
-  uint32_t Written;                 // what the spooler reported for the last write; not evaluated
+  uint32_t Written;                 // what the spooler took of the last write; the rest goes again
   const char16_t* DocumentInfo[3];  // document name, output file, data type
   char16_t DocumentName[260];
   char16_t OutputFile[260];
