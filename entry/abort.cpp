@@ -15,6 +15,8 @@ extern "C" uintptr_t DrvFBAbort(uintptr_t handle, uintptr_t count, uintptr_t, ui
   if (uint32_t(count) > 1) {
     WriteJobTrailer();
     SpoolFlush();
+    // The trailer the front end asked for did not go out. Reason: a failed spooler write.
+    if (SpoolShut()) result = 0;
   }
   CloseSideFiles();
   ReleaseJobState();

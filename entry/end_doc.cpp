@@ -22,8 +22,10 @@ extern "C" uintptr_t DrvFBEndDoc(uintptr_t handle, uintptr_t, uintptr_t, uintptr
   }
 
   uint16_t result = 1;
+  bool drawingLost = false;
   if (job->PagesOnSheet) {
     if (!IsRecordingJob(*job)) result = ClosePage(0, 0, true);
+    drawingLost = job->SheetDrawingLost != 0;
     job->PagesOnSheet = 0;
   }
   bool twoPass = false;
@@ -41,7 +43,13 @@ extern "C" uintptr_t DrvFBEndDoc(uintptr_t handle, uintptr_t, uintptr_t, uintptr
 
   result = ReleaseJobResources();
   SpoolFlush();
-  if (twoPass) SpoolEndDocument();
+  // Output lost on the way makes the whole job a failure. Reason: a failed spooler write.
+  if (SpoolShut()) result = 0;
+  // The last sheet went out without some of its drawing. Reason: no memory.
+  if (drawingLost) result = 0;
+  // Reason: a failed close of the output (the document's end is where the file printer
+  // learns that its bytes did not all reach the disk).
+  if (twoPass && !SpoolEndDocument()) result = 0;
   CloseSideFiles();
   ReleaseJobState();
   PortRelease(kPortParallel);

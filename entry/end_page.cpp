@@ -36,5 +36,9 @@ extern "C" uintptr_t DrvFBEndPage(uintptr_t handle, uintptr_t pageNumber, uintpt
     RecordPageSlot(page);
   }
   PlacePage();
+  // This sheet, or one before it, cannot reach the printer. Reason: a failed spooler write.
+  if (SpoolShut()) result = 0;
+  // Some of this sheet's drawing had no memory to go to. Reason: no memory.
+  if (job->SheetDrawingLost) result = 0;
   return result;
 }

@@ -27,8 +27,9 @@ TARN5_API uintptr_t Tarn5OpenPrinterFile(const char* path) {
   return reinterpret_cast<uintptr_t>(tarn5::platform::CreateFilePrinter(path));
 }
 
-TARN5_API void Tarn5ClosePrinterHandle(uintptr_t printer) {
-  tarn5::platform::DestroyPrinter(reinterpret_cast<Printer*>(printer));
+TARN5_API int Tarn5ClosePrinterHandle(uintptr_t printer) {
+  // Reason at the boundary: a failed close of the output (or a failed write to the file).
+  return tarn5::platform::DestroyPrinter(reinterpret_cast<Printer*>(printer)) ? 1 : 0;
 }
 
 TARN5_API void Tarn5SetSystemDirectory(const char* path) {

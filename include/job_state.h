@@ -30,7 +30,7 @@ struct PlaneDescriptor {
 struct Printer;  // platform/spooler.h: what Tarn5OpenPrinter* hands out
 
 struct SpoolOutput {
-  uint32_t Written;                 // what the spooler reported for the last write; not evaluated
+  uint32_t Written;                 // what the spooler took of the last write; the rest goes again
   const char16_t* DocumentInfo[3];  // document name, output file, data type
   char16_t DocumentName[260];
   char16_t OutputFile[260];
@@ -199,6 +199,10 @@ struct JobState {
   // Set when a sheet could not be set up (geometry beyond the store's limits, no address
   // space): the sheet's drawing is skipped rather than written outside the store.
   uint8_t SheetUnusable;
+  // Set when memory for the sheet's drawing could not be had (no address space at its set-up,
+  // a chunk that could not be committed): the sheet is still sent with what could be drawn,
+  // and the entry points that close its pages report failure. Cleared when a sheet starts.
+  uint8_t SheetDrawingLost;
   // Chunks whose memory an earlier sheet of the same geometry committed and left behind: the
   // next commit clears them instead of faulting fresh pages in.
   uint8_t StaleChunks[kPlaneCount][kMaxChunks];

@@ -61,8 +61,12 @@ TARN5_API uintptr_t Tarn5OpenPrinter(const Tarn5Spooler* spooler);
 /* RAW output into a file; a second spooler document of the same job goes to a file of its own,
  * named from path. */
 TARN5_API uintptr_t Tarn5OpenPrinterFile(const char* path);
-/* Releases what Tarn5OpenPrinter or Tarn5OpenPrinterFile made, once the job is over. */
-TARN5_API void Tarn5ClosePrinterHandle(uintptr_t printer);
+/* Releases what Tarn5OpenPrinter or Tarn5OpenPrinterFile made, once the job is over, closing
+ * the file printer's open file. 1 when every document was written and closed; 0 for a null
+ * handle, and for a file printer when a write, the creation of a document's file or a close
+ * failed at any time (errno then says why): the output is incomplete. A host spooler's handle
+ * gives 1; its own failures reach the entry points' results. */
+TARN5_API int Tarn5ClosePrinterHandle(uintptr_t printer);
 
 /* The directory that stands for the system directory (UTF-8). */
 TARN5_API void Tarn5SetSystemDirectory(const char* path);

@@ -73,7 +73,8 @@ uint8_t* CommitOwnChunk(JobState& job, int plane, uint32_t chunk) {
     std::memset(address, 0, chunkSize);
     job.StaleChunks[plane][chunk] = 0;
   } else if (!platform::CommitRange(address, chunkSize)) {
-    // A fresh range reads as zero when first committed: no clearing needed.
+    // A fresh range reads as zero when first committed: no clearing needed. Reason: no memory.
+    job.SheetDrawingLost = 1;
     return nullptr;
   }
   desc.Committed[chunk] = 1;
@@ -120,6 +121,7 @@ uint16_t StartSheet(const uint8_t* settings) {
   JobState& job = Job();
   job.FillCount = 0;
   job.ResumePending = 0;
+  job.SheetDrawingLost = 0;
   job.PosterOverlap = ReadU16(settings, settings::PosterOverlap);
   job.Orientation = ReadU16(settings, settings::Orientation);
   job.Copies = ReadU16(settings, settings::Copies);
@@ -148,8 +150,9 @@ uint16_t StartSheet(const uint8_t* settings) {
   for (int p = 0; fits && p < PlaneCount(job); ++p) {
     if (!job.Planes[p].Region)
       job.Planes[p].Region = static_cast<uint8_t*>(platform::ReserveRegion(reserved));
-    // Without address space the sheet cannot be drawn; it is still sent, blank.
-    if (!job.Planes[p].Region) job.SheetUnusable = 1;
+    // Without address space the sheet cannot be drawn; it is still sent, blank, and reported.
+    // Reason: no memory.
+    if (!job.Planes[p].Region) job.SheetUnusable = 1, job.SheetDrawingLost = 1;
   }
   return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <new>
 
 #include "platform/heap.h"
@@ -15,47 +16,57 @@ struct FilePrinter {
   std::string path;
   uint32_t documents = 0;  // documents started so far
   UniqueFd file;
+  // The error of the first write, open or close that failed, 0 while every byte has reached
+  // its file. It stays: a job whose output was cut short must not pass for a printed one.
+  int error = 0;
 };
+
+bool Fail(FilePrinter& p, int error) {
+  if (p.error == 0) p.error = error != 0 ? error : EIO;
+  return false;
+}
 
 // The user's output path is opened as given: following a link there is what they asked for.
 bool OpenDocument(FilePrinter& p) {
   const std::string name = NumberedDocumentPath(p.path, p.documents + 1);
   const int fd =
       Sys().openat(AT_FDCWD, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) return Fail(p, errno);
   p.file = UniqueFd(fd);
   ++p.documents;
   return true;
 }
 
+// A late ENOSPC or EIO (a network file system, a quota) shows only at the close: the file on
+// disk is then shorter than what was written, so the document counts as failed.
+bool CloseDocument(FilePrinter& p) {
+  if (!p.file.Valid()) return true;
+  return p.file.Close() || Fail(p, errno);
+}
+
 int OnWrite(void* context, const void* bytes, uint32_t length, uint32_t* written) {
   auto& p = *static_cast<FilePrinter*>(context);
   *written = 0;
-  if (!p.file.Valid()) return 0;
+  // Bytes with no document to take them are lost as surely as bytes the disk refused.
+  if (!p.file.Valid()) return Fail(p, EBADF);
   if (length == 0) return 1;
-  if (bytes == nullptr) return 0;
+  if (bytes == nullptr) return Fail(p, EFAULT);
   const std::size_t done = WriteAll(p.file.Get(), bytes, length);
   *written = static_cast<uint32_t>(done);
-  return done == length;
+  return done == length || Fail(p, errno);
 }
 
 int OnStartDoc(void* context, const char16_t*, const char16_t*, const char16_t*) {
   auto& p = *static_cast<FilePrinter*>(context);
-  if (!p.file.Close()) return 0;
+  if (!CloseDocument(p)) return 0;
   return OpenDocument(p);
 }
 
 int OnEndPage(void*) { return 1; }
 
-int OnEndDoc(void* context) {
-  auto& p = *static_cast<FilePrinter*>(context);
-  return p.file.Close();
-}
+int OnEndDoc(void* context) { return CloseDocument(*static_cast<FilePrinter*>(context)); }
 
-int OnClose(void* context) {
-  auto& p = *static_cast<FilePrinter*>(context);
-  return p.file.Close();
-}
+int OnClose(void* context) { return CloseDocument(*static_cast<FilePrinter*>(context)); }
 
 }  // namespace
 
@@ -89,10 +100,17 @@ Printer* CreateFilePrinter(const std::string& path) {
   return printer;
 }
 
-void DestroyPrinter(Printer* printer) {
-  if (printer == nullptr) return;
-  delete static_cast<FilePrinter*>(printer->Owned);
+bool DestroyPrinter(Printer* printer) {
+  if (printer == nullptr) return false;
+  int error = 0;
+  if (auto* state = static_cast<FilePrinter*>(printer->Owned)) {
+    CloseDocument(*state);
+    error = state->error;
+    delete state;
+  }
   FreeBlock(printer);
+  if (error != 0) errno = error;
+  return error == 0;
 }
 
 }  // namespace tarn5::platform

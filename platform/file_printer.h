@@ -15,7 +15,9 @@ Printer* CreateFilePrinter(const std::string& path);
 // The name of the n-th document's file (n counted from 1; 1 is `path` itself).
 std::string NumberedDocumentPath(const std::string& path, uint32_t n);
 
-// Releases a printer made by CreateFilePrinter or by copying a host spooler.
-void DestroyPrinter(Printer* printer);
+// Releases a printer made by CreateFilePrinter or by copying a host spooler, closing a file
+// printer's open document. False for a null printer and for a file printer that lost bytes:
+// a write, a document's file or a close failed at any time (errno is then that failure's).
+bool DestroyPrinter(Printer* printer);
 
 }  // namespace tarn5::platform

@@ -56,7 +56,8 @@ uint16_t SpoolStartDocument() {
 
 uint16_t SpoolEndDocument() {
   SpoolOutput& spool = Job().Spool;
-  if (spool.PrinterHandle != nullptr) platform::EndDocPrinter(spool.PrinterHandle);
+  // A document that cannot be ended (a file printer whose close failed) may have lost bytes.
+  if (spool.PrinterHandle != nullptr) return platform::EndDocPrinter(spool.PrinterHandle) ? 1 : 0;
   return 1;
 }
 

@@ -25,18 +25,30 @@ void ShutDownChannel(SpoolOutput& spool) {
   spool.PrinterHandle = nullptr;
 }
 
-// One spooler write; a channel without a printer (a create job) has nowhere to send bytes,
-// which counts as a failed write but calls no spooler function.
+// Hands `length` bytes to the spooler. A spooler may report success for part of a write: the
+// rest goes again until all is taken, so a working spooler that takes everything sees exactly
+// one call. A success that takes nothing would repeat for ever, and a count above what was
+// asked cannot be trusted (going on from it would read past the caller's bytes): both count
+// as failed writes. A channel without a printer (a create job) has nowhere to send bytes,
+// which also counts as a failed write but calls no spooler function.
 bool WriteToSpooler(SpoolOutput& spool, const uint8_t* bytes, uint32_t length) {
-  if (spool.PrinterHandle == nullptr ||
-      !platform::WritePrinter(spool.PrinterHandle, bytes, length, &spool.Written)) {
-    ShutDownChannel(spool);
-    return false;
+  for (uint32_t sent = 0; sent < length;) {
+    const uint32_t left = length - sent;
+    if (spool.PrinterHandle == nullptr ||
+        !platform::WritePrinter(spool.PrinterHandle, bytes + sent, left, &spool.Written) ||
+        spool.Written == 0 || spool.Written > left) {
+      // Reason at the boundary: a failed spooler write.
+      ShutDownChannel(spool);
+      return false;
+    }
+    sent += spool.Written;
   }
   return true;
 }
 
 }  // namespace
+
+bool SpoolShut() { return Job().Spool.Open <= 0; }
 
 uint16_t SpoolFlush() {
   SpoolOutput& spool = Job().Spool;

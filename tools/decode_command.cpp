@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/commands.h"
-#include "streamreader/decode_report.h"
 #include "jobfiles/file_bytes.h"
+#include "streamreader/decode_report.h"
 #include "streamreader/page_raster.h"
 #include "streamreader/pbm_output.h"
 #include "streamreader/png_preview.h"
 #include "streamreader/stream_reader.h"
+#include "tools/commands.h"
 
 namespace tarn5::tools {
 
@@ -225,7 +225,12 @@ int Decode(const Options& o) {
   }
   const StreamModel model = ReadStream(bytes);
   const std::string report = o.json ? DecodeReportJson(model, name) : DecodeReportText(model, name);
-  std::fwrite(report.data(), 1, report.size(), stdout);
+  // A listing larger than the output buffer is written at once: its failure shows here, and
+  // the flush below would find nothing left to fail on.
+  int listingError = 0;
+  errno = 0;
+  if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size())
+    listingError = errno ? errno : EIO;
   int shown = 0;
   for (const StreamError& e : model.errors) {
     if (shown++ == kMaxErrorsShown) {
@@ -237,8 +242,11 @@ int Decode(const Options& o) {
   }
   bool ok = model.ok();
   if (!o.pngDir.empty() || !o.pbmDir.empty()) ok = WriteImages(bytes, model, o) && ok;
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "tarn5: standard output: %s\n", std::strerror(errno));
+  errno = 0;
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && listingError == 0)
+    listingError = errno ? errno : EIO;
+  if (listingError != 0) {
+    std::fprintf(stderr, "tarn5: standard output: %s\n", std::strerror(listingError));
     ok = false;
   }
   return ok ? 0 : 1;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "include/tarn5um.h"
-#include "platform/file_printer.h"
-#include "tools/commands.h"
 #include "jobfiles/file_bytes.h"
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
+#include "platform/file_printer.h"
+#include "tools/commands.h"
 #include "tools/prompt_answer.h"
 
 namespace tarn5::tools {
@@ -30,8 +30,8 @@ void RunUsage(std::FILE* to) {
       "printer stream to OUT.prn (default: JOBFILE's name with .prn, in the current\n"
       "directory). A second spooler document (the second pass of a booklet or manual-duplex\n"
       "job) goes to OUT.2.prn. Progress and a report go to standard error; the exit status is\n"
-      "0 when every call succeeded, 1 when the job was refused, a call failed or no page\n"
-      "reached the printer, 2 for a usage error.\n"
+      "0 when every call succeeded, 1 when the job was refused, a call failed, the output\n"
+      "could not be written whole or no page reached the printer, 2 for a usage error.\n"
       "\n"
       "  -o, --output FILE       the printer-stream file\n"
       "  --answer ok|cancel|yes|no  answer every message box so; without it the boxes are\n"
@@ -148,13 +148,23 @@ int RunMain(int argc, char** argv) {
   options.log = quiet ? nullptr : stderr;
   options.verbose = verbose && !quiet;
   const PlayResult result = PlayJob(job, printer, ModuleEntryPoints(), options);
-  Tarn5ClosePrinterHandle(printer);
+  errno = 0;
+  const bool outputWritten = Tarn5ClosePrinterHandle(printer) != 0;
+  const int outputError = errno;
   Tarn5SetPromptHandler(nullptr, nullptr);
 
   std::fprintf(stderr, "%s: %d job%s, %d page%s ended, %d write%s (%llu bytes of display list)\n",
                jobFile.c_str(), result.jobs, result.jobs == 1 ? "" : "s", result.pagesEnded,
                result.pagesEnded == 1 ? "" : "s", result.writes, result.writes == 1 ? "" : "s",
                static_cast<unsigned long long>(result.blockBytes));
+  if (!outputWritten) {
+    // A failed write or close leaves a file that only looks like a printed job; it is not
+    // read back, since what it holds is not what the job sent.
+    if (!result.ok) std::fprintf(stderr, "%s\n", result.failure.c_str());
+    std::fprintf(stderr, "tarn5 run: the printer stream %s is incomplete: %s\n", output.c_str(),
+                 std::strerror(outputError ? outputError : EIO));
+    return 1;
+  }
   std::size_t printed = 0;
   for (unsigned n = 1;; ++n) {
     const std::string path = platform::NumberedDocumentPath(output, n);

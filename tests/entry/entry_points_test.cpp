@@ -1,7 +1,10 @@
 // The order of effects of the entry points, watched through a recording spooler and a fake
 // port device.
+#include <sys/mman.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "include/job_state.h"
 #include "include/tarn5um.h"
 #include "platform/heap.h"
+#include "platform/system_calls.h"
 #include "tests/support/fake_port_device.h"
 #include "tests/support/recording_spooler.h"
 #include "tests/support/test_job.h"
@@ -180,6 +184,52 @@ TEST(EndPage, FourUpEmitsFullSheetsAndTheLastHalfSheet) {
   p.Page(6);
   ASSERT_EQ(p.End(), 1u);
   EXPECT_EQ(Occurrences(p.spooler.StreamText(), "$PJL PRINT 4"), 2);
+}
+
+// Memory that cannot be committed: the mprotect that makes a chunk writable fails.
+struct NoCommit {
+  static inline bool failing = false;
+  static int Mprotect(void* a, std::size_t n, int prot) {
+    if (failing && prot != PROT_NONE) {
+      errno = ENOMEM;
+      return -1;
+    }
+    return platform::RealSystemCalls().mprotect(a, n, prot);
+  }
+};
+
+// A sheet whose drawing found no memory is still sent, so that no page goes missing at the
+// printer, but the pages that close it and a job end that sends it report failure; the next
+// sheet starts clean.
+TEST(EndPage, ASheetWhoseDrawingHadNoMemoryIsSentAndReported) {
+  platform::SystemCalls calls = platform::RealSystemCalls();
+  calls.mprotect = &NoCommit::Mprotect;
+  platform::ScopedSystemCalls seam(calls);
+  for (uint32_t perSheet : {1u, 2u}) {
+    SCOPED_TRACE(perSheet);
+    Player p;
+    Set32(p.settings, settings::PagesPerSheet, perSheet);
+    ASSERT_NE(p.Start(), 0u);
+    std::vector<uintptr_t> results;
+    for (uint32_t page = 1; page <= 3; ++page) {
+      NoCommit::failing = page != 2;
+      // Each page's box in chunks of its own: memory an earlier sheet committed is kept.
+      const uint16_t row = uint16_t(1000 * page);
+      const uint8_t box[] = {117, 0xF0, 0, 0, 0, 0x81, 96, uint8_t(row), uint8_t(row >> 8),
+                             84,  1,    0, 8, 0};
+      EXPECT_EQ(DrvFBStartPage(p.job, 0, 0, 0, 0, Addr(p.settings.data())), 1u);
+      EXPECT_EQ(DrvFBWritePrinter(p.job, sizeof box, 0, 0, 0, Addr(box)), 1u);
+      results.push_back(DrvFBEndPage(p.job, page, 0, 0, 0, 0));
+    }
+    NoCommit::failing = false;
+    results.push_back(p.End());
+    // One page per sheet: pages 1 and 3 lost their box. Two: the first sheet holds pages 1
+    // and 2 and the second, sent by the job's end, page 3.
+    const std::vector<uintptr_t> expected =
+        perSheet == 1 ? std::vector<uintptr_t>{0, 1, 0, 1} : std::vector<uintptr_t>{0, 0, 0, 0};
+    EXPECT_EQ(results, expected);
+    EXPECT_EQ(Occurrences(p.spooler.StreamText(), "$PJL PRINT 4"), perSheet == 1 ? 3 : 2);
+  }
 }
 
 TEST(StartPage, ASheetInProgressIsNotSetUpAgain) {

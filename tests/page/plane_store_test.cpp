@@ -236,6 +236,7 @@ TEST(PlaneStore, NoAddressSpaceGivesABlankSheetRatherThanAFault) {
   auto rows = BlackRows(0, 10);
   AppendBlock(rows, 0, 0, 0);
   EXPECT_EQ(ClosePage(0, 0, true), 1);
+  EXPECT_EQ(job->SheetDrawingLost, 1);
   SpoolFlush();
   const std::string text = spooler.StreamText();
   EXPECT_NE(text.find("$PJL PAGE A4 AUTO\r\n$PJL BITMAP START\r\n$PJL PRINT 4\r\n"),
@@ -247,14 +248,20 @@ TEST(PlaneStore, AChunkThatCannotBeCommittedIsNotDrawn) {
   VmWatch vm;
   auto s = PlainSettings();
   StartSheet(s.data());
+  // A chunk outside the page is no loss: nothing was meant to be drawn there.
+  EXPECT_EQ(CommitChunk(0, 4000), nullptr);
+  EXPECT_EQ(job->SheetDrawingLost, 0);
   VmWatch::failCommit = true;
   EXPECT_EQ(CommitChunk(0, 0), nullptr);
   auto rows = BlackRows(0, 10);
   AppendBlock(rows, 0, 0, 0);
   ClosePage(0, 0, false);
   EXPECT_EQ(CommittedChunks(job.state(), 0), 0);
+  EXPECT_EQ(job->SheetDrawingLost, 1);  // the sheet is sent short of its drawing
   VmWatch::failCommit = false;
   EXPECT_NE(CommitChunk(0, 0), nullptr);
+  StartSheet(s.data());
+  EXPECT_EQ(job->SheetDrawingLost, 0);
 }
 
 TEST(PlaneStore, ASheetSetUpForAnotherPaperDoesNotReuseTheSmallerRegion) {

@@ -222,5 +222,44 @@ TEST(Files, InterruptedAndShortTransfersComplete) {
   EXPECT_EQ(LastFileError(), ENOSPC);
 }
 
+// A side file whose last bytes the system could not keep reports it where it can: a write
+// that takes nothing is a full disk, and a late ENOSPC or EIO at the close fails the close.
+struct LateFailure {
+  static inline int closeError = 0;
+  static ssize_t TakeNothing(int, const void*, std::size_t) { return 0; }
+  static int Close(int fd) {
+    RealSystemCalls().close(fd);
+    errno = closeError;
+    return -1;
+  }
+};
+
+TEST(Files, WriteThatTakesNothingAndFailedCloseAreReported) {
+  TempDir dir;
+  UniqueFile f(OpenFile(dir.Wide("f"), FileAccess::ReadWrite, FileDisposition::CreateAlways));
+  ASSERT_TRUE(f.Valid());
+  SystemCalls calls = RealSystemCalls();
+  calls.write = &LateFailure::TakeNothing;
+  {
+    ScopedSystemCalls seam(calls);
+    uint32_t n = 7;
+    EXPECT_FALSE(WriteFile(f.Get(), Bytes("abc"), &n));
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(LastFileError(), ENOSPC);
+  }
+  for (int error : {ENOSPC, EIO}) {
+    UniqueFile g(OpenFile(dir.Wide("g"), FileAccess::ReadWrite, FileDisposition::CreateAlways));
+    ASSERT_TRUE(g.Valid());
+    ASSERT_TRUE(WriteFile(g.Get(), Bytes("side file"), nullptr));
+    LateFailure::closeError = error;
+    calls = RealSystemCalls();
+    calls.close = &LateFailure::Close;
+    ScopedSystemCalls seam(calls);
+    EXPECT_FALSE(g.Close());
+    EXPECT_EQ(LastFileError(), error);
+    EXPECT_FALSE(g.Valid());  // the descriptor is gone all the same: no second close
+  }
+}
+
 }  // namespace
 }  // namespace tarn5::platform

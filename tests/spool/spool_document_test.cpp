@@ -73,6 +73,18 @@ TEST(SpoolEndDocument, EndsTheDocumentWhenThereIsAPrinter) {
   EXPECT_EQ(SpoolStartDocument(), 0);
 }
 
+// A spooler that cannot end the document (a file printer whose close failed) may have lost
+// its last bytes: the end reports it, and the channel itself stays as it was.
+TEST(SpoolEndDocument, ReportsADocumentThatCannotBeEnded) {
+  Channel ch;
+  ch.spooler.failEndDoc = true;
+  SpoolWrite("front", 5);
+  SpoolFlush();
+  EXPECT_EQ(SpoolEndDocument(), 0);
+  EXPECT_EQ(ch.spooler.Trace(), "W D");
+  EXPECT_EQ(ch.spool().Open, 1);
+}
+
 // A two-pass job: the first document is flushed and ended, the second started on the same
 // handle; each document gets exactly its own bytes.
 TEST(SpoolStartDocument, SecondDocumentFollowsTheFirst) {

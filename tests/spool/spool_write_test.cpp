@@ -107,23 +107,47 @@ TEST(SpoolFlush, SendsTheBufferInOneWrite) {
   EXPECT_EQ(ch.spooler.calls.size(), 1u);
 }
 
+constexpr uint32_t kAll = 0xFFFFFFFF;  // the write reports every byte it was given
+
+// A spooler that reports, for its n-th write, counts[n - 1] bytes taken (everything after the
+// list, or where the entry is kAll).
+void ScriptCounts(RecordingSpooler& spooler, std::vector<uint32_t> counts) {
+  spooler.take = [counts = std::move(counts)](int n, uint32_t length) {
+    const uint32_t count = size_t(n) <= counts.size() ? counts[n - 1] : kAll;
+    return count == kAll ? length : count;
+  };
+}
+
 struct FailureCase {
   const char* name;
   std::vector<uint32_t> writes;   // SpoolWrite lengths; 0 stands for a SpoolFlush
-  int failWrite;                  // which spooler write fails
+  int failWrite;                  // which spooler write fails; 0 for none
+  std::vector<uint32_t> counts;   // count each successful spooler write reports
   std::vector<uint32_t> results;  // result of each step
   std::string trace;              // every spooler call, in order
+  uint32_t received;              // bytes the spooler took before the channel shut (an
+                                  // over-claiming write counts as taken whole)
 };
 
 // clang-format off
 const FailureCase kFailureCases[] = {
-    {"flush fails", {100, 0}, 1, {100, 0}, "W P D C"},
-    {"flush before a direct write fails; the block is not sent", {3000, 1096}, 1, {3000, 0},
-     "W P D C"},
-    {"direct write after a good flush fails", {3000, 1096}, 2, {3000, 0}, "W W P D C"},
-    {"second piece fails; the third is not sent", {70000}, 2, {0}, "W W P D C"},
-    {"last piece fails", {70000}, 3, {0}, "W W W P D C"},
-    {"later writes and flushes are refused", {5000, 10, 0, 40000}, 1, {0, 0, 0, 0}, "W P D C"},
+    {"flush fails", {100, 0}, 1, {}, {100, 0}, "W P D C", 0},
+    {"flush before a direct write fails; the block is not sent", {3000, 1096}, 1, {}, {3000, 0},
+     "W P D C", 0},
+    {"direct write after a good flush fails", {3000, 1096}, 2, {}, {3000, 0}, "W W P D C", 3000},
+    {"second piece fails; the third is not sent", {70000}, 2, {}, {0}, "W W P D C", 32752},
+    {"last piece fails", {70000}, 3, {}, {0}, "W W W P D C", 65504},
+    {"later writes and flushes are refused", {5000, 10, 0, 40000}, 1, {}, {0, 0, 0, 0}, "W P D C",
+     0},
+    // A success that takes nothing, or claims more than it was given, is a failed write.
+    {"a flush that takes nothing", {100, 0}, 0, {0}, {100, 0}, "W P D C", 0},
+    {"a direct write that takes nothing", {5000}, 0, {0}, {0}, "W P D C", 0},
+    {"the rest of a short write taken as nothing", {5000}, 0, {1200, 0}, {0}, "W W P D C", 1200},
+    {"a short write, then the rest fails", {5000}, 2, {1200}, {0}, "W W P D C", 1200},
+    {"a flush that claims one byte more", {100, 0}, 0, {101}, {100, 0}, "W P D C", 100},
+    {"a piece that claims more than a piece", {70000}, 0, {kAll, 32753}, {0}, "W W P D C", 65504},
+    {"the rest of a short write over-claimed", {5000}, 0, {4000, 1001}, {0}, "W W P D C", 5000},
+    {"a claim of nearly 4 GiB", {4096}, 0, {0xFFFFFFFE}, {0}, "W P D C", 4096},
 };
 // clang-format on
 
@@ -132,13 +156,19 @@ TEST(SpoolWrite, FailedSpoolerWriteShutsTheChannel) {
     SCOPED_TRACE(c.name);
     Channel ch;
     ch.spooler.failWriteNumber = c.failWrite;
+    ScriptCounts(ch.spooler, c.counts);
     std::vector<uint32_t> results;
+    std::vector<uint8_t> stream;
     for (uint32_t length : c.writes) {
       auto data = Bytes(length ? length : 1, length);
       results.push_back(length ? SpoolWrite(data.data(), length) : SpoolFlush());
+      if (length) stream.insert(stream.end(), data.begin(), data.end());
     }
     EXPECT_EQ(results, c.results);
     EXPECT_EQ(ch.spooler.Trace(), c.trace);
+    // What the spooler took is the start of the stream; nothing beyond was handed over.
+    stream.resize(c.received);
+    EXPECT_EQ(ch.spooler.Stream(), stream);
     EXPECT_EQ(ch.spool().Open, 0);
     EXPECT_EQ(ch.spool().Buffered, 0u);
     EXPECT_EQ(ch.spool().PrinterHandle, nullptr);
@@ -195,45 +225,90 @@ TEST(SpoolWrite, HugeLengthDoesNotWrapIntoTheBuffer) {
   EXPECT_EQ(ch.spooler.Trace(), "W W P D C");
 }
 
-// Random sequences of writes and flushes: the spooler sees exactly the bytes written, in
-// order, never a piece above 32752 bytes, and the buffer stays below 4096 between calls.
+// How much of each write a spooler takes: a working one takes everything; the others report
+// success for part of it. The one-byte spooler is called once for every byte (and is handed
+// all that is left each time), so its cases are fewer and smaller.
+struct TakeScript {
+  const char* name;
+  uint64_t cases;
+  uint32_t largest;  // bound of the large SpoolWrite lengths drawn
+  uint32_t (*take)(SplitMix& rng, uint32_t length);
+};
+
+// clang-format off
+const TakeScript kTakeScripts[] = {
+    {"takes everything", 200, 100000, [](SplitMix&, uint32_t length) { return length; }},
+    {"one byte at a time", 25, 9000, [](SplitMix&, uint32_t) { return 1u; }},
+    {"half, rounded up", 200, 100000, [](SplitMix&, uint32_t length) { return (length + 1) / 2; }},
+    {"all but one byte", 200, 100000,
+     [](SplitMix&, uint32_t length) { return length > 1 ? length - 1 : length; }},
+    {"random amounts", 200, 100000, [](SplitMix& rng, uint32_t length) { return 1 + rng.Below(length); }},
+    {"everything or one byte", 200, 100000,
+     [](SplitMix& rng, uint32_t length) { return rng.Below(2) ? length : 1u; }},
+};
+// clang-format on
+
+// Random sequences of writes and flushes, under spoolers that take everything or only part of
+// each write: the spooler receives exactly the bytes written, in order, never a piece above
+// 32752 bytes, every write reports its whole length, and the buffer stays below 4096 between
+// calls.
 TEST(SpoolWrite, RandomSequencesKeepEveryByteInOrder) {
-  for (uint64_t n = 0; n < 200; ++n) {
-    SCOPED_TRACE("case " + std::to_string(n));
-    SplitMix rng{n};
-    Channel ch;
-    std::vector<uint8_t> expected;
-    const int steps = 1 + int(rng.Below(30));
-    for (int s = 0; s < steps; ++s) {
-      const uint32_t pick = rng.Below(10);
-      if (pick == 0) {
-        const uint32_t before = ch.spool().Buffered;
-        EXPECT_EQ(SpoolFlush(), before ? 1 : 0);
-        continue;
+  for (const TakeScript& script : kTakeScripts) {
+    for (uint64_t n = 0; n < script.cases; ++n) {
+      SCOPED_TRACE(std::string(script.name) + ", case " + std::to_string(n));
+      SplitMix rng{n}, takes{n + 1000};
+      Channel ch;
+      ch.spooler.take = [&](int, uint32_t length) { return script.take(takes, length); };
+      std::vector<uint8_t> expected;
+      const int steps = 1 + int(rng.Below(30));
+      for (int s = 0; s < steps; ++s) {
+        const uint32_t pick = rng.Below(10);
+        if (pick == 0) {
+          const uint32_t before = ch.spool().Buffered;
+          EXPECT_EQ(SpoolFlush(), before ? 1 : 0);
+          continue;
+        }
+        // Mostly small writes, some near the buffer size, a few large.
+        const uint32_t length = pick < 7   ? rng.Below(1500)
+                                : pick < 9 ? 3500 + rng.Below(1200)
+                                           : rng.Below(script.largest);
+        auto data = Bytes(length, rng.Next());
+        const size_t callsBefore = ch.spooler.calls.size();
+        const uint32_t bufferedBefore = ch.spool().Buffered;
+        EXPECT_EQ(SpoolWrite(data.data(), length), length);
+        expected.insert(expected.end(), data.begin(), data.end());
+        EXPECT_LT(ch.spool().Buffered, kSpoolBufferBytes);
+        // A write is either wholly buffered or wholly sent, never split between the two.
+        if (ch.spooler.calls.size() != callsBefore)
+          EXPECT_EQ(ch.spool().Buffered, 0u);
+        else
+          EXPECT_EQ(ch.spool().Buffered, bufferedBefore + length);
       }
-      // Mostly small writes, some near the buffer size, a few large.
-      const uint32_t length = pick < 7   ? rng.Below(1500)
-                              : pick < 9 ? 3500 + rng.Below(1200)
-                                         : rng.Below(100000);
-      auto data = Bytes(length, rng.Next());
-      const size_t callsBefore = ch.spooler.calls.size();
-      const uint32_t bufferedBefore = ch.spool().Buffered;
-      EXPECT_EQ(SpoolWrite(data.data(), length), length);
-      expected.insert(expected.end(), data.begin(), data.end());
-      EXPECT_LT(ch.spool().Buffered, kSpoolBufferBytes);
-      // A write is either wholly buffered or wholly sent, never split between the two.
-      if (ch.spooler.calls.size() != callsBefore)
-        EXPECT_EQ(ch.spool().Buffered, 0u);
-      else
-        EXPECT_EQ(ch.spool().Buffered, bufferedBefore + length);
-    }
-    SpoolFlush();
-    EXPECT_EQ(ch.spooler.Stream(), expected);
-    for (uint32_t size : ch.spooler.WriteSizes()) {
-      EXPECT_GT(size, 0u);
-      EXPECT_LE(size, kSpoolPieceBytes);
+      SpoolFlush();
+      EXPECT_EQ(ch.spool().Open, 1);
+      EXPECT_EQ(ch.spooler.Stream(), expected);
+      for (uint32_t size : ch.spooler.WriteSizes()) {
+        EXPECT_GT(size, 0u);
+        EXPECT_LE(size, kSpoolPieceBytes);
+      }
     }
   }
+}
+
+// The rest of a short write goes in further calls, each asking for exactly what is left of
+// its flush or piece; a piece is never merged with the next one.
+TEST(SpoolWrite, ShortWritesSendTheRestUntilItIsTaken) {
+  Channel ch;
+  ScriptCounts(ch.spooler, {1000, 1000, kAll, 16000});
+  auto small = Bytes(2500, 1), large = Bytes(40000, 2);
+  EXPECT_EQ(SpoolWrite(small.data(), 2500), 2500u);
+  EXPECT_EQ(SpoolWrite(large.data(), 40000), 40000u);
+  EXPECT_EQ(ch.spooler.WriteSizes(), (std::vector<uint32_t>{2500, 1500, 500, 32752, 16752, 7248}));
+  std::vector<uint8_t> expected = small;
+  expected.insert(expected.end(), large.begin(), large.end());
+  EXPECT_EQ(ch.spooler.Stream(), expected);
+  EXPECT_EQ(ch.spool().Buffered, 0u);
+  EXPECT_EQ(ch.spool().Open, 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/recording_spooler.h"
 
+#include <algorithm>
+
 namespace tarn5::testing {
 
 RecordingSpooler::RecordingSpooler() {
@@ -25,7 +27,7 @@ std::vector<uint8_t> RecordingSpooler::Stream() const {
 std::vector<uint32_t> RecordingSpooler::WriteSizes() const {
   std::vector<uint32_t> out;
   for (const auto& c : calls)
-    if (c.kind == SpoolerCall::Write) out.push_back(uint32_t(c.bytes.size()));
+    if (c.kind == SpoolerCall::Write) out.push_back(c.length);
   return out;
 }
 
@@ -48,14 +50,16 @@ std::string RecordingSpooler::Trace() const {
 int RecordingSpooler::OnWrite(void* ctx, const void* bytes, uint32_t length, uint32_t* written) {
   auto* self = static_cast<RecordingSpooler*>(ctx);
   const auto* p = static_cast<const uint8_t*>(bytes);
-  self->calls.push_back({SpoolerCall::Write, std::vector<uint8_t>(p, p + length), {}, {}, {}});
   ++self->writes_;
-  if (self->failWriteNumber && self->writes_ == self->failWriteNumber) {
-    if (written) *written = 0;
-    return 0;
-  }
-  if (written) *written = length;
-  return 1;
+  const bool fails = self->failWriteNumber && self->writes_ == self->failWriteNumber;
+  const uint32_t taken = fails ? 0 : self->take ? self->take(self->writes_, length) : length;
+  // Only what is taken is copied: a spooler that takes one byte at a time stays linear.
+  SpoolerCall call{
+      SpoolerCall::Write, std::vector<uint8_t>(p, p + std::min(taken, length)), {}, {}, {}};
+  call.length = length;
+  self->calls.push_back(std::move(call));
+  if (written) *written = taken;
+  return fails ? 0 : 1;
 }
 
 int RecordingSpooler::OnStartDoc(void* ctx, const char16_t* name, const char16_t* out,
@@ -71,8 +75,9 @@ int RecordingSpooler::OnEndPage(void* ctx) {
   return 1;
 }
 int RecordingSpooler::OnEndDoc(void* ctx) {
-  static_cast<RecordingSpooler*>(ctx)->calls.push_back({SpoolerCall::EndDoc, {}, {}, {}, {}});
-  return 1;
+  auto* self = static_cast<RecordingSpooler*>(ctx);
+  self->calls.push_back({SpoolerCall::EndDoc, {}, {}, {}, {}});
+  return self->failEndDoc ? 0 : 1;
 }
 int RecordingSpooler::OnClose(void* ctx) {
   static_cast<RecordingSpooler*>(ctx)->calls.push_back({SpoolerCall::Close, {}, {}, {}, {}});

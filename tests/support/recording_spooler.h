@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@ namespace tarn5::testing {
 
 struct SpoolerCall {
   enum Kind { Write, StartDoc, EndPage, EndDoc, Close } kind;
-  std::vector<uint8_t> bytes;                         // Write: the bytes handed over
+  std::vector<uint8_t> bytes;  // Write: the bytes taken (all handed over, unless `take` says less)
   std::u16string documentName, outputFile, dataType;  // StartDoc
+  uint32_t length = 0;                                // Write: the length asked for
 };
 
 class RecordingSpooler {
@@ -28,13 +30,19 @@ class RecordingSpooler {
   std::vector<SpoolerCall> calls;
   int failWriteNumber = 0;  // 1-based index of the write call that fails; 0 = none fails
   bool failStartDoc = false;
+  bool failEndDoc = false;
+  // The count that the n-th write (1-based) reports while it succeeds, from its length: all of
+  // it unless a test says otherwise. Only the bytes reported (at most the length) are received;
+  // a failed write receives nothing.
+  std::function<uint32_t(int writeNumber, uint32_t length)> take;
 
-  // Every byte written, in order.
+  // Every byte the spooler received, in order.
   std::vector<uint8_t> Stream() const;
   std::string StreamText() const {
     auto s = Stream();
     return std::string(s.begin(), s.end());
   }
+  // The length handed to each write call.
   std::vector<uint32_t> WriteSizes() const;
   int Count(SpoolerCall::Kind kind) const;
   // The kinds of all calls in order, as a short string such as "W W E D C".

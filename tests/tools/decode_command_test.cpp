@@ -1,9 +1,12 @@
 // tarn5 decode as a user runs it: exit statuses, messages, the JSON, and the image files.
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -228,6 +231,37 @@ TEST(DecodeCommand, CleanStreamReportsItsStructure) {
         "band 1, method 6 (byte runs), 1 rows x 32 dots, 4 payload bytes",
         "plane M (\"$PJL COLOR CMYK M\")", "no raster data", "reads cleanly"})
     EXPECT_NE(r.out.find(want), std::string::npos) << want;
+}
+
+// A listing that cannot be written (a full disk behind standard output) fails the command,
+// also when it is larger than the output buffer and so is lost in the write, not the flush.
+TEST(DecodeCommand, ListingThatCannotBeWrittenExitsWithOne) {
+  const std::string dir = TempDir("full");
+  std::vector<uint8_t> many;
+  for (int n = 0; n < 40; ++n) {
+    const auto one = TwoJobStream();
+    many.insert(many.end(), one.begin(), one.end());
+  }
+  for (const std::vector<uint8_t>& stream : {TwoJobStream(), many}) {
+    const std::string file = WriteFile(dir, "s.prn", stream);
+    std::string word = "decode", path = file;
+    char* argv[] = {word.data(), path.data(), nullptr};
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    ::dup2(full, STDOUT_FILENO);
+    ::close(full);
+    ::testing::internal::CaptureStderr();
+    const int status = DecodeCommand(2, argv);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::clearerr(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(status, 1) << stream.size();
+    EXPECT_NE(err.find("tarn5: standard output: No space left on device"), std::string::npos)
+        << err;
+  }
 }
 
 TEST(DecodeCommand, MalformedStreamNamesTheByteAndExitsWithOne) {

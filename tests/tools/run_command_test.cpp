@@ -2,7 +2,10 @@
 // and whole runs of the shipped examples through the module into printer-stream files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "include/tarn5um.h"
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
+#include "platform/system_calls.h"
 #include "tests/support/fake_port_device.h"
 #include "tools/commands.h"
 #include "tools/prompt_answer.h"
@@ -325,6 +329,51 @@ TEST_F(RunTest, RefusedJobFailsNamingTheCall) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_NE(err.find(job.string() + ":2: DrvFBStartDoc refused the job"), std::string::npos) << err;
+}
+
+// A disk that reports a late EIO when the printer's file (the one file opened for writing only)
+// is closed.
+struct LateError {
+  static int Close(int fd) {
+    const int r = platform::RealSystemCalls().close(fd);
+    if (fd != printerFd) return r;
+    printerFd = -1;
+    errno = EIO;
+    return -1;
+  }
+  static int OpenAt(int dir, const char* path, int flags, mode_t mode) {
+    const int fd = platform::RealSystemCalls().openat(dir, path, flags, mode);
+    if (fd >= 0 && (flags & O_ACCMODE) == O_WRONLY) printerFd = fd;
+    return fd;
+  }
+  static inline int printerFd = -1;
+};
+
+// Output that cannot be written whole fails the run with the reason, whether the disk refuses
+// a write (/dev/full) or reports the loss only when the file is closed.
+TEST_F(RunTest, OutputThatCannotBeWrittenFailsTheRun) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({Example("blank_page.job"), "-o", "/dev/full"}), 1);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("DrvFBEndPage (page 1) failed"), std::string::npos) << err;
+  EXPECT_NE(err.find("tarn5 run: the printer stream /dev/full is incomplete: No space left"),
+            std::string::npos)
+      << err;
+
+  const fs::path out = dir / "late.prn";
+  platform::SystemCalls calls = platform::RealSystemCalls();
+  calls.close = &LateError::Close;
+  calls.openat = &LateError::OpenAt;
+  ::testing::internal::CaptureStderr();
+  {
+    platform::ScopedSystemCalls seam(calls);
+    EXPECT_EQ(Run({Example("blank_page.job"), "-o", out.string()}), 1);
+  }
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("tarn5 run: the printer stream " + out.string() +
+                     " is incomplete: Input/output error"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(RunTest, CommandLine) {
