@@ -105,7 +105,7 @@ TEST(Files, NoSharingWhileOpen) {
     for (auto a : {FileAccess::Read, FileAccess::ReadWrite}) {
       const FileHandle second = OpenFile(path, a, d);
       EXPECT_EQ(second, kInvalidFile);
-      EXPECT_EQ(LastFileError(), EWOULDBLOCK);
+      EXPECT_EQ(errno, EWOULDBLOCK);
     }
   EXPECT_FALSE(DeleteFile(path));
   EXPECT_EQ(ReadAllOf(first.Get()), "recorded");
@@ -219,7 +219,7 @@ TEST(Files, InterruptedAndShortTransfersComplete) {
   uint32_t n = 0;
   EXPECT_FALSE(WriteFile(f.Get(), Bytes("0123456789"), &n));
   EXPECT_EQ(n, 4u);
-  EXPECT_EQ(LastFileError(), ENOSPC);
+  EXPECT_EQ(errno, ENOSPC);
 }
 
 }  // namespace
