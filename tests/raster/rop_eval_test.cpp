@@ -91,8 +91,11 @@ RopFamily FamilyByEvaluation(uint8_t ink) {
 // Every row of the table serves codes of its own family, and every code finds a routine of
 // its family for the one-plane shape (the general family's through its loop for any code).
 TEST(SelectRop, PicksARoutineOfTheOperandsTheCodeUses) {
-  for (const SpanFillEntry& row : SpanFillTable)
-    if (!row.anyCode) EXPECT_EQ(FamilyByEvaluation(row.inkCode), row.family) << int(row.inkCode);
+  for (const SpanFillEntry& row : SpanFillTable) {
+    if (!row.anyCode) {
+      EXPECT_EQ(FamilyByEvaluation(row.inkCode), row.family) << int(row.inkCode);
+    }
+  }
   for (int code = 0; code < 256; ++code) {
     const uint8_t ink = InkRopTable[code];
     const RopSelection& selection = SelectRop(uint8_t(code));
@@ -103,8 +106,12 @@ TEST(SelectRop, PicksARoutineOfTheOperandsTheCodeUses) {
     EXPECT_EQ(row->family, FamilyByEvaluation(ink)) << "code " << code;
     EXPECT_EQ(selection.Fill, row->routine) << "code " << code;
     // Only codes that read the source line it up.
-    if (!RopUsesSource(ink)) EXPECT_EQ(selection.AlignedFill, nullptr) << "code " << code;
-    if (RopUsesPattern(ink)) EXPECT_EQ(selection.FourPlaneFill, nullptr) << "code " << code;
+    if (!RopUsesSource(ink)) {
+      EXPECT_EQ(selection.AlignedFill, nullptr) << "code " << code;
+    }
+    if (RopUsesPattern(ink)) {
+      EXPECT_EQ(selection.FourPlaneFill, nullptr) << "code " << code;
+    }
   }
 }
 
