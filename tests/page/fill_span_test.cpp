@@ -1,7 +1,7 @@
-// The span fill against the pixel-by-pixel definition, each family's routine against the
-// general one, and the block, plane and tile rules one case at a time. Plane memory is the
-// real plane store: chunks next to those a block touches stay uncommitted, so a stray write
-// faults at once.
+// The span fill of a job's planes against the pixel-by-pixel definition, each family's routine
+// against the general one, and the block, plane and tile rules one case at a time. Plane memory
+// is the real plane store: chunks next to those a block touches stay uncommitted, so a stray
+// write faults at once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
