@@ -4,9 +4,10 @@ RELEASE := build/release
 ASAN := build/asan
 FUZZB := build/fuzz
 BENCHB := build/bench
+TSAN := build/tsan
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build asan-build demo test test-release test-asan fuzz fuzz-build fuzz-smoke bench clean
+.PHONY: all deps build asan-build demo test test-release test-asan test-tsan fuzz fuzz-build fuzz-smoke bench clean
 
 all: build
 
@@ -36,7 +37,15 @@ test-release: build
 test-asan: asan-build
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-test: test-release test-asan fuzz-smoke
+# The library and the thread tests alone, under ThreadSanitizer.
+$(TSAN)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_TSAN=ON -DTARN5_TESTS=OFF -DTARN5_TOOLS=OFF -DTARN5_WERROR=ON
+
+test-tsan: $(TSAN)/build.ninja
+	cmake --build $(TSAN) -j $(JOBS) --target test_threads
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS)
+
+test: test-release test-asan test-tsan fuzz-smoke
 
 $(FUZZB)/build.ninja: Makefile | deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON -DTARN5_FUZZ=ON -DTARN5_TESTS=OFF -DTARN5_WERROR=ON

@@ -11,9 +11,9 @@
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "include/pattern_tile.h"
+#include "page/fill_span.h"
 #include "page/plane_store.h"
-#include "raster/rop_select.h"
-#include "raster/span_fill.h"
+#include "raster/span_fill_table.h"
 
 namespace tarn5 {
 namespace {
@@ -90,7 +90,7 @@ void DrawGlyphs(benchmark::State& state, bool mono, uint8_t code, bool blackText
     job.MTile = sheet.tile(2);
     job.YTile = sheet.tile(3);
   }
-  SelectRop(code);
+  job.Rop = SelectRop(code);
   static const GlyphRun inOrder(false), anywhere(true);
   const GlyphRun& run = scattered ? anywhere : inOrder;
   std::size_t i = 0;
@@ -140,7 +140,7 @@ void BM_TextPageGlyphs(benchmark::State& state) {
   for (auto& byte : black.Bytes) byte = 0xFF;
   job->KTile = &black;
   job->ToneTiles[0] = &blank;
-  SelectRop(0x88);
+  job->Rop = SelectRop(0x88);
   static const GlyphRun run(false);
   for (auto _ : state) {
     StartSheet(settings.data());
@@ -170,7 +170,7 @@ void DrawRectangle(benchmark::State& state, uint8_t code) {
   job.CTile = sheet.tile(1);
   job.MTile = sheet.tile(2);
   job.YTile = sheet.tile(3);
-  SelectRop(code);
+  job.Rop = SelectRop(code);
   for (auto _ : state) {
     SpanRecord r{};
     r.y = 1000;

@@ -18,7 +18,7 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin);
 // Releases every glyph and brush slot.
 void ReleaseDisplayListCaches();
 
-// Why the last interpretation on this thread ended before the fill count, for the tools'
+// Why the current job's last interpretation ended before the fill count, for the tools'
 // messages; the printer is not told (the page is finished with what was drawn).
 enum class InterpretEnd : uint8_t {
   Complete,           // every command was executed

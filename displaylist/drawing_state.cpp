@@ -8,7 +8,7 @@
 #include "include/colour_words.h"
 #include "include/job_state.h"
 #include "platform/heap.h"
-#include "raster/rop_select.h"
+#include "raster/span_fill_table.h"
 
 namespace tarn5 {
 namespace {
@@ -135,7 +135,7 @@ void SetRop(uint8_t code, uint32_t colourWord) {
   JobState& job = Job();
   job.CurrentRop = code;
   job.LineStyle = 0xFFFF;
-  SelectRop(ReduceRopForBrush(code, colourWord));
+  job.Rop = SelectRop(ReduceRopForBrush(code, colourWord));
 }
 
 void ReleaseDrawingTiles() {

@@ -9,7 +9,7 @@
 #include "include/colour_words.h"
 #include "include/display_list_ops.h"
 #include "include/job_state.h"
-#include "raster/span_fill.h"
+#include "page/fill_span.h"
 
 namespace tarn5 {
 namespace {
@@ -89,7 +89,11 @@ void DrawRasterColumn(const Cursor& at, const uint8_t* p, std::size_t length, bo
   }
 }
 
-thread_local InterpretStop lastStop{InterpretEnd::Complete, 0, 0};
+void KeepStop(JobState& job, InterpretEnd end, std::size_t offset, uint8_t opcode) {
+  job.LastStopEnd = uint8_t(end);
+  job.LastStopOffset = uint32_t(offset);
+  job.LastStopOpcode = opcode;
+}
 
 void ChooseColour(uint32_t colour) {
   SetColour(colour);
@@ -128,7 +132,7 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
   const bool mono = IsMono(job);
   const std::size_t end = job.FillCount < kDisplayListBytes ? job.FillCount : kDisplayListBytes;
 
-  lastStop = {InterpretEnd::Complete, 0, 0};
+  KeepStop(job, InterpretEnd::Complete, 0, 0);
   std::size_t pos = 0;
   while (pos < end) {
     uint8_t* const p = buffer + pos;
@@ -136,9 +140,10 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
     // A command cut off by the end of the data is dropped; a bitmap that cannot be measured
     // leaves no way to find the next command. Either way the rest of the buffer goes.
     if (size.fit != CommandFit::Whole) {
-      lastStop = {size.fit == CommandFit::CutOff ? InterpretEnd::CommandCutOff
-                                                 : InterpretEnd::BitmapUnmeasurable,
-                  uint32_t(pos), p[0]};
+      KeepStop(job,
+               size.fit == CommandFit::CutOff ? InterpretEnd::CommandCutOff
+                                              : InterpretEnd::BitmapUnmeasurable,
+               pos, p[0]);
       break;
     }
     const std::size_t length = std::size_t(size.length);
@@ -295,6 +300,9 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
   std::memset(buffer, 0, end);
 }
 
-InterpretStop LastInterpretStop() { return lastStop; }
+InterpretStop LastInterpretStop() {
+  const JobState& job = Job();
+  return {InterpretEnd(job.LastStopEnd), job.LastStopOffset, job.LastStopOpcode};
+}
 
 }  // namespace tarn5

@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "include/job_settings.h"
-#include "include/tarn5um.h"
-#include "page/plane_store.h"
 #include "dltext/dl_text.h"
+#include "include/job_settings.h"
+#include "include/job_state.h"
+#include "include/tarn5um.h"
+#include "page/plane_gate.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ struct Shape {
 };
 
 // Plays the display list as the job's pages and returns the printer stream.
-std::string PlayJob(const Shape& shape, std::span<const uint8_t> list) {
+// Without copies, every plane is drawn into memory of its own.
+std::string PlayJob(const Shape& shape, std::span<const uint8_t> list, bool copies = true) {
   Draw draw{0x9E3779B9u ^ (uint32_t(shape.seed) * 0x01000193u)};
   std::vector<uint8_t> record(tarn5::kSettingsSize, 0);
   tarn5::WriteU32(record.data(), tarn5::settings::Resolution, 300);
@@ -119,6 +121,7 @@ std::string PlayJob(const Shape& shape, std::span<const uint8_t> list) {
   const uintptr_t job =
       DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(kName), settings);
   if (job) {
+    if (!copies) tarn5::AllowMirroredChunks(*reinterpret_cast<tarn5::JobState*>(job), false);
     std::size_t pos = 0;
     for (unsigned page = 1; page <= shape.pages; ++page) {
       const std::size_t end = page == shape.pages ? list.size() : list.size() * page / shape.pages;
@@ -166,9 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRoundTrip(list, job.mono);
   const std::string stream = PlayJob(job, list);
   if (!job.mono) {
-    tarn5::AllowMirroredChunks(false);
-    const std::string planeByPlane = PlayJob(job, list);
-    tarn5::AllowMirroredChunks(true);
+    const std::string planeByPlane = PlayJob(job, list, false);
     if (stream != planeByPlane) __builtin_trap();
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "include/pattern_tile.h"
+#include "include/rop_selection.h"
 
 namespace tarn5 {
 
@@ -210,6 +211,17 @@ struct JobState {
   // since both were untouched, so it is held as that chunk, without memory of its own, until
   // something draws into it differently.
   uint8_t MirroredChunks[kMaxChunks];
+  // The raster operation the job draws with. A job may be served by a different thread at
+  // every call, so the selection travels with the job, never with the thread.
+  RopSelection Rop;
+  // Where the job's last interpretation ended before the fill count (an InterpretEnd), the
+  // buffer offset and opcode of the command that ended it; for the tools' messages.
+  uint8_t LastStopEnd;
+  uint8_t LastStopOpcode;
+  uint32_t LastStopOffset;
+  // Set by tests that compare drawing with and without the colour planes' copies of black:
+  // the job then draws every plane into memory of its own.
+  uint8_t BlackCopiesRefused;
 };
 
 // The job being served on this thread. Set by every entry point from its first argument.

@@ -8,6 +8,7 @@
 #include "entry/job_setup.h"
 #include "include/job_settings.h"
 #include "include/job_state.h"
+#include "page/plane_gate.h"
 #include "platform/heap.h"
 #include "platform/virtual_memory.h"
 #include "stream/emit_page.h"
@@ -15,17 +16,6 @@
 
 namespace tarn5 {
 namespace {
-
-// Set by tests that compare drawing with and without the colour planes' copies of black.
-thread_local bool MirroringAllowed = true;
-
-uint32_t ChunkCount(const JobState& job) {
-  return job.RowsPerChunk ? (uint32_t(job.RowsPerPage) + job.RowsPerChunk - 1) / job.RowsPerChunk
-                          : 0;
-}
-
-constexpr uint8_t PlaneBit(int plane) { return uint8_t(1u << plane); }
-constexpr uint8_t kColourBits = PlaneBit(1) | PlaneBit(2) | PlaneBit(3);
 
 // Gives a plane's memory back at once: every chunk that holds memory, this sheet's or one left
 // from an earlier sheet, is decommitted and the range released. Every plane, not only the
@@ -61,47 +51,6 @@ void RetirePlane(JobState& job, int p, uint32_t reservedSize) {
   if (held && plane.Region) platform::OfferRange(plane.Region, reservedSize);
 }
 
-// The chunk's own memory, committed (or, when stale, cleared) on first use in the sheet.
-// A mirrored chunk has none yet; this gives it its own, which the caller fills.
-uint8_t* CommitOwnChunk(JobState& job, int plane, uint32_t chunk) {
-  PlaneDescriptor& desc = job.Planes[plane];
-  if (!desc.Region) return nullptr;
-  if (desc.ChunkAddress[chunk]) return desc.ChunkAddress[chunk];
-  const uint32_t chunkSize = job.Planes[0].ChunkSize;
-  uint8_t* address = desc.Region + std::size_t(chunk) * chunkSize;
-  if (job.StaleChunks[plane][chunk]) {
-    std::memset(address, 0, chunkSize);
-    job.StaleChunks[plane][chunk] = 0;
-  } else if (!platform::CommitRange(address, chunkSize)) {
-    // A fresh range reads as zero when first committed: no clearing needed. Reason: no memory.
-    job.SheetDrawingLost = 1;
-    return nullptr;
-  }
-  desc.Committed[chunk] = 1;
-  desc.ChunkAddress[chunk] = address;
-  return address;
-}
-
-// Gives the mirrored colour chunks named by `planes` their own memory, holding the black
-// chunk's dots. False when memory cannot be had; those chunks then stay copies of black.
-bool Unmirror(JobState& job, uint32_t chunk, uint8_t planes) {
-  const uint8_t* black = job.Planes[0].ChunkAddress[chunk];
-  const uint32_t chunkSize = job.Planes[0].ChunkSize;
-  for (int p = 1; p < kPlaneCount; ++p) {
-    if (!(job.MirroredChunks[chunk] & planes & PlaneBit(p))) continue;
-    uint8_t* own = CommitOwnChunk(job, p, chunk);
-    if (!own) return false;
-    if (black) std::memcpy(own, black, chunkSize);
-    job.MirroredChunks[chunk] &= uint8_t(~PlaneBit(p));
-  }
-  return true;
-}
-
-bool ChunkInStore(const JobState& job, int plane, uint32_t chunk) {
-  return !job.SheetUnusable && plane >= 0 && plane < PlaneCount(job) && chunk < ChunkCount(job) &&
-         chunk < uint32_t(kMaxChunks);
-}
-
 }  // namespace
 
 void ReleasePlanes() {
@@ -130,7 +79,7 @@ uint16_t StartSheet(const uint8_t* settings) {
   const uint32_t oldReserved = job.ReservedSize;
   const bool fits = DeriveGeometry() != 0;
   const uint32_t chunkSize = uint32_t(job.BytesPerRow) * job.RowsPerChunk;
-  const uint32_t reserved = ChunkCount(job) * chunkSize;
+  const uint32_t reserved = SheetChunkCount(job) * chunkSize;
 
   // A region of the same geometry is kept, its chunks' flags forgotten and their memory
   // marked stale, so that every chunk reads as zero when first committed. After a change of
@@ -156,50 +105,6 @@ uint16_t StartSheet(const uint8_t* settings) {
   }
   return 1;
 }
-
-uint8_t* CommitChunk(int plane, uint32_t chunk) {
-  JobState& job = Job();
-  if (!ChunkInStore(job, plane, chunk)) return nullptr;
-  // Whatever draws into black alone, or into one colour plane, ends that plane's copy of
-  // black first; a chunk whose copies cannot be given memory is not drawn at all, so the
-  // copies stay true.
-  if (job.MirroredChunks[chunk]) {
-    const uint8_t planes = plane == 0 ? kColourBits : PlaneBit(plane);
-    if (!Unmirror(job, chunk, planes)) return nullptr;
-  }
-  return CommitOwnChunk(job, plane, chunk);
-}
-
-const uint8_t* ChunkDots(int plane, uint32_t chunk) {
-  const JobState& job = Job();
-  if (plane < 0 || plane >= kPlaneCount || chunk >= uint32_t(kMaxChunks)) return nullptr;
-  if (job.MirroredChunks[chunk] & PlaneBit(plane)) return job.Planes[0].ChunkAddress[chunk];
-  return job.Planes[plane].ChunkAddress[chunk];
-}
-
-bool MirrorColourChunks(uint32_t first, uint32_t last) {
-  JobState& job = Job();
-  if (!MirroringAllowed || IsMono(job) || job.PosterTiles || first > last ||
-      !ChunkInStore(job, 0, last) || uint32_t(job.RowsPerChunk) * job.BytesPerRow <= 4)
-    return false;
-  for (int p = 1; p < kPlaneCount; ++p)
-    if (!job.Planes[p].Region) return false;
-  for (uint32_t k = first; k <= last; ++k) {
-    if (job.MirroredChunks[k] == kColourBits) continue;
-    if (job.MirroredChunks[k] || job.Planes[0].Committed[k]) return false;
-    for (int p = 1; p < kPlaneCount; ++p)
-      if (job.Planes[p].Committed[k]) return false;
-  }
-  for (uint32_t k = first; k <= last; ++k) {
-    if (job.MirroredChunks[k] == kColourBits) continue;
-    if (!CommitOwnChunk(job, 0, k)) return false;  // nothing mirrored yet for this chunk
-    for (int p = 1; p < kPlaneCount; ++p) job.Planes[p].Committed[k] = 1;
-    job.MirroredChunks[k] = kColourBits;
-  }
-  return true;
-}
-
-void AllowMirroredChunks(bool allowed) { MirroringAllowed = allowed; }
 
 uint16_t ClosePage(int16_t rowOrigin, int16_t columnOrigin, bool emit) {
   JobState& job = Job();

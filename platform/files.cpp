@@ -16,11 +16,11 @@
 namespace tarn5::platform {
 namespace {
 
-thread_local int tLastError = 0;
-
+// A failed call leaves its reason in errno, as the system calls beneath it do, for the caller
+// to read at once.
 template <typename T>
 T Fail(int error, T result) {
-  tLastError = error;
+  errno = error;
   return result;
 }
 
@@ -138,7 +138,5 @@ bool DeleteFile(std::u16string_view path) {
   if (Sys().unlink(name.c_str()) != 0) return Fail(errno, false);
   return true;
 }
-
-int LastFileError() { return tLastError; }
 
 }  // namespace tarn5::platform

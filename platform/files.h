@@ -54,8 +54,7 @@ bool CloseFile(FileHandle file);
 bool DeleteFile(const char16_t* path);
 bool DeleteFile(std::u16string_view path);
 
-// The errno of the last failed call of this header on this thread (0 when none failed).
-int LastFileError();
+// Every call of this header that fails leaves the reason in errno.
 
 // Owns one open file; closes it on destruction.
 class UniqueFile {

@@ -1,11 +1,21 @@
-// Drawing one axis-aligned block of rows and columns into the job's planes.
+// The span-fill kernels: one axis-aligned block of rows drawn into plane memory under a raster
+// operation. They know no job and no plane store: the caller hands them where to draw
+// (record.dest, record.stride, record.rows) and the operands, and the job-aware fill chooses
+// the planes, tiles and phases.
 #pragma once
 
 #include <cstdint>
 
 #include "include/pattern_tile.h"
+#include "include/rop_selection.h"
 
 namespace tarn5 {
+
+namespace span {
+struct SpanWords;
+struct NarrowSource;
+struct FourPlanes;
+}  // namespace span
 
 struct SpanRecord {
   uint16_t y;       // first plane row
@@ -27,27 +37,22 @@ struct SpanRecord {
   uint8_t skew;  // leading columns (and source bits) not drawn
 };
 
-// 1 when the block was rejected and nothing drawn, 0 otherwise.
-// Columns from 8 x BytesPerRow on are not drawn; a block starting there is rejected.
-uint16_t FillSpan(SpanRecord& record);
+// What a kernel reads beside the record. Only the routines that serve any code of a family
+// read the ink code; routines of the lined-up shape read `columns` and `aligned`, the
+// four-plane ones `columns` and `planes`.
+struct SpanOperands {
+  uint8_t inkCode;
+  const span::SpanWords* columns = nullptr;
+  const span::NarrowSource* aligned = nullptr;
+  const span::FourPlanes* planes = nullptr;
+};
 
-// As FillSpan, but every plane's pass lines the source up on its own: tests hold FillSpan,
-// which lines a narrow block's source up once for all planes, to it.
-uint16_t FillSpanPlaneByPlane(SpanRecord& record);
-
-// Draws the record into one plane (0 K, 1 C, 2 M, 3 Y) with record.tile and record.phase
-// already set: commits the chunks the rows touch, sets dest and rows, runs CurrentSpanFill.
-// Draws nothing when a chunk cannot be had.
-void FillPlaneSpan(SpanRecord& record, int plane);
-
-// The span-fill routines, one per raster-operation family, under CurrentInkRop. Each draws
-// `rows` rows from `dest` (the plane word holding column x0 of the first row), `stride`
-// bytes apart, columns x0 + skew to x1 - 1, clipped at the row's end (8 x stride columns);
-// tile row (phase + r) mod 96 for row r. The source rows are ceil((x1 - x0) / 32) words
-// long whatever the clipping. A routine whose family needs a null operand draws nothing.
-void FillConstant(SpanRecord& record);     // no operand read
-void FillPatternDest(SpanRecord& record);  // tile and plane
-void FillSourceDest(SpanRecord& record);   // source and plane
-void FillGeneral(SpanRecord& record);      // source, tile and plane
+// Every kernel draws `rows` rows from `dest` (the plane word holding column x0 of the first
+// row), `stride` bytes apart, columns x0 + skew to x1 - 1, clipped at the row's end (8 x stride
+// columns); tile row (phase + r) mod 96 for row r. The source rows are ceil((x1 - x0) / 32)
+// words long whatever the clipping. A kernel whose family needs a null operand draws nothing.
+//
+// The general routine, which evaluates any code: the fall-back of every look-up.
+void FillGeneral(SpanRecord& record, const SpanOperands& operands);
 
 }  // namespace tarn5

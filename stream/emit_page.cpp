@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "include/job_state.h"
+#include "page/plane_gate.h"
 #include "platform/heap.h"
 #include "stream/band_scan.h"
 #include "stream/emit_page.h"
@@ -57,12 +58,6 @@ bool KnockOut(uint8_t* colour, const uint8_t* black, size_t bytes) {
   return ink;
 }
 
-// A colour chunk held as a copy of black has no memory of its own: the knock-out would leave
-// it white, so it is passed over like a band the knock-out empties.
-bool Committed(const PlaneDescriptor& plane, uint32_t chunk) {
-  return plane.Committed[chunk] && plane.ChunkAddress[chunk];
-}
-
 }  // namespace
 
 void EmitPage() {
@@ -70,19 +65,13 @@ void EmitPage() {
   const uint16_t rowsPerBand = job.RowsPerChunk;
   const uint16_t bytesPerRow = job.BytesPerRow;
   const int planes = PlaneCount(job);
-  uint32_t bands = rowsPerBand ? (uint32_t(job.RowsPerPage) + rowsPerBand - 1) / rowsPerBand : 0;
+  uint32_t bands = SheetChunkCount(job);
   if (bands > uint32_t(kMaxChunks)) bands = kMaxChunks;
   const size_t bandBytes = size_t(rowsPerBand) * bytesPerRow;
 
   // Colour chunks committed by black drawing count too, even when the knock-out empties them:
   // the printer then gets all four plane lines.
-  bool colourPresent = false;
-  for (int p = 1; p < planes && !colourPresent; ++p)
-    for (int k = 0; k < kMaxChunks; ++k)
-      if (job.Planes[p].Committed[k]) {
-        colourPresent = true;
-        break;
-      }
+  const bool colourPresent = ColourPlanesTouched(job);
 
   // Without a work area the plane lines still go out and the page prints blank, rather than
   // the stream losing its structure.
@@ -93,16 +82,19 @@ void EmitPage() {
   for (int p = 0; p < planes; ++p) {
     if (!IsMono(job) && (colourPresent || p == 0)) WritePlaneLine(colourPresent, p);
     if (!work) continue;
-    PlaneDescriptor& plane = job.Planes[p];
     for (uint32_t k = 0; k < bands; ++k) {
-      if (!Committed(plane, k)) continue;
+      // A colour chunk held as a copy of black has no memory of its own: the knock-out would
+      // leave it white, so it is passed over like a band the knock-out empties.
+      uint8_t* dots = OwnChunkDots(job, p, k);
+      if (!dots) continue;
       // A band the knock-out leaves white would be dropped anyway.
-      if (p > 0 && Committed(job.Planes[0], k)) {
-        const bool ink = KnockOut(plane.ChunkAddress[k], job.Planes[0].ChunkAddress[k], bandBytes);
+      const uint8_t* black = p > 0 ? OwnChunkDots(job, 0, k) : nullptr;
+      if (black) {
+        const bool ink = KnockOut(dots, black, bandBytes);
         if (!ink && bandBytes > 4) continue;
       }
       // Also the last band carries all its rows; those below the page are blank.
-      EmitBand(work, plane.ChunkAddress[k], rowsPerBand, bytesPerRow, uint16_t(k));
+      EmitBand(work, dots, rowsPerBand, bytesPerRow, uint16_t(k));
     }
   }
   platform::FreeBlock(work);

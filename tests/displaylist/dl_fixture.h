@@ -11,6 +11,7 @@
 #include "displaylist/accumulator.h"
 #include "displaylist/drawing_state.h"
 #include "include/job_state.h"
+#include "page/plane_gate.h"
 #include "page/plane_store.h"
 #include "tests/support/test_job.h"
 
@@ -108,7 +109,7 @@ inline int CommittedChunks(int plane) {
 // A dot of a plane; rows of uncommitted chunks read as blank.
 inline bool Dot(int plane, uint32_t row, uint32_t column) {
   const JobState& job = Job();
-  const uint8_t* chunk = ChunkDots(plane, row / job.RowsPerChunk);
+  const uint8_t* chunk = ChunkDots(Job(), plane, row / job.RowsPerChunk);
   if (!chunk) return false;
   const uint8_t byte = chunk[std::size_t(row % job.RowsPerChunk) * job.BytesPerRow + column / 8];
   return (byte >> (7 - column % 8)) & 1;

@@ -11,7 +11,6 @@
 #include "displaylist/hatch_tiles.h"
 #include "include/job_state.h"
 #include "platform/heap.h"
-#include "raster/rop_select.h"
 #include "tests/displaylist/dl_fixture.h"
 
 namespace tarn5 {
@@ -55,7 +54,7 @@ TEST(SetRop, ReductionForConstantBrushes) {
     SetRop(c.code, c.colour);
     EXPECT_EQ(Job().CurrentRop, c.code) << "the raw code is kept";
     EXPECT_EQ(Job().LineStyle, 0xFFFF);
-    EXPECT_EQ(CurrentInkRop, c.ink) << std::hex << c.colour << " " << int(c.code);
+    EXPECT_EQ(Job().Rop.InkCode, c.ink) << std::hex << c.colour << " " << int(c.code);
   }
 }
 

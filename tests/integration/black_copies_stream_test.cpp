@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "include/job_settings.h"
+#include "include/job_state.h"
 #include "include/tarn5um.h"
-#include "page/plane_store.h"
+#include "page/plane_gate.h"
 #include "tests/support/case_rng.h"
 #include "tests/support/recording_spooler.h"
 #include "tests/support/test_job.h"
@@ -91,14 +92,17 @@ std::vector<uint8_t> RandomPage(CaseRng& rng) {
   return dl;
 }
 
-// A colour job of two sheets, so that the second draws into the memory the first left.
-std::string PlayJob(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second) {
+// A colour job of two sheets, so that the second draws into the memory the first left; with
+// copies false, every plane is drawn into memory of its own.
+std::string PlayJob(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+                    bool copies = true) {
   RecordingSpooler spooler;
   auto settings = PlainSettings();
   const char16_t name[] = u"copies";
   const uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, reinterpret_cast<uintptr_t>(name),
                                       reinterpret_cast<uintptr_t>(settings.data()));
   EXPECT_NE(job, 0u);
+  if (!copies) AllowMirroredChunks(*reinterpret_cast<JobState*>(job), false);
   uint32_t number = 1;
   for (const auto* page : {&first, &second}) {
     DrvFBStartPage(job, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
@@ -108,11 +112,6 @@ std::string PlayJob(const std::vector<uint8_t>& first, const std::vector<uint8_t
   DrvFBEndDoc(job, 0, 0, 0, 0, 0);
   return spooler.StreamText();
 }
-
-struct MirroringOff {
-  MirroringOff() { AllowMirroredChunks(false); }
-  ~MirroringOff() { AllowMirroredChunks(true); }
-};
 
 std::vector<uint8_t> Rectangle(uint8_t rop, uint32_t colour, uint16_t row, uint16_t rows) {
   std::vector<uint8_t> dl = {117, rop};
@@ -149,8 +148,7 @@ TEST(BlackCopies, SequencesThatEndOrForbidTheCopiesGiveTheSameStream) {
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string withCopies = PlayJob(cases[i], cases[i]);
-    MirroringOff off;
-    ASSERT_EQ(withCopies, PlayJob(cases[i], cases[i])) << "case " << i;
+    ASSERT_EQ(withCopies, PlayJob(cases[i], cases[i], false)) << "case " << i;
   }
 }
 
@@ -160,12 +158,7 @@ TEST(BlackCopies, RandomPagesGiveTheSameStreamAsPlaneByPlaneDrawing) {
     const auto first = RandomPage(rng);
     const auto second = RandomPage(rng);
     const std::string withCopies = PlayJob(first, second);
-    std::string planeByPlane;
-    {
-      MirroringOff off;
-      planeByPlane = PlayJob(first, second);
-    }
-    ASSERT_EQ(withCopies, planeByPlane) << "case " << n;
+    ASSERT_EQ(withCopies, PlayJob(first, second, false)) << "case " << n;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "displaylist/accumulator.h"
 #include "include/job_settings.h"
+#include "page/plane_gate.h"
 #include "page/plane_store.h"
 #include "platform/system_calls.h"
 #include "spool/spool_output.h"
@@ -128,7 +129,7 @@ TEST(PlaneStore, TheNextSheetReusesTheMemoryAndFindsItBlank) {
   VmWatch vm;
   auto s = PlainSettings();
   StartSheet(s.data());
-  uint8_t* first = CommitChunk(0, 3);
+  uint8_t* first = CommitChunk(Job(), 0, 3);
   ASSERT_NE(first, nullptr);
   std::memset(first, 0xA5, job->Planes[0].ChunkSize);
   ClosePage(0, 0, true);
@@ -137,7 +138,7 @@ TEST(PlaneStore, TheNextSheetReusesTheMemoryAndFindsItBlank) {
   StartSheet(s.data());
   EXPECT_EQ(VmWatch::reserves, 1);
   EXPECT_EQ(CommittedChunks(job.state(), 0), 0);
-  uint8_t* again = CommitChunk(0, 3);
+  uint8_t* again = CommitChunk(Job(), 0, 3);
   ASSERT_EQ(again, first);
   EXPECT_EQ(VmWatch::commits, commits);  // no new commit: the memory was kept
   for (uint32_t i = 0; i < job->Planes[0].ChunkSize; ++i) ASSERT_EQ(again[i], 0) << i;
@@ -158,7 +159,7 @@ TEST(PlaneStore, ASecondSetUpWithoutEmissionFindsTheChunksBlank) {
   StartSheet(s.data());
   for (int p = 0; p < 4; ++p) {
     EXPECT_EQ(CommittedChunks(job.state(), p), 0) << p;
-    const uint8_t* chunk = CommitChunk(p, 2);
+    const uint8_t* chunk = CommitChunk(Job(), p, 2);
     ASSERT_NE(chunk, nullptr);
     for (uint32_t i = 0; i < job->Planes[0].ChunkSize; ++i) ASSERT_EQ(chunk[i], 0) << p;
   }
@@ -174,17 +175,17 @@ TEST(PlaneStore, ColourChunksStayCopiesOfBlackUntilDrawnDifferently) {
   for (int p = 1; p < 4; ++p) {
     EXPECT_EQ(job->Planes[p].Committed[2], 1) << p;
     EXPECT_EQ(job->Planes[p].ChunkAddress[2], nullptr) << p;
-    EXPECT_EQ(ChunkDots(p, 2), ChunkDots(0, 2)) << p;
+    EXPECT_EQ(ChunkDots(Job(), p, 2), ChunkDots(Job(), 0, 2)) << p;
   }
   // Drawing into cyan alone gives cyan its own copy of black's dots.
-  uint8_t* cyan = CommitChunk(1, 2);
+  uint8_t* cyan = CommitChunk(Job(), 1, 2);
   ASSERT_NE(cyan, nullptr);
-  EXPECT_NE(cyan, ChunkDots(0, 2));
-  EXPECT_EQ(std::memcmp(cyan, ChunkDots(0, 2), job->Planes[0].ChunkSize), 0);
+  EXPECT_NE(cyan, ChunkDots(Job(), 0, 2));
+  EXPECT_EQ(std::memcmp(cyan, ChunkDots(Job(), 0, 2), job->Planes[0].ChunkSize), 0);
   EXPECT_EQ(job->Planes[2].ChunkAddress[2], nullptr);
   // Drawing into black alone ends the remaining copies first.
   const std::size_t row300 = 44u * job->BytesPerRow;
-  uint8_t* black = CommitChunk(0, 2);
+  uint8_t* black = CommitChunk(Job(), 0, 2);
   black[row300 + 20] = 0xFF;  // beyond the rectangle
   for (int p = 2; p < 4; ++p) {
     const uint8_t* own = job->Planes[p].ChunkAddress[2];
@@ -222,8 +223,8 @@ TEST(PlaneStore, PosterOfSixOnLegalHas2237Chunks) {
   EXPECT_EQ(job->RowsPerPage, 49200);
   EXPECT_EQ(job->RowsPerChunk, 22);
   EXPECT_EQ(job->ReservedSize, 2237u * 22 * 3696);
-  EXPECT_NE(CommitChunk(0, 2236), nullptr);
-  EXPECT_EQ(CommitChunk(0, 2237), nullptr);  // past the plane's last chunk
+  EXPECT_NE(CommitChunk(Job(), 0, 2236), nullptr);
+  EXPECT_EQ(CommitChunk(Job(), 0, 2237), nullptr);  // past the plane's last chunk
 }
 
 TEST(PlaneStore, NoAddressSpaceGivesABlankSheetRatherThanAFault) {
@@ -249,17 +250,17 @@ TEST(PlaneStore, AChunkThatCannotBeCommittedIsNotDrawn) {
   auto s = PlainSettings();
   StartSheet(s.data());
   // A chunk outside the page is no loss: nothing was meant to be drawn there.
-  EXPECT_EQ(CommitChunk(0, 4000), nullptr);
+  EXPECT_EQ(CommitChunk(Job(), 0, 4000), nullptr);
   EXPECT_EQ(job->SheetDrawingLost, 0);
   VmWatch::failCommit = true;
-  EXPECT_EQ(CommitChunk(0, 0), nullptr);
+  EXPECT_EQ(CommitChunk(Job(), 0, 0), nullptr);
   auto rows = BlackRows(0, 10);
   AppendBlock(rows, 0, 0, 0);
   ClosePage(0, 0, false);
   EXPECT_EQ(CommittedChunks(job.state(), 0), 0);
   EXPECT_EQ(job->SheetDrawingLost, 1);  // the sheet is sent short of its drawing
   VmWatch::failCommit = false;
-  EXPECT_NE(CommitChunk(0, 0), nullptr);
+  EXPECT_NE(CommitChunk(Job(), 0, 0), nullptr);
   StartSheet(s.data());
   EXPECT_EQ(job->SheetDrawingLost, 0);
 }
@@ -269,10 +270,10 @@ TEST(PlaneStore, ASheetSetUpForAnotherPaperDoesNotReuseTheSmallerRegion) {
   auto s = PlainSettings();
   job->PaperIndex = 12;  // C6
   StartSheet(s.data());
-  ASSERT_NE(CommitChunk(0, 0), nullptr);
+  ASSERT_NE(CommitChunk(Job(), 0, 0), nullptr);
   job->PaperIndex = 2;  // legal: more chunks, wider rows
   StartSheet(s.data());
-  uint8_t* last = CommitChunk(0, 64);
+  uint8_t* last = CommitChunk(Job(), 0, 64);
   ASSERT_NE(last, nullptr);
   last[job->Planes[0].ChunkSize - 1] = 0xFF;  // inside the new region
 }

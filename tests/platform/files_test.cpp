@@ -105,7 +105,7 @@ TEST(Files, NoSharingWhileOpen) {
     for (auto a : {FileAccess::Read, FileAccess::ReadWrite}) {
       const FileHandle second = OpenFile(path, a, d);
       EXPECT_EQ(second, kInvalidFile);
-      EXPECT_EQ(LastFileError(), EWOULDBLOCK);
+      EXPECT_EQ(errno, EWOULDBLOCK);
     }
   EXPECT_FALSE(DeleteFile(path));
   EXPECT_EQ(ReadAllOf(first.Get()), "recorded");
@@ -219,7 +219,7 @@ TEST(Files, InterruptedAndShortTransfersComplete) {
   uint32_t n = 0;
   EXPECT_FALSE(WriteFile(f.Get(), Bytes("0123456789"), &n));
   EXPECT_EQ(n, 4u);
-  EXPECT_EQ(LastFileError(), ENOSPC);
+  EXPECT_EQ(errno, ENOSPC);
 }
 
 // A side file whose last bytes the system could not keep reports it where it can: a write
@@ -245,7 +245,7 @@ TEST(Files, WriteThatTakesNothingAndFailedCloseAreReported) {
     uint32_t n = 7;
     EXPECT_FALSE(WriteFile(f.Get(), Bytes("abc"), &n));
     EXPECT_EQ(n, 0u);
-    EXPECT_EQ(LastFileError(), ENOSPC);
+    EXPECT_EQ(errno, ENOSPC);
   }
   for (int error : {ENOSPC, EIO}) {
     UniqueFile g(OpenFile(dir.Wide("g"), FileAccess::ReadWrite, FileDisposition::CreateAlways));
@@ -256,7 +256,7 @@ TEST(Files, WriteThatTakesNothingAndFailedCloseAreReported) {
     calls.close = &LateFailure::Close;
     ScopedSystemCalls seam(calls);
     EXPECT_FALSE(g.Close());
-    EXPECT_EQ(LastFileError(), error);
+    EXPECT_EQ(errno, error);
     EXPECT_FALSE(g.Valid());  // the descriptor is gone all the same: no second close
   }
 }

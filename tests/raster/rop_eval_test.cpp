@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <thread>
 
-#include "raster/rop_families.h"
-#include "raster/rop_select.h"
 #include "raster/rop_tables.h"
-#include "raster/span_fill.h"
+#include "raster/rop_word.h"
+#include "raster/span_fill_table.h"
 #include "tests/support/case_rng.h"
 
 namespace tarn5 {
@@ -39,19 +37,18 @@ TEST(InkRopTable, InkResultIsComplementOfDisplayResultOnComplementedOperands) {
 
 TEST(EvalRopWord, ReferenceOperandsGiveTheCodeInEveryByte) {
   for (int code = 0; code < 256; ++code) {
-    CurrentInkRop = uint8_t(code);
-    EXPECT_EQ(EvalRopWord(0xCCCCCCCCu, 0xF0F0F0F0u, 0xAAAAAAAAu), uint32_t(code) * 0x01010101u)
+    EXPECT_EQ(EvalRopWord(uint8_t(code), 0xCCCCCCCCu, 0xF0F0F0F0u, 0xAAAAAAAAu),
+              uint32_t(code) * 0x01010101u)
         << "ink code " << code;
   }
 }
 
 TEST(EvalRopWord, EveryCodeFollowsItsTruthTableOnRandomOperands) {
   for (int code = 0; code < 256; ++code) {
-    CurrentInkRop = uint8_t(code);
     CaseRng rng{uint32_t(code)};
     for (int i = 0; i < 64; ++i) {
       const uint32_t s = rng.Next(), p = rng.Next(), d = rng.Next();
-      ASSERT_EQ(EvalRopWord(s, p, d), TruthTableWord(uint8_t(code), s, p, d))
+      ASSERT_EQ(EvalRopWord(uint8_t(code), s, p, d), TruthTableWord(uint8_t(code), s, p, d))
           << "ink code " << code << " draw " << i;
     }
   }
@@ -74,58 +71,67 @@ TEST(EvalRopWord, DisplayListCodesActOnInk) {
       {0x5A, 0, 0xFFFF0000, 0x0F0F0F0F, 0x0F0FF0F0},           // keeps under ink, inverts elsewhere
   };
   for (const Case& c : cases) {
-    SelectRop(c.gdi);
-    EXPECT_EQ(EvalRopWord(c.s, c.p, c.d), c.expected) << "GDI code " << int(c.gdi);
+    EXPECT_EQ(EvalRopWord(SelectRop(c.gdi).InkCode, c.s, c.p, c.d), c.expected)
+        << "GDI code " << int(c.gdi);
   }
 }
 
 // Whether a code's truth table depends on S or on P, found by evaluation.
 RopFamily FamilyByEvaluation(uint8_t ink) {
-  CurrentInkRop = ink;
   const uint32_t s = 0xCCCCCCCCu, p = 0xF0F0F0F0u, d = 0xAAAAAAAAu;
-  const bool usesS = EvalRopWord(s, p, d) != EvalRopWord(~s, p, d);
-  const bool usesP = EvalRopWord(s, p, d) != EvalRopWord(s, ~p, d);
+  const uint32_t r = EvalRopWord(ink, s, p, d);
+  const bool usesS = r != EvalRopWord(ink, ~s, p, d);
+  const bool usesP = r != EvalRopWord(ink, s, ~p, d);
   return usesS && usesP ? RopFamily::General
          : usesS        ? RopFamily::SourceDest
          : usesP        ? RopFamily::PatternDest
                         : RopFamily::Constant;
 }
 
-TEST(SelectRop, PicksTheRoutineOfTheOperandsTheCodeUses) {
+// Every row of the table serves codes of its own family, and every code finds a routine of
+// its family for the one-plane shape (the general family's through its loop for any code).
+TEST(SelectRop, PicksARoutineOfTheOperandsTheCodeUses) {
+  for (const SpanFillEntry& row : SpanFillTable) {
+    if (!row.anyCode) {
+      EXPECT_EQ(FamilyByEvaluation(row.inkCode), row.family) << int(row.inkCode);
+    }
+  }
   for (int code = 0; code < 256; ++code) {
-    const RopFamily family = FamilyByEvaluation(InkRopTable[code]);
-    SelectRop(uint8_t(code));
-    EXPECT_EQ(CurrentInkRop, InkRopTable[code]);
-    SpanFillRoutine expected = family == RopFamily::Constant      ? FillConstant
-                               : family == RopFamily::PatternDest ? FillPatternDest
-                               : family == RopFamily::SourceDest  ? FillSourceDest
-                                                                  : FillGeneral;
-    EXPECT_EQ(CurrentSpanFill, expected) << "code " << code;
-    SelectRopForcingGeneral(uint8_t(code));
-    EXPECT_EQ(CurrentSpanFill, FillGeneral);
-    EXPECT_EQ(CurrentInkRop, InkRopTable[code]);
+    const uint8_t ink = InkRopTable[code];
+    const RopSelection& selection = SelectRop(uint8_t(code));
+    EXPECT_EQ(selection.InkCode, ink);
+    EXPECT_EQ(selection.Chosen, 1);
+    const SpanFillEntry* row = LookUpSpanFill(SpanFillTable, ink, OperandShape::InPlace, 0, 1);
+    ASSERT_NE(row, nullptr) << "code " << code;
+    EXPECT_EQ(row->family, FamilyByEvaluation(ink)) << "code " << code;
+    EXPECT_EQ(selection.Fill, row->routine) << "code " << code;
+    // Only codes that read the source line it up.
+    if (!RopUsesSource(ink)) {
+      EXPECT_EQ(selection.AlignedFill, nullptr) << "code " << code;
+    }
+    if (RopUsesPattern(ink)) {
+      EXPECT_EQ(selection.FourPlaneFill, nullptr) << "code " << code;
+    }
   }
 }
 
-TEST(SelectRop, EachThreadKeepsItsOwnSelection) {
-  SelectRop(0xCC);
-  uint8_t otherInk = 0;
-  SpanFillRoutine otherFill = nullptr, otherInitial = nullptr;
-  uint8_t otherInitialInk = 0;
-  std::thread([&] {
-    otherInitial = CurrentSpanFill;
-    otherInitialInk = CurrentInkRop;
-    SelectRop(0xF0);
-    otherInk = CurrentInkRop;
-    otherFill = CurrentSpanFill;
-  }).join();
-  // A fresh thread starts from the display list's default 0x88.
-  EXPECT_EQ(otherInitialInk, 0xEE);
-  EXPECT_EQ(otherInitial, FillSourceDest);
-  EXPECT_EQ(otherInk, 0xF0);
-  EXPECT_EQ(otherFill, FillPatternDest);
-  EXPECT_EQ(CurrentInkRop, 0xCC);
-  EXPECT_EQ(CurrentSpanFill, FillSourceDest);
+TEST(SelectRop, AnEmptyTableLeavesTheGeneralRoutineAlone) {
+  for (int code = 0; code < 256; ++code) {
+    const RopSelection selection = SelectRop(uint8_t(code), {});
+    EXPECT_EQ(selection.InkCode, InkRopTable[code]);
+    EXPECT_EQ(selection.Fill, FillGeneral);
+    EXPECT_EQ(selection.AlignedFill, nullptr);
+    EXPECT_EQ(selection.FourPlaneFill, nullptr);
+  }
+}
+
+// Wider blocks than a row serves are not given to it.
+TEST(SelectRop, NarrowRoutinesServeOnlyNarrowBlocks) {
+  const uint8_t ink = InkRopTable[0x88];
+  EXPECT_NE(LookUpSpanFill(SpanFillTable, ink, OperandShape::LinedUp, kNarrowWords, 1), nullptr);
+  EXPECT_EQ(LookUpSpanFill(SpanFillTable, ink, OperandShape::LinedUp, kNarrowWords + 1, 1),
+            nullptr);
+  EXPECT_EQ(LookUpSpanFill(SpanFillTable, ink, OperandShape::LinedUp, 0, 1), nullptr);
 }
 
 }  // namespace

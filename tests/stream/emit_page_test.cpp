@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "include/job_state.h"
+#include "page/plane_gate.h"
 #include "page/plane_store.h"
 #include "platform/heap.h"
 #include "spool/spool_output.h"
@@ -181,8 +182,8 @@ TEST(EmitPage, KnockOutLeavesExactlyColourOutsideBlack) {
     const uint32_t chunkBytes = job->Planes[0].ChunkSize;
     std::vector<std::vector<uint8_t>> expected;
     for (uint32_t k = 0; k < 6; ++k) {
-      uint8_t* black = CommitChunk(0, k);
-      uint8_t* cyan = CommitChunk(1, k);
+      uint8_t* black = CommitChunk(Job(), 0, k);
+      uint8_t* cyan = CommitChunk(Job(), 1, k);
       ASSERT_TRUE(black && cyan);
       for (uint32_t i = 0; i < chunkBytes; ++i) {
         const uint64_t r = next();

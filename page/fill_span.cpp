@@ -1,12 +1,10 @@
-#include "raster/span_fill.h"
+#include "page/fill_span.h"
 
 #include <cstddef>
 
-#include "include/job_state.h"
-#include "page/plane_store.h"
-#include "raster/rop_select.h"
+#include "page/plane_gate.h"
 #include "raster/rop_tables.h"
-#include "raster/span_fill_shared.h"
+#include "raster/span_fill_table.h"
 #include "raster/span_words.h"
 
 namespace tarn5 {
@@ -19,33 +17,23 @@ constexpr PatternTile kEmptyTile{};
 // special tile at the tile's own 96-row phase.
 constexpr uint16_t kTonePhase = 16;
 
-struct ChunkRange {
-  uint32_t first, last;
-};
+// A block's rows up to row y + height, not y + height - 1: FillSpan keeps that row on the page,
+// and its chunk is committed with the block's.
+uint32_t LastRow(const SpanRecord& r) { return uint32_t(r.y) + r.height; }
 
-// Up to the chunk of row y + height, not y + height - 1: FillSpan keeps that row on the page.
-ChunkRange ChunksOf(const SpanRecord& r, const JobState& job) {
-  return {uint32_t(r.y) / job.RowsPerChunk, (uint32_t(r.y) + r.height) / job.RowsPerChunk};
-}
-
-// Commits the chunks the block's rows touch in a plane (unless the caller has) and points
-// dest at the block's first row there; false when a chunk cannot be had, and then the plane
-// is not drawn.
-bool PlacePlane(SpanRecord& r, int plane, bool committed = false) {
-  JobState& job = Job();
-  if (job.RowsPerChunk == 0) return false;
-  r.stride = job.BytesPerRow;
-  const ChunkRange chunks = ChunksOf(r, job);
-  for (uint32_t chunk = chunks.first; !committed && chunk <= chunks.last; ++chunk)
-    if (!CommitChunk(plane, chunk)) return false;
-  // The chunks of a plane lie one after the other in its region, so rows are reached from the
-  // region's start whichever chunk holds them.
-  uint8_t* base = job.Planes[plane].Region;
-  if (!base) return false;
-  r.dest = base + std::size_t(r.y) * r.stride + 4 * std::size_t(r.x0 / 32);
+// Points the record at the block's first row in the plane, the rows opened through the gate
+// (unless `rows` already holds them); false when they cannot be had, and then the plane is not
+// drawn.
+bool PlacePlane(JobState& job, SpanRecord& r, int plane, uint8_t* rows = nullptr) {
+  if (!rows) rows = OpenPlaneRows(job, plane, r.y, LastRow(r));
+  if (!rows) return false;
+  r.stride = PlaneStride(job);
+  r.dest = rows + 4 * std::size_t(r.x0 / 32);
   r.rows = r.height;
   return true;
 }
+
+void RunFill(const RopSelection& rop, SpanRecord& r) { rop.Fill(r, SpanOperands{rop.InkCode}); }
 
 struct PlaneDraw {
   int plane;
@@ -83,36 +71,40 @@ int PlanesToDraw(const SpanRecord& r, const JobState& job, PlaneDraw (&draws)[kP
 
 // A narrow block with a source drawn into the four planes of a colour job: its source rows are
 // lined up with the plane words once, either in one pass over the rows that draws all four
-// planes (codes that read no tile) or ahead of the planes' own passes. Every plane's chunks
-// are committed first, in drawing order, as the planes' passes would commit them. False, with
-// nothing done, for a block this does not serve (no source, wider than three words, nothing
-// covered, a routine that does not read the source).
-bool DrawSharingSource(SpanRecord& r, const PlaneDraw* draws, int count, const uint8_t* source) {
-  if (!source || count != kPlaneCount) return false;
-  const AlignedSpanFill fill = AlignedFillFor(CurrentSpanFill, CurrentInkRop);
-  if (!fill) return false;
+// planes (codes that read no tile) or ahead of the planes' own passes. Every plane's rows are
+// opened first, in drawing order, as the planes' passes would open them. False, with nothing
+// done, for a block this does not serve (no source, wider than the narrow routines serve,
+// nothing covered, a code without a lined-up routine).
+bool DrawSharingSource(JobState& job, const RopSelection& rop, SpanRecord& r,
+                       const PlaneDraw* draws, int count, const uint8_t* source) {
+  if (!source || count != kPlaneCount || !rop.AlignedFill) return false;
   span::SpanWords columns;
-  if (!span::CoverColumns(r, columns) || columns.words > 3) return false;
+  if (!span::CoverColumns(r, columns) || columns.words > kNarrowWords) return false;
 
   span::FourPlanes planes;
   bool allPlaced = true;
   for (int i = 0; i < kPlaneCount; ++i) {
-    planes.dest[i] = PlacePlane(r, draws[i].plane) ? r.dest : nullptr;
+    planes.dest[i] = PlacePlane(job, r, draws[i].plane) ? r.dest : nullptr;
     allPlaced = allPlaced && planes.dest[i];
   }
   r.source = source;
   r.rows = r.height;
-  const FourPlaneFill four = FourPlaneFillFor(CurrentSpanFill, CurrentInkRop);
-  if (four && allPlaced) {
+  if (rop.FourPlaneFill && allPlaced) {
     r.tile = draws[kPlaneCount - 1].tile;
     r.phase = draws[kPlaneCount - 1].phase;
-    four(r, columns, planes);
+    SpanOperands four{rop.InkCode};
+    four.columns = &columns;
+    four.planes = &planes;
+    rop.FourPlaneFill(r, four);
     return true;
   }
 
   span::NarrowSource aligned[span::kMaxAlignedRows];
   const bool lineUp = r.height <= span::kMaxAlignedRows;
   if (lineUp) span::AlignNarrowSource(r, columns, r.height, aligned);
+  SpanOperands lined{rop.InkCode};
+  lined.columns = &columns;
+  lined.aligned = aligned;
   for (int i = 0; i < kPlaneCount; ++i) {
     if (!planes.dest[i]) continue;
     r.tile = draws[i].tile;
@@ -122,14 +114,20 @@ bool DrawSharingSource(SpanRecord& r, const PlaneDraw* draws, int count, const u
     r.source = source;
     // A block too tall to line up ahead reads its source in each pass.
     if (lineUp)
-      fill(r, columns, aligned);
+      rop.AlignedFill(r, lined);
     else
-      CurrentSpanFill(r);
+      RunFill(rop, r);
   }
   return true;
 }
 
-uint16_t FillSpanAs(SpanRecord& r, bool shareSource) {
+}  // namespace
+
+const RopSelection& JobRop(const JobState& job) {
+  return job.Rop.Chosen ? job.Rop : SelectRop(0x88);
+}
+
+uint16_t FillSpan(SpanRecord& r) {
   JobState& job = Job();
   if (r.x0 >= r.x1) return 1;
   // Worked out wide: a 16-bit sum would wrap and let a block below the page through.
@@ -138,7 +136,8 @@ uint16_t FillSpanAs(SpanRecord& r, bool shareSource) {
   // A block is cut at the row's end; one that starts there has nothing left.
   if (r.x0 >= 32u * (job.BytesPerRow / 4u)) return 1;
 
-  r.stride = job.BytesPerRow;
+  const RopSelection& rop = JobRop(job);
+  r.stride = PlaneStride(job);
   r.phase = uint16_t(r.y % kTileSize);
   r.kTile = job.KTile;
   r.cTile = job.CTile;
@@ -151,32 +150,26 @@ uint16_t FillSpanAs(SpanRecord& r, bool shareSource) {
   const int count = PlanesToDraw(r, job, draws);
   // Every plane gets the same function of source and plane: the colour planes are held as
   // copies of black where they have had nothing else, and only black is drawn.
-  const ChunkRange chunks = ChunksOf(r, job);
-  if (count == kPlaneCount && !RopUsesPattern(CurrentInkRop) &&
-      MirrorColourChunks(chunks.first, chunks.last)) {
-    r.tile = draws[0].tile;
-    r.phase = draws[0].phase;
-    if (PlacePlane(r, 0, true) && CurrentSpanFill) CurrentSpanFill(r);
-    return 0;
+  if (count == kPlaneCount && !RopUsesPattern(rop.InkCode)) {
+    if (uint8_t* black = OpenRowsForAllPlanes(job, r.y, LastRow(r))) {
+      r.tile = draws[0].tile;
+      r.phase = draws[0].phase;
+      if (PlacePlane(job, r, 0, black)) RunFill(rop, r);
+      return 0;
+    }
   }
-  if (shareSource && count > 1 && DrawSharingSource(r, draws, count, source)) return 0;
+  if (count > 1 && DrawSharingSource(job, rop, r, draws, count, source)) return 0;
   for (int i = 0; i < count; ++i) {
     r.tile = draws[i].tile;
     r.phase = draws[i].phase;
     r.source = source;
-    FillPlaneSpan(r, draws[i].plane);
+    if (PlacePlane(job, r, draws[i].plane)) RunFill(rop, r);
   }
   return 0;
 }
 
-}  // namespace
-
-void FillPlaneSpan(SpanRecord& r, int plane) {
-  if (PlacePlane(r, plane) && CurrentSpanFill) CurrentSpanFill(r);
+void FillPlaneSpan(JobState& job, SpanRecord& r, int plane) {
+  if (PlacePlane(job, r, plane)) RunFill(JobRop(job), r);
 }
-
-uint16_t FillSpan(SpanRecord& r) { return FillSpanAs(r, true); }
-
-uint16_t FillSpanPlaneByPlane(SpanRecord& r) { return FillSpanAs(r, false); }
 
 }  // namespace tarn5

@@ -1,7 +1,7 @@
-// The span fill against the pixel-by-pixel definition, each family's routine against the
-// general one, and the block, plane and tile rules one case at a time. Plane memory is the
-// real plane store: chunks next to those a block touches stay uncommitted, so a stray write
-// faults at once.
+// The span fill of a job's planes against the pixel-by-pixel definition, each family's routine
+// against the general one, and the block, plane and tile rules one case at a time. Plane memory
+// is the real plane store: chunks next to those a block touches stay uncommitted, so a stray
+// write faults at once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,10 +11,11 @@
 
 #include "include/job_state.h"
 #include "include/pattern_tile.h"
+#include "page/fill_span.h"
+#include "page/plane_gate.h"
 #include "page/plane_store.h"
-#include "raster/rop_select.h"
 #include "raster/rop_tables.h"
-#include "raster/span_fill.h"
+#include "raster/span_fill_table.h"
 #include "tests/support/case_rng.h"
 #include "tests/support/test_job.h"
 
@@ -64,7 +65,7 @@ int CommittedChunks(int plane) {
 // A byte of the plane; rows of uncommitted chunks read as blank.
 uint8_t PlaneByte(int plane, uint32_t row, uint32_t byte) {
   const JobState& job = Job();
-  const uint8_t* chunk = ChunkDots(plane, row / job.RowsPerChunk);
+  const uint8_t* chunk = ChunkDots(Job(), plane, row / job.RowsPerChunk);
   if (!chunk) return 0;
   return chunk[std::size_t(row % job.RowsPerChunk) * job.BytesPerRow + byte];
 }
@@ -90,7 +91,7 @@ void Paint(uint32_t row0, uint32_t count, uint32_t seed) {
   CaseRng rng{seed};
   for (int plane = 0; plane < PlaneCount(job); ++plane)
     for (uint32_t r = row0; r < row0 + count; ++r) {
-      ASSERT_NE(CommitChunk(plane, r / job.RowsPerChunk), nullptr);
+      ASSERT_NE(CommitChunk(Job(), plane, r / job.RowsPerChunk), nullptr);
       uint8_t* row = job.Planes[plane].Region + std::size_t(r) * job.BytesPerRow;
       for (uint32_t b = 0; b < job.BytesPerRow; b += 4) {
         const uint32_t v = rng.Next();
@@ -244,7 +245,7 @@ TEST(FillSpan, MatchesTheDotByDotDefinitionForEveryCode) {
     Paint(row0, rows, n);
     auto expected = SnapshotAll(row0, rows);
     DrawReference(expected, row0, r, r.source, gdi, Job().ToneTiles[0]);
-    SelectRop(gdi);
+    Job().Rop = SelectRop(gdi);
     ASSERT_EQ(FillSpan(r), 0) << "case " << n;
     for (int plane = 0; plane < kPlaneCount; ++plane)
       ASSERT_EQ(Snapshot(plane, row0, rows), expected[plane])
@@ -280,12 +281,12 @@ TEST(FillSpan, FamilyRoutinesMatchTheGeneralRoutine) {
           const uint32_t row0 = r.y - 1, rows = r.height + 2u;
 
           Paint(row0, rows, n);
-          SelectRop(gdi);
+          Job().Rop = SelectRop(gdi);
           ASSERT_EQ(FillSpan(r), 0);
           const auto family = SnapshotAll(row0, rows);
           Paint(row0, rows, n);
           r = input;
-          SelectRopForcingGeneral(gdi);
+          Job().Rop = SelectRop(gdi, {});
           ASSERT_EQ(FillSpan(r), 0);
           for (int plane = 0; plane < kPlaneCount; ++plane)
             ASSERT_EQ(family[plane], Snapshot(plane, row0, rows))
@@ -295,10 +296,11 @@ TEST(FillSpan, FamilyRoutinesMatchTheGeneralRoutine) {
         }
 }
 
-// A colour job lines a glyph's source up once for all its planes; that path against the one
-// where each plane's pass reads the source itself, on glyphs of one to three words per row
-// at every start bit, a few wider or taller than the shared path takes, under every code.
-TEST(FillSpan, ColourGlyphsMatchThePlaneByPlanePath) {
+// A colour job lines a glyph's source up once for all its planes, or draws them in one pass;
+// those paths against the general routine, where each plane's pass reads the source itself,
+// on glyphs of one to three words per row at every start bit, a few wider or taller than the shared
+// path takes, under every code.
+TEST(FillSpan, ColourGlyphsMatchTheGeneralPlaneByPlanePath) {
   Sheet sheet;
   for (uint32_t n = 0; n < 2000; ++n) {
     CaseRng rng{n};
@@ -314,26 +316,25 @@ TEST(FillSpan, ColourGlyphsMatchThePlaneByPlanePath) {
     rc.source = RandomSource(r, rng);
     r.source = rc.source.data();
     const uint8_t gdi = uint8_t(n < 256 ? n : rng.Below(256));
-    const bool forceGeneral = rng.Chance(4);
     const SpanRecord input = r;
     const uint32_t row0 = r.y - 1, rows = r.height + 2u;
 
     Paint(row0, rows, n);
-    forceGeneral ? SelectRopForcingGeneral(gdi) : SelectRop(gdi);
+    Job().Rop = SelectRop(gdi);
     ASSERT_EQ(FillSpan(r), 0);
     const auto shared = SnapshotAll(row0, rows);
     Paint(row0, rows, n);
     r = input;
-    ASSERT_EQ(FillSpanPlaneByPlane(r), 0);
+    Job().Rop = SelectRop(gdi, {});
+    ASSERT_EQ(FillSpan(r), 0);
     for (int plane = 0; plane < kPlaneCount; ++plane)
       ASSERT_EQ(shared[plane], Snapshot(plane, row0, rows))
-          << "case " << n << " GDI code " << int(gdi) << (forceGeneral ? " forced general" : "")
-          << " plane " << plane << " x0 " << r.x0 << " x1 " << r.x1 << " skew " << int(r.skew)
-          << " rows " << r.y << "+" << r.height;
+          << "case " << n << " GDI code " << int(gdi) << " plane " << plane << " x0 " << r.x0
+          << " x1 " << r.x1 << " skew " << int(r.skew) << " rows " << r.y << "+" << r.height;
   }
   // Planes whose chunks cannot be had are not drawn.
   Job().SheetUnusable = 1;
-  SelectRop(0x88);
+  Job().Rop = SelectRop(0x88);
   SpanRecord r{};
   r.y = 1000;
   r.height = 5;
@@ -364,7 +365,7 @@ TEST(FillSpan, CoversColumnsFromX0PlusSkewToX1) {
   };
   for (const Case& c : cases) {
     Sheet sheet;
-    SelectRop(0x00);
+    Job().Rop = SelectRop(0x00);
     SpanRecord r{};
     r.y = 10;
     r.height = 2;
@@ -385,7 +386,7 @@ TEST(FillSpan, CoversColumnsFromX0PlusSkewToX1) {
 
 TEST(FillSpan, RejectsEmptyBlocksAndBlocksReachingTheLastRow) {
   Sheet sheet;
-  SelectRop(0x00);
+  Job().Rop = SelectRop(0x00);
   const uint16_t last = Job().RowsPerPage;  // 6814
   struct Case {
     uint16_t y, height, x0, x1;
@@ -431,7 +432,7 @@ TEST(FillSpan, CommitsTheChunksFromRowYToRowYPlusHeight) {
   };
   for (const Case& c : cases) {
     Sheet sheet;
-    SelectRop(0x00);
+    Job().Rop = SelectRop(0x00);
     SpanRecord r{};
     r.y = c.y;
     r.height = c.height;
@@ -459,7 +460,7 @@ TEST(FillSpan, RectanglesUnderSourceAndPatternCodes) {
       Job().KTile = grey.get();
       Paint(49, 12, 1);
       const auto before = SnapshotAll(49, 12);
-      SelectRop(c.gdi);
+      Job().Rop = SelectRop(c.gdi);
       SpanRecord r{};
       r.y = 50;
       r.height = 10;
@@ -489,7 +490,7 @@ TEST(FillSpan, TilesAreAnchoredToThePlaneColumns) {
   CaseRng rng{11};
   auto tile = RandomTile(rng);
   Job().KTile = tile.get();
-  SelectRop(0xF0);
+  Job().Rop = SelectRop(0xF0);
   for (uint16_t x0 : {7, 100, 95, 96, 1000}) {
     SpanRecord r{};
     r.y = 200;
@@ -529,7 +530,7 @@ TEST(FillSpan, TilePhasePerPlaneAndJobKind) {
       job.MTile = mTile.get();
       job.YTile = yTile.get();
     }
-    SelectRop(0xF0);
+    Job().Rop = SelectRop(0xF0);
     for (uint16_t height : {1, 2, 7, 100}) {
       SpanRecord r{};
       r.y = 130;
@@ -559,7 +560,7 @@ TEST(FillSpan, MissingToneTileZeroDrawsNoInk) {
   auto k = RandomTile(rng);
   Job().KTile = k.get();
   Paint(19, 4, 5);
-  SelectRop(0xF0);
+  Job().Rop = SelectRop(0xF0);
   SpanRecord r{};
   r.y = 20;
   r.height = 2;
@@ -589,7 +590,7 @@ TEST(FillSpan, GlyphInEveryPlaneOrThroughEachPlanesTile) {
     job.CTile = c.get();
     job.MTile = m.get();
     job.YTile = y.get();
-    SelectRop(gdi);
+    Job().Rop = SelectRop(gdi);
     SpanRecord r = glyph;
     r.source = bits.data();
     ASSERT_EQ(FillSpan(r), 0);
@@ -617,7 +618,7 @@ TEST(FillSpan, SkewedBlockCoversTheSameColumnsUnderEveryCode) {
   for (int gdi = 0; gdi < 256; ++gdi) {
     Paint(39, 3, uint32_t(gdi));
     const auto before = SnapshotAll(39, 3);
-    SelectRop(uint8_t(gdi));
+    Job().Rop = SelectRop(uint8_t(gdi));
     SpanRecord r{};
     r.y = 40;
     r.height = 1;
@@ -641,7 +642,7 @@ TEST(FillSpan, SkewedBlockCoversTheSameColumnsUnderEveryCode) {
       }
   }
   Paint(39, 3, 0);
-  SelectRop(0xCC);
+  Job().Rop = SelectRop(0xCC);
   SpanRecord r{};
   r.y = 40;
   r.height = 1;
@@ -671,7 +672,7 @@ TEST(FillSpan, ClipsAtTheRowsEnd) {
     std::vector<uint8_t> source = RandomSource(r, rng);
     Paint(499, 5, c.x0);
     const auto before = SnapshotAll(499, 5);
-    SelectRop(0xCC);
+    Job().Rop = SelectRop(0xCC);
     r.source = source.data();
     ASSERT_EQ(FillSpan(r), 0);
     for (int plane = 0; plane < kPlaneCount; ++plane) {
@@ -706,14 +707,14 @@ TEST(SpanFillRoutines, CutARecordAtTheRowsEnd) {
   const uint32_t end = RowEnd();
   Paint(700, 3, 2);
   const auto before = Snapshot(0, 700, 3);
-  SelectRop(0x00);
+  Job().Rop = SelectRop(0x00);
   SpanRecord r{};
   r.x0 = uint16_t(end - 1);  // a vertical line in the last column: its second column is off the row
   r.x1 = uint16_t(end + 1);
   r.rows = 2;
   r.stride = Job().BytesPerRow;
   r.dest = Job().Planes[0].Region + 700u * r.stride + 4 * (r.x0 / 32);
-  CurrentSpanFill(r);
+  Job().Rop.Fill(r, SpanOperands{Job().Rop.InkCode});
   auto after = Snapshot(0, 700, 3);
   const uint32_t width = Job().BytesPerRow;
   for (uint32_t row = 0; row < 2; ++row) {
@@ -726,7 +727,7 @@ TEST(SpanFillRoutines, CutARecordAtTheRowsEnd) {
 TEST(FillSpan, DrawsNothingWhenAChunkCannotBeHad) {
   Sheet sheet;
   Job().SheetUnusable = 1;
-  SelectRop(0x00);
+  Job().Rop = SelectRop(0x00);
   SpanRecord r{};
   r.y = 10;
   r.height = 5;
@@ -741,7 +742,7 @@ TEST(FillSpan, DrawsNothingWhenAChunkCannotBeHad) {
 TEST(FillSpanDeathTest, UncommittedChunksFault) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Sheet sheet;
-  SelectRop(0x00);
+  Job().Rop = SelectRop(0x00);
   SpanRecord r{};
   r.y = 10;
   r.height = 5;

@@ -1,0 +1,137 @@
+#include "page/plane_gate.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "platform/virtual_memory.h"
+
+namespace tarn5 {
+namespace {
+
+constexpr uint8_t PlaneBit(int plane) { return uint8_t(1u << plane); }
+constexpr uint8_t kColourBits = PlaneBit(1) | PlaneBit(2) | PlaneBit(3);
+
+// The chunk's own memory, committed (or, when stale, cleared) on first use in the sheet.
+// A mirrored chunk has none yet; this gives it its own, which the caller fills.
+uint8_t* CommitOwnChunk(JobState& job, int plane, uint32_t chunk) {
+  PlaneDescriptor& desc = job.Planes[plane];
+  if (!desc.Region) return nullptr;
+  if (desc.ChunkAddress[chunk]) return desc.ChunkAddress[chunk];
+  const uint32_t chunkSize = job.Planes[0].ChunkSize;
+  uint8_t* address = desc.Region + std::size_t(chunk) * chunkSize;
+  if (job.StaleChunks[plane][chunk]) {
+    std::memset(address, 0, chunkSize);
+    job.StaleChunks[plane][chunk] = 0;
+  } else if (!platform::CommitRange(address, chunkSize)) {
+    // A fresh range reads as zero when first committed: no clearing needed. The sheet is
+    // still sent, but its end reports the drawing it lost (no memory).
+    job.SheetDrawingLost = 1;
+    return nullptr;
+  }
+  desc.Committed[chunk] = 1;
+  desc.ChunkAddress[chunk] = address;
+  return address;
+}
+
+// Gives the mirrored colour chunks named by `planes` their own memory, holding the black
+// chunk's dots. False when memory cannot be had; those chunks then stay copies of black.
+bool Unmirror(JobState& job, uint32_t chunk, uint8_t planes) {
+  const uint8_t* black = job.Planes[0].ChunkAddress[chunk];
+  const uint32_t chunkSize = job.Planes[0].ChunkSize;
+  for (int p = 1; p < kPlaneCount; ++p) {
+    if (!(job.MirroredChunks[chunk] & planes & PlaneBit(p))) continue;
+    uint8_t* own = CommitOwnChunk(job, p, chunk);
+    if (!own) return false;
+    if (black) std::memcpy(own, black, chunkSize);
+    job.MirroredChunks[chunk] &= uint8_t(~PlaneBit(p));
+  }
+  return true;
+}
+
+bool ChunkInStore(const JobState& job, int plane, uint32_t chunk) {
+  return !job.SheetUnusable && plane >= 0 && plane < PlaneCount(job) &&
+         chunk < SheetChunkCount(job) && chunk < uint32_t(kMaxChunks);
+}
+
+// Rows of a plane are reached from its region's start whichever chunk holds them: the chunks
+// of a plane lie one after the other there.
+uint8_t* RowAddress(const JobState& job, int plane, uint32_t row) {
+  uint8_t* base = job.Planes[plane].Region;
+  return base ? base + std::size_t(row) * job.BytesPerRow : nullptr;
+}
+
+bool MirrorColourChunks(JobState& job, uint32_t first, uint32_t last) {
+  if (job.BlackCopiesRefused || IsMono(job) || job.PosterTiles || first > last ||
+      !ChunkInStore(job, 0, last) || uint32_t(job.RowsPerChunk) * job.BytesPerRow <= 4)
+    return false;
+  for (int p = 1; p < kPlaneCount; ++p)
+    if (!job.Planes[p].Region) return false;
+  for (uint32_t k = first; k <= last; ++k) {
+    if (job.MirroredChunks[k] == kColourBits) continue;
+    if (job.MirroredChunks[k] || job.Planes[0].Committed[k]) return false;
+    for (int p = 1; p < kPlaneCount; ++p)
+      if (job.Planes[p].Committed[k]) return false;
+  }
+  for (uint32_t k = first; k <= last; ++k) {
+    if (job.MirroredChunks[k] == kColourBits) continue;
+    if (!CommitOwnChunk(job, 0, k)) return false;  // nothing mirrored yet for this chunk
+    for (int p = 1; p < kPlaneCount; ++p) job.Planes[p].Committed[k] = 1;
+    job.MirroredChunks[k] = kColourBits;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t SheetChunkCount(const JobState& job) {
+  return job.RowsPerChunk ? (uint32_t(job.RowsPerPage) + job.RowsPerChunk - 1) / job.RowsPerChunk
+                          : 0;
+}
+
+uint8_t* CommitChunk(JobState& job, int plane, uint32_t chunk) {
+  if (!ChunkInStore(job, plane, chunk)) return nullptr;
+  // Whatever draws into black alone, or into one colour plane, ends that plane's copy of
+  // black first; a chunk whose copies cannot be given memory is not drawn at all, so the
+  // copies stay true.
+  if (job.MirroredChunks[chunk]) {
+    const uint8_t planes = plane == 0 ? kColourBits : PlaneBit(plane);
+    if (!Unmirror(job, chunk, planes)) return nullptr;
+  }
+  return CommitOwnChunk(job, plane, chunk);
+}
+
+uint8_t* OpenPlaneRows(JobState& job, int plane, uint32_t first, uint32_t last) {
+  if (job.RowsPerChunk == 0 || first > last) return nullptr;
+  for (uint32_t chunk = first / job.RowsPerChunk; chunk <= last / job.RowsPerChunk; ++chunk)
+    if (!CommitChunk(job, plane, chunk)) return nullptr;
+  return RowAddress(job, plane, first);
+}
+
+uint8_t* OpenRowsForAllPlanes(JobState& job, uint32_t first, uint32_t last) {
+  if (job.RowsPerChunk == 0 || first > last) return nullptr;
+  if (!MirrorColourChunks(job, first / job.RowsPerChunk, last / job.RowsPerChunk)) return nullptr;
+  return RowAddress(job, 0, first);
+}
+
+const uint8_t* ChunkDots(const JobState& job, int plane, uint32_t chunk) {
+  if (plane < 0 || plane >= kPlaneCount || chunk >= uint32_t(kMaxChunks)) return nullptr;
+  if (job.MirroredChunks[chunk] & PlaneBit(plane)) return job.Planes[0].ChunkAddress[chunk];
+  return job.Planes[plane].ChunkAddress[chunk];
+}
+
+uint8_t* OwnChunkDots(JobState& job, int plane, uint32_t chunk) {
+  if (plane < 0 || plane >= kPlaneCount || chunk >= uint32_t(kMaxChunks)) return nullptr;
+  const PlaneDescriptor& desc = job.Planes[plane];
+  return desc.Committed[chunk] ? desc.ChunkAddress[chunk] : nullptr;
+}
+
+bool ColourPlanesTouched(const JobState& job) {
+  for (int p = 1; p < PlaneCount(job); ++p)
+    for (int k = 0; k < kMaxChunks; ++k)
+      if (job.Planes[p].Committed[k]) return true;
+  return false;
+}
+
+void AllowMirroredChunks(JobState& job, bool allowed) { job.BlackCopiesRefused = allowed ? 0 : 1; }
+
+}  // namespace tarn5

@@ -1,0 +1,51 @@
+// The one way into the planes of the current sheet. Writers ask it for the rows they draw
+// into: it commits the chunks those rows lie in and keeps the colour planes' copies of black
+// true. Readers ask it for a chunk's dots. Nothing else touches the chunks' memory.
+//
+// A colour chunk may be held as a copy of the black chunk, without memory of its own, while it
+// has received exactly what black received since both were untouched; every write that would
+// make it differ ends the copy first, and every read of it reads black.
+#pragma once
+
+#include <cstdint>
+
+#include "include/job_state.h"
+
+namespace tarn5 {
+
+// Chunks per plane of the current sheet's geometry.
+uint32_t SheetChunkCount(const JobState& job);
+
+// Address of chunk `chunk` of `plane`, committed and zeroed on first use, its copy of black
+// ended first. Null when the sheet has no usable store or the chunk is outside it, or the
+// memory cannot be had: the caller then draws nothing into it.
+uint8_t* CommitChunk(JobState& job, int plane, uint32_t chunk);
+
+// Rows first to last of `plane` for drawing: their chunks committed, the address of row
+// `first`, rows `PlaneStride` bytes apart. Null, with nothing to be drawn into the plane, when
+// a chunk cannot be had.
+uint8_t* OpenPlaneRows(JobState& job, int plane, uint32_t first, uint32_t last);
+inline uint16_t PlaneStride(const JobState& job) { return job.BytesPerRow; }
+
+// For a block that every plane receives alike (the same raster operation, whose result does
+// not depend on the tile), rows first to last: when each of their chunks is either untouched
+// in all four planes or already held with its colour chunks as copies of black, the colour
+// chunks become (or stay) copies and the black plane's rows are opened as OpenPlaneRows opens
+// them; the caller then draws the black plane alone. Null when the block must be drawn plane
+// by plane.
+uint8_t* OpenRowsForAllPlanes(JobState& job, uint32_t first, uint32_t last);
+
+// The dots of a chunk for reading: its own memory, the black chunk's while it is a copy of
+// black, or null when it is not committed.
+const uint8_t* ChunkDots(const JobState& job, int plane, uint32_t chunk);
+// A chunk's own memory, which the emission may change in place (the knock-out); null when it
+// is not committed or is held as a copy of black.
+uint8_t* OwnChunkDots(JobState& job, int plane, uint32_t chunk);
+// Whether any colour plane has a committed chunk (its own or a copy of black).
+bool ColourPlanesTouched(const JobState& job);
+
+// Tests turn the copies off for a job to compare its printer stream with the plane-by-plane
+// drawing.
+void AllowMirroredChunks(JobState& job, bool allowed);
+
+}  // namespace tarn5
