@@ -1,24 +1,24 @@
 #include "entry/entry_support.h"
+#include "entry/job_lifecycle.h"
 #include "include/tarn5um.h"
-#include "modes/job_modes.h"
-#include "modes/side_files.h"
-#include "page/plane_store.h"
+#include "modes/mode_hooks.h"
 #include "spool/spool_output.h"
 #include "stream/pjl.h"
 
 using namespace tarn5;
 
 extern "C" uintptr_t DrvFBEndDoc(uintptr_t handle, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
-                                 uintptr_t) {
-  JobState* job = EnterJob(handle);
+                                 uintptr_t) noexcept {
+  EntryCall call(handle);
+  JobState* job = call.Job();
   if (!job) return 0;
 
   // Create jobs record and print nothing, so they send no port request either.
-  if (job->WatermarkMode == 1 || job->OverlayMode == 1) {
-    CloseCreateFile();
-    uint16_t result = ReleaseJobResources();
-    ReleaseJobState();
-    return result;
+  if (IsCreateJob(*job)) {
+    ModesEndCreateJob(*job);
+    const uint16_t result = ReleaseJobResources();
+    FinishJob(call, false);
+    return call.Finish(result);
   }
 
   uint16_t result = 1;
@@ -26,25 +26,12 @@ extern "C" uintptr_t DrvFBEndDoc(uintptr_t handle, uintptr_t, uintptr_t, uintptr
     if (!IsRecordingJob(*job)) result = ClosePage(0, 0, true);
     job->PagesOnSheet = 0;
   }
-  bool twoPass = false;
-  if (job->ManualDuplexMode) {
-    result = ManualDuplexEndJob();
-    twoPass = true;
-  }
-  if (job->PageOrderMode) result = PageOrderEndJob();
-  if (job->BookletMode == 1) {
-    BookletEndJob();
-    twoPass = true;
-  } else if (!twoPass && result) {
-    WriteJobTrailer();
-  }
+  const EndDocWork work = ModesEndDoc(*job, result, JobSteps{&ClosePage});
+  if (!work.twoPass && work.result) WriteJobTrailer();
 
   result = ReleaseJobResources();
   SpoolFlush();
-  if (twoPass) SpoolEndDocument();
-  CloseSideFiles();
-  ReleaseJobState();
-  PortRelease(kPortParallel);
-  PortRelease(kPortUsb);
-  return result;
+  if (work.twoPass) SpoolEndDocument();
+  FinishJob(call, true);
+  return call.Finish(result);
 }

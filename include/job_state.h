@@ -4,9 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
 #include "include/pattern_tile.h"
+#include "include/tarn5um.h"
 
 namespace tarn5 {
 
@@ -206,6 +205,11 @@ struct JobState {
   // since both were untouched, so it is held as that chunk, without memory of its own, until
   // something draws into it differently.
   uint8_t MirroredChunks[kMaxChunks];
+  // The job's last refusal or failure, for Tarn5LastFailure.
+  Tarn5Failure LastFailure;
+  // The live-job list: the next live job, and whether a call is serving this one now.
+  JobState* NextLive;
+  uint8_t InCall;
 };
 
 // The job being served on this thread. Set by every entry point from its first argument.

@@ -10,8 +10,6 @@ uint16_t StartSheet(const uint8_t* settings);
 // Address of chunk `chunk` of `plane`, committed and zeroed on first use.
 // Null when the sheet has no usable store or the chunk is outside it: the caller draws nothing.
 uint8_t* CommitChunk(int plane, uint32_t chunk);
-// Interprets what is left of the logical page; with emit, sends and releases the sheet. Returns 1.
-uint16_t ClosePage(int16_t rowOrigin, int16_t columnOrigin, bool emit);
 // The dots of a chunk for reading: its own memory, the black chunk's while it is a copy of
 // black, or null when it is not committed.
 const uint8_t* ChunkDots(int plane, uint32_t chunk);
@@ -28,7 +26,5 @@ void AllowMirroredChunks(bool allowed);
 void RetirePlanes();
 // Decommits every chunk that holds memory and releases every plane's range.
 void ReleasePlanes();
-uint16_t ReleaseJobResources();
-uint16_t ReleaseAbortedJob();
 
 }  // namespace tarn5

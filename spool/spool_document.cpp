@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "include/job_failure.h"
 #include "include/job_state.h"
 #include "platform/spooler.h"
 #include "spool/spool_output.h"
@@ -56,7 +57,9 @@ uint16_t SpoolStartDocument() {
 
 uint16_t SpoolEndDocument() {
   SpoolOutput& spool = Job().Spool;
-  if (spool.PrinterHandle != nullptr) platform::EndDocPrinter(spool.PrinterHandle);
+  // The result stays 1; a document that did not end cleanly keeps its reason for the host.
+  if (spool.PrinterHandle != nullptr && !platform::EndDocPrinter(spool.PrinterHandle))
+    NoteFailure(TARN5_FAILURE_OUTPUT_CLOSE);
   return 1;
 }
 

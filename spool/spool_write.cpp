@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "include/job_failure.h"
 #include "include/job_state.h"
 #include "platform/spooler.h"
 #include "spool/spool_output.h"
@@ -30,6 +31,7 @@ void ShutDownChannel(SpoolOutput& spool) {
 bool WriteToSpooler(SpoolOutput& spool, const uint8_t* bytes, uint32_t length) {
   if (spool.PrinterHandle == nullptr ||
       !platform::WritePrinter(spool.PrinterHandle, bytes, length, &spool.Written)) {
+    NoteFailure(TARN5_FAILURE_SPOOLER_WRITE, 0, length);
     ShutDownChannel(spool);
     return false;
   }
