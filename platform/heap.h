@@ -27,6 +27,20 @@ class HeapBlock {
       : block_(static_cast<T*>(AllocZeroed(count * sizeof(T)))), count_(block_ ? count : 0) {}
   HeapBlock(const HeapBlock&) = delete;
   HeapBlock& operator=(const HeapBlock&) = delete;
+  HeapBlock(HeapBlock&& other) noexcept : block_(other.block_), count_(other.count_) {
+    other.block_ = nullptr;
+    other.count_ = 0;
+  }
+  HeapBlock& operator=(HeapBlock&& other) noexcept {
+    if (this != &other) {
+      FreeBlock(block_);
+      block_ = other.block_;
+      count_ = other.count_;
+      other.block_ = nullptr;
+      other.count_ = 0;
+    }
+    return *this;
+  }
   ~HeapBlock() { FreeBlock(block_); }
   T* get() const noexcept { return block_; }
   std::size_t size() const noexcept { return count_; }

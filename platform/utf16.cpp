@@ -129,7 +129,55 @@ std::size_t CopyUtf16(std::u16string_view text, std::span<char16_t> out) {
 }
 
 std::size_t CopyUtf8ToUtf16(std::string_view text, std::span<char16_t> out) {
-  return CopyUtf16(Utf8ToUtf16(text), out);
+  if (out.empty()) return 0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = DecodeUtf8(text, i);
+    const std::size_t units = c >= 0x10000 ? 2 : 1;
+    if (n + units > out.size() - 1) break;
+    if (units == 2) {
+      out[n++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+      out[n++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out[n++] = char16_t(c);
+    }
+  }
+  out[n] = 0;
+  return n;
+}
+
+bool Utf16ToUtf8Into(std::u16string_view text, std::span<char> out, std::size_t* length) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = DecodeUtf16(text, i);
+    char bytes[4];
+    std::size_t k = 0;
+    if (c < 0x80) {
+      bytes[k++] = char(c);
+    } else if (c < 0x800) {
+      bytes[k++] = char(0xC0 | (c >> 6));
+      bytes[k++] = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      bytes[k++] = char(0xE0 | (c >> 12));
+      bytes[k++] = char(0x80 | ((c >> 6) & 0x3F));
+      bytes[k++] = char(0x80 | (c & 0x3F));
+    } else {
+      bytes[k++] = char(0xF0 | (c >> 18));
+      bytes[k++] = char(0x80 | ((c >> 12) & 0x3F));
+      bytes[k++] = char(0x80 | ((c >> 6) & 0x3F));
+      bytes[k++] = char(0x80 | (c & 0x3F));
+    }
+    if (n + k + 1 > out.size()) {
+      if (!out.empty()) out[0] = 0;
+      if (length != nullptr) *length = 0;
+      return false;
+    }
+    for (std::size_t b = 0; b < k; ++b) out[n++] = bytes[b];
+  }
+  if (out.empty()) return false;
+  out[n] = 0;
+  if (length != nullptr) *length = n;
+  return true;
 }
 
 }  // namespace tarn5::platform

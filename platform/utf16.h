@@ -17,7 +17,13 @@ inline constexpr char16_t kReplacementCharacter = 0xFFFD;
 // `maxUnits` when there is no zero among them. Null gives 0.
 std::size_t BoundedLength(const char16_t* text, std::size_t maxUnits);
 
-// The whole view, zeros included.
+// Into a fixed buffer, terminated: false (and an empty buffer) when the whole text does not
+// fit. *length (may be null) receives the bytes written, terminator not counted. Allocates
+// nothing, for the module's own paths.
+bool Utf16ToUtf8Into(std::u16string_view text, std::span<char> out, std::size_t* length);
+
+// The whole view, zeros included. These two allocate; the module itself uses the forms into
+// fixed buffers, the tools these.
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 
