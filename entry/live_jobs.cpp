@@ -1,13 +1,13 @@
 #include "entry/live_jobs.h"
 
-#include <mutex>
+#include "platform/mutex.h"
 
 #include "include/job_failure.h"
 
 namespace tarn5 {
 namespace {
 
-std::mutex gLiveMutex;
+platform::Mutex gLiveMutex;
 // Few jobs live at once: a list threaded through the job blocks needs no memory of its own.
 JobState* gLiveJobs = nullptr;
 
@@ -21,14 +21,14 @@ JobState* Find(uintptr_t handle) {
 }  // namespace
 
 void AddLiveJob(JobState* job) noexcept {
-  std::lock_guard lock(gLiveMutex);
+  platform::MutexLock lock(gLiveMutex);
   job->InCall = 1;
   job->NextLive = gLiveJobs;
   gLiveJobs = job;
 }
 
 void RemoveLiveJob(JobState* job) noexcept {
-  std::lock_guard lock(gLiveMutex);
+  platform::MutexLock lock(gLiveMutex);
   for (JobState** link = &gLiveJobs; *link; link = &(*link)->NextLive) {
     if (*link == job) {
       *link = job->NextLive;
@@ -41,7 +41,7 @@ void RemoveLiveJob(JobState* job) noexcept {
 JobState* ClaimLiveJob(uintptr_t handle) noexcept {
   uint32_t reason = TARN5_FAILURE_NOT_A_JOB;
   {
-    std::lock_guard lock(gLiveMutex);
+    platform::MutexLock lock(gLiveMutex);
     if (JobState* job = Find(handle)) {
       if (!job->InCall) {
         job->InCall = 1;
@@ -55,12 +55,12 @@ JobState* ClaimLiveJob(uintptr_t handle) noexcept {
 }
 
 void UnclaimLiveJob(JobState* job) noexcept {
-  std::lock_guard lock(gLiveMutex);
+  platform::MutexLock lock(gLiveMutex);
   job->InCall = 0;
 }
 
 bool ReadLiveJobFailure(uintptr_t handle, Tarn5Failure* failure) noexcept {
-  std::lock_guard lock(gLiveMutex);
+  platform::MutexLock lock(gLiveMutex);
   const JobState* job = Find(handle);
   // A job in a call is being written to; the calling thread's copy is the one to read then.
   if (!job || (job->InCall && job != CurrentJob)) return false;

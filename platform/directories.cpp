@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include "platform/mutex.h"
 
 #include "platform/system_calls.h"
 #include "platform/utf16.h"
@@ -20,7 +20,7 @@ namespace {
 // allocate (a host's call must not fail on memory half-way).
 using Utf8Path = char[PATH_MAX];
 
-std::mutex gMutex;
+Mutex gMutex;
 bool gResolved = false;  // gDirectory holds the answer (an empty one: no usable directory)
 DirectoryPath gDirectory;
 
@@ -120,7 +120,7 @@ DirectoryPath ResolveDefault() {
 }
 
 DirectoryPath Current() {
-  std::lock_guard lock(gMutex);
+  MutexLock lock(gMutex);
   if (!gResolved) {
     gDirectory = ResolveDefault();
     gResolved = true;
@@ -164,7 +164,7 @@ uint32_t GetDriverDirectory(std::span<char16_t> buffer) {
 }
 
 void SetSystemDirectory(const char* path) {
-  std::lock_guard lock(gMutex);
+  MutexLock lock(gMutex);
   if (path == nullptr || path[0] == 0) {
     gResolved = false;  // resolved again on next use
     return;

@@ -20,6 +20,13 @@ namespace {
 constexpr std::size_t kMaxIniBytes = 4u << 20;
 constexpr std::size_t kMaxNameUnits = 32767;
 
+// A part of a view, clamped to it (string_view::substr throws past the end).
+template <typename View>
+View Part(View s, std::size_t at, std::size_t n = View::npos) {
+  if (at > s.size()) at = s.size();
+  return View(s.data() + at, n < s.size() - at ? n : s.size() - at);
+}
+
 bool IsBlank(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f';
 }
@@ -77,7 +84,7 @@ bool Decode(const uint8_t* b, std::size_t size, HeapBlock<char16_t>& out, std::s
           little ? char16_t(b[i] | b[i + 1] << 8) : char16_t(b[i] << 8 | b[i + 1]);
   } else {
     std::string_view utf8(reinterpret_cast<const char*>(b), size);
-    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+    if (Part(utf8, 0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
     units = CopyUtf8ToUtf16(utf8, std::span<char16_t>(text.get(), size + 1));
   }
   out = std::move(text);
@@ -90,7 +97,7 @@ bool FindValue(std::u16string_view text, std::u16string_view section, std::u16st
   while (!text.empty()) {
     std::size_t end = text.find_first_of(u"\r\n");
     if (end == std::u16string_view::npos) end = text.size();
-    const std::u16string_view line = Trim(text.substr(0, end));
+    const std::u16string_view line = Trim(Part(text, 0, end));
     text.remove_prefix(end < text.size() ? end + 1 : end);
 
     if (line.empty() || line.front() == u';') continue;
@@ -99,17 +106,17 @@ bool FindValue(std::u16string_view text, std::u16string_view section, std::u16st
       if (close == std::u16string_view::npos) continue;
       // Only the first section of the name is searched.
       if (inSection) return false;
-      inSection = SameName(Trim(line.substr(1, close - 1)), section);
+      inSection = SameName(Trim(Part(line, 1, close - 1)), section);
       continue;
     }
     if (!inSection) continue;
     const std::size_t equals = line.find(u'=');
     if (equals == std::u16string_view::npos) continue;
-    if (!SameName(Trim(line.substr(0, equals)), key)) continue;
-    value = Trim(line.substr(equals + 1));
+    if (!SameName(Trim(Part(line, 0, equals)), key)) continue;
+    value = Trim(Part(line, equals + 1));
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
         value.back() == value.front())
-      value = value.substr(1, value.size() - 2);
+      value = Part(value, 1, value.size() - 2);
     return true;
   }
   return false;
