@@ -16,7 +16,7 @@ TARN5_API const char* Tarn5FailureText(uint32_t reason) noexcept {
   switch (reason) {
     case TARN5_FAILURE_NONE: return "no failure";
     case TARN5_FAILURE_PORT_IN_USE: return "the printer port is in use";
-    case TARN5_FAILURE_SETTINGS_UNUSABLE: return "the settings ask for a sheet too large to hold";
+    case TARN5_FAILURE_SETTINGS_UNUSABLE: return "the settings ask for a sheet that cannot be held";
     case TARN5_FAILURE_NO_MEMORY: return "out of memory";
     case TARN5_FAILURE_SPOOLER_WRITE: return "the spooler refused a write";
     case TARN5_FAILURE_OUTPUT_CLOSE: return "the output could not be closed cleanly";

@@ -124,8 +124,9 @@ typedef struct Tarn5Failure {
   uint32_t value;  /* the value at fault, as the reason says */
 } Tarn5Failure;
 
-/* The last failure of `job` when it is a live job, otherwise (0, or a handle that is not a job)
- * the calling thread's. Returns its reason and fills *failure when it is not null. */
+/* The last failure of `job` when it is a live job, otherwise (0, a handle that is not a job, or
+ * a job in a call on another thread) the calling thread's. Returns its reason and fills
+ * *failure when it is not null. */
 TARN5_API uint32_t Tarn5LastFailure(uintptr_t job, Tarn5Failure* failure) TARN5_NOEXCEPT;
 /* A short English phrase for a reason ("the printer port is in use"); never null. */
 TARN5_API const char* Tarn5FailureText(uint32_t reason) TARN5_NOEXCEPT;
