@@ -51,11 +51,4 @@ void PortRelease(uint8_t kind);
 // the field at fault.
 bool SettingsUsable(const uint8_t* settings);
 
-inline bool IsCreateJob(const JobState& job) {
-  return job.OverlayMode == 1 || job.WatermarkMode == 1;
-}
-inline bool IsRecordingJob(const JobState& job) {
-  return job.BookletMode != 0 || job.ManualDuplexMode != 0 || job.PageOrderMode != 0;
-}
-
 }  // namespace tarn5

@@ -5,14 +5,6 @@
 #include "modes/side_files.h"
 
 namespace tarn5 {
-namespace {
-
-bool Recording(const JobState& job) {
-  return job.BookletMode != 0 || job.ManualDuplexMode != 0 || job.PageOrderMode != 0;
-}
-
-}  // namespace
-
 void ModesStartDoc(JobState& job) {
   if (job.OverlayMode == 1) {
     StartOverlayCreation();
@@ -54,13 +46,13 @@ bool ModesTakeBlock(JobState&, std::span<const uint8_t> block, uint32_t tag, uin
 }
 
 bool ModesKeepPage(JobState& job, uint32_t pageNumber) {
-  if (job.OverlayMode != 1 && job.WatermarkMode != 1) return false;
+  if (!IsCreateJob(job)) return false;
   RecordPageSlot(pageNumber);
   return true;
 }
 
 bool ModesFinishPage(JobState& job, uint32_t pageNumber) {
-  if (Recording(job)) {
+  if (IsRecordingJob(job)) {
     RecordPageSlot(pageNumber);
     return true;
   }

@@ -19,6 +19,16 @@
 
 namespace tarn5 {
 
+// A job that records an overlay or a watermark and prints nothing.
+inline bool IsCreateJob(const JobState& job) {
+  return job.OverlayMode == 1 || job.WatermarkMode == 1;
+}
+// A job whose pages are recorded and printed only at its end (booklet, manual duplex, side
+// order).
+inline bool IsRecordingJob(const JobState& job) {
+  return job.BookletMode != 0 || job.ManualDuplexMode != 0 || job.PageOrderMode != 0;
+}
+
 // The steps of the job's life that the modes' end-of-job work prints with, handed down by the
 // entry point so that modes/ stays below entry/.
 struct JobSteps {
