@@ -6,7 +6,6 @@
 #include "include/job_failure.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
-#include "modes/job_modes.h"
 #include "modes/mode_hooks.h"
 #include "page/page_layout.h"
 #include "platform/heap.h"
@@ -83,18 +82,7 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
   }
   if (!SettingsUsable(settings)) return 0;
 
-  // The overlay mode is decided here and written back into the caller's record.
-  char16_t overlayName[settings::OverlayNameUnits];
-  ReadWide(settings, settings::OverlayName, settings::OverlayNameUnits, overlayName,
-           settings::OverlayNameUnits);
-  uint32_t overlayMode = 0;
-  if (overlayName[0]) {
-    if (OverlayFileExists(overlayName))
-      overlayMode = 2;
-    else if (ReadU32(settings, settings::OverlayMode))
-      overlayMode = 1;
-  }
-  WriteU32(settings, settings::OverlayMode, overlayMode);
+  const uint32_t overlayMode = ModesDecideOverlay(settings);
   if (!ModesBuilt(settings, overlayMode)) return 0;
 
   JobState* job = MakeJobState();

@@ -5,6 +5,21 @@
 #include "modes/side_files.h"
 
 namespace tarn5 {
+uint32_t ModesDecideOverlay(uint8_t* settings) {
+  char16_t overlayName[settings::OverlayNameUnits];
+  ReadWide(settings, settings::OverlayName, settings::OverlayNameUnits, overlayName,
+           settings::OverlayNameUnits);
+  uint32_t overlayMode = 0;
+  if (overlayName[0]) {
+    if (OverlayFileExists(overlayName))
+      overlayMode = 2;
+    else if (ReadU32(settings, settings::OverlayMode))
+      overlayMode = 1;
+  }
+  WriteU32(settings, settings::OverlayMode, overlayMode);
+  return overlayMode;
+}
+
 void ModesStartDoc(JobState& job) {
   if (job.OverlayMode == 1) {
     StartOverlayCreation();

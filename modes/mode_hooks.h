@@ -1,7 +1,8 @@
 // The job modes' part in each entry point. The entry points call these at fixed moments, in
 // the order the job's life gives them; what a mode does at each moment lives in modes/.
 //
-//   start-doc   ModesBuilt (before anything is made), ModesStartDoc (after the settings are
+//   start-doc   ModesDecideOverlay and ModesBuilt (before anything is made), ModesStartDoc (after
+//   the settings are
 //               taken over, before the first page is placed)
 //   start-page  ModesStartPage (after the sheet is set up)
 //   each block  ModesTakeBlock (before the accumulator)
@@ -34,6 +35,10 @@ inline bool IsRecordingJob(const JobState& job) {
 struct JobSteps {
   uint16_t (*closePage)(int16_t rowOrigin, int16_t columnOrigin, bool emit);
 };
+
+// Start-doc, first: the overlay mode (0 none, 1 create, 2 use) from the overlay name and the
+// caller's wish, written back into the caller's record.
+uint32_t ModesDecideOverlay(uint8_t* settings);
 
 // 1 when every mode the settings ask for can be printed; otherwise 0, with the reason
 // TARN5_FAILURE_MODE_NOT_BUILT naming the settings field and its value. `overlayMode` is the
