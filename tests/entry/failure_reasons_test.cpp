@@ -147,6 +147,26 @@ TEST(Reasons, ModesThatPrintRunThrough) {
   }
 }
 
+TEST(Reasons, AnUpdateAskingForAModeNotBuiltIsRefusedAndTheJobGoesOn) {
+  RecordingSpooler spooler;
+  Settings s = PlainSettings();
+  const uintptr_t job = Start(spooler, s);
+  ASSERT_NE(job, 0u);
+  Settings booklet = s;
+  Set32(booklet, settings::Resolution, 300);  // incompatible: a new set-up would take the modes
+  Set32(booklet, settings::BookletMode, 1);
+  EXPECT_EQ(DrvFBUpdatePInfo(job, 0, 0, 0, 0, Addr(booklet.data())), 0u);
+  const Tarn5Failure f = LastFailure(job);
+  EXPECT_EQ(f.reason, uint32_t(TARN5_FAILURE_MODE_NOT_BUILT));
+  EXPECT_EQ(f.field, settings::BookletMode);
+  EXPECT_EQ(reinterpret_cast<JobState*>(job)->BookletMode, 0);
+  EXPECT_EQ(reinterpret_cast<JobState*>(job)->Resolution, 600);
+  EXPECT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, Addr(s.data())), 1u);
+  EXPECT_EQ(DrvFBEndPage(job, 1, 0, 0, 0, 0), 1u);
+  EXPECT_EQ(DrvFBEndDoc(job, 0, 0, 0, 0, 0), 1u);
+  EXPECT_NE(spooler.StreamText().find("$PJL PRINT 4\r\n"), std::string::npos);
+}
+
 TEST(Reasons, MissingArgumentsAndTheirPositions) {
   RecordingSpooler spooler;
   Settings s = PlainSettings();
@@ -369,6 +389,15 @@ TEST(AllocationFailure, EachAllocationFailingInTurnEndsWithAZeroAndItsReason) {
           check(DrvFBWritePrinter(job, dl.list.size(), 0, 0, 0, Addr(dl.list.data())),
                 "DrvFBWritePrinter");
         if (!failed) check(DrvFBEndPage(job, 1, 0, 0, 0, 0), "DrvFBEndPage");
+        // A new set-up between pages: another display-list buffer and another set of tiles.
+        Settings coarser = s;
+        Set32(coarser, settings::Resolution, 300);
+        if (!failed)
+          check(DrvFBUpdatePInfo(job, 0, 0, 0, 0, Addr(coarser.data())), "DrvFBUpdatePInfo");
+        if (!failed) check(DrvFBStartPage(job, 0, 0, 0, 0, Addr(coarser.data())), "page 2");
+        if (!failed)
+          check(DrvFBWritePrinter(job, dl.list.size(), 0, 0, 0, Addr(dl.list.data())), "page 2");
+        if (!failed) check(DrvFBEndPage(job, 2, 0, 0, 0, 0), "page 2");
         // A failed job is released as a front end would; an ended one is gone either way.
         check(failed ? DrvFBAbort(job, 0, 0, 0, 0, 0) : DrvFBEndDoc(job, 0, 0, 0, 0, 0),
               "the job's end");
