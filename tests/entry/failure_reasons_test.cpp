@@ -122,7 +122,9 @@ TEST(Reasons, EveryRefusedStartDocKeepsItsReasonForTheThread) {
     EXPECT_EQ(f.value, r.value) << r.what;
     EXPECT_TRUE(spooler.calls.empty()) << r.what;
     // Only a port refusal asks the port device anything.
-    if (r.reason != TARN5_FAILURE_PORT_IN_USE) EXPECT_TRUE(port.requests.empty()) << r.what;
+    if (r.reason != TARN5_FAILURE_PORT_IN_USE) {
+      EXPECT_TRUE(port.requests.empty()) << r.what;
+    }
   }
 }
 

@@ -44,8 +44,10 @@ TEST(Heap, FailurePlans) {
     for (int i = 0; i < 4; ++i) {
       void* p = AllocZeroed(c.sizes[i]);
       EXPECT_EQ(p == nullptr, c.expectNull[i]) << c.name << " call " << i + 1;
-      if (!p) ++nulls;
-      if (!p) EXPECT_EQ(FailedAllocationsOnThisThread().lastBytes, c.sizes[i]) << c.name;
+      if (!p) {
+        ++nulls;
+        EXPECT_EQ(FailedAllocationsOnThisThread().lastBytes, c.sizes[i]) << c.name;
+      }
       FreeBlock(p);
     }
     EXPECT_EQ(failing.Calls(), 4u) << c.name;
