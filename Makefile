@@ -5,9 +5,10 @@ ASAN := build/asan
 FUZZB := build/fuzz
 BENCHB := build/bench
 TSAN := build/tsan
+NOEXC := build/no-exceptions
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build asan-build demo test test-release test-asan test-tsan fuzz fuzz-build fuzz-smoke bench clean
+.PHONY: all deps build asan-build demo test test-release test-asan test-tsan test-no-exceptions fuzz fuzz-build fuzz-smoke bench clean
 
 all: build
 
@@ -45,7 +46,16 @@ test-tsan: $(TSAN)/build.ninja
 	cmake --build $(TSAN) -j $(JOBS) --target test_threads
 	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS)
 
-test: test-release test-asan test-tsan fuzz-smoke
+# The library alone, built without exceptions: it must compile so, and throw nothing.
+$(NOEXC)/build.ninja: | deps
+	cmake -S . -B $(NOEXC) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN5_TESTS=OFF -DTARN5_TOOLS=OFF -DCMAKE_CXX_FLAGS=-fno-exceptions
+
+test-no-exceptions: deps $(NOEXC)/build.ninja
+	cmake --build $(NOEXC) -j $(JOBS) --target tarn5um
+	./scripts/check-no-throw.sh $(NOEXC)/libtarn5um.so
+	./scripts/check-exports.sh $(NOEXC)/libtarn5um.so
+
+test: test-release test-asan test-tsan test-no-exceptions fuzz-smoke
 
 $(FUZZB)/build.ninja: Makefile | deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON -DTARN5_FUZZ=ON -DTARN5_TESTS=OFF -DTARN5_WERROR=ON

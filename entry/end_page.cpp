@@ -1,28 +1,24 @@
 #include "entry/entry_support.h"
+#include "entry/job_lifecycle.h"
 #include "include/tarn5um.h"
-#include "modes/job_modes.h"
-#include "modes/side_files.h"
+#include "modes/mode_hooks.h"
 #include "page/page_layout.h"
-#include "page/plane_store.h"
 #include "spool/spool_output.h"
 
 using namespace tarn5;
 
 extern "C" uintptr_t DrvFBEndPage(uintptr_t handle, uintptr_t pageNumber, uintptr_t, uintptr_t,
-                                  uintptr_t, uintptr_t) {
-  JobState* job = EnterJob(handle);
+                                  uintptr_t, uintptr_t) noexcept {
+  EntryCall call(handle);
+  JobState* job = call.Job();
   if (!job) return 0;
   const uint32_t page = uint32_t(pageNumber);
-  if (IsCreateJob(*job)) {
-    RecordPageSlot(page);
-    return 1;
-  }
+  if (ModesKeepPage(*job, page)) return call.Finish(1);
   if (job->PageBorders) DrawPageBorders();
   ++job->PagesOnSheet;
 
   uint16_t result = 1;
-  if (!IsRecordingJob(*job)) {
-    if (job->WatermarkMode == 2 && (!job->WatermarkFirstPageOnly || page == 1)) AddWatermark();
+  if (!ModesFinishPage(*job, page)) {
     // At or past a full sheet: a sheet never holds more pages than it has places for,
     // also when the count per sheet shrank under pages already placed.
     if (job->PagesOnSheet >= job->PagesPerSheet) {
@@ -32,13 +28,14 @@ extern "C" uintptr_t DrvFBEndPage(uintptr_t handle, uintptr_t pageNumber, uintpt
     } else {
       result = ClosePage(job->RowOrigin, job->ColumnOrigin, false);
     }
-  } else {
-    RecordPageSlot(page);
   }
   PlacePage();
-  // This sheet, or one before it, cannot reach the printer. Reason: a failed spooler write.
+  // This sheet, or one before it, cannot reach the printer; the failed write noted why.
   if (SpoolShut()) result = 0;
-  // Some of this sheet's drawing had no memory to go to. Reason: no memory.
-  if (job->SheetDrawingLost) result = 0;
-  return result;
+  // Some of this sheet's drawing had no memory to go to.
+  if (job->SheetDrawingLost) {
+    NoteFailure(TARN5_FAILURE_NO_MEMORY);
+    result = 0;
+  }
+  return call.Finish(result);
 }

@@ -1,6 +1,8 @@
 // The host interface: printer handles and the module-wide settings a host makes before a job.
+#include <cerrno>
 #include <cstring>
 
+#include "include/job_failure.h"
 #include "include/tarn5um.h"
 #include "platform/directories.h"
 #include "platform/file_printer.h"
@@ -13,34 +15,42 @@ using tarn5::Printer;
 
 extern "C" {
 
-TARN5_API uintptr_t Tarn5OpenPrinter(const Tarn5Spooler* spooler) {
+TARN5_API uintptr_t Tarn5OpenPrinter(const Tarn5Spooler* spooler) noexcept {
   if (spooler == nullptr) return 0;
   auto* printer = static_cast<Printer*>(tarn5::platform::AllocZeroed(sizeof(Printer)));
-  if (printer == nullptr) return 0;
+  if (printer == nullptr) {
+    tarn5::NoteFailure(TARN5_FAILURE_NO_MEMORY, 0, uint32_t(sizeof(Printer)));
+    return 0;
+  }
   std::memcpy(&printer->Calls, spooler, sizeof(Tarn5Spooler));
   printer->Owned = nullptr;
   return reinterpret_cast<uintptr_t>(printer);
 }
 
-TARN5_API uintptr_t Tarn5OpenPrinterFile(const char* path) {
+TARN5_API uintptr_t Tarn5OpenPrinterFile(const char* path) noexcept {
   if (path == nullptr) return 0;
   return reinterpret_cast<uintptr_t>(tarn5::platform::CreateFilePrinter(path));
 }
 
-TARN5_API int Tarn5ClosePrinterHandle(uintptr_t printer) {
-  // Reason at the boundary: a failed close of the output (or a failed write to the file).
-  return tarn5::platform::DestroyPrinter(reinterpret_cast<Printer*>(printer)) ? 1 : 0;
+TARN5_API int Tarn5ClosePrinterHandle(uintptr_t printer) noexcept {
+  auto* p = reinterpret_cast<Printer*>(printer);
+  // The built-in file printer closes its file here: a late ENOSPC or EIO means the file on
+  // disk is not the stream the job wrote, and the host must be able to hear that.
+  errno = 0;
+  const bool done = tarn5::platform::DestroyPrinter(p);
+  if (!done && p != nullptr) tarn5::NoteFailure(TARN5_FAILURE_OUTPUT_CLOSE, 0, uint32_t(errno));
+  return done ? 1 : 0;
 }
 
-TARN5_API void Tarn5SetSystemDirectory(const char* path) {
+TARN5_API void Tarn5SetSystemDirectory(const char* path) noexcept {
   tarn5::platform::SetSystemDirectory(path);
 }
 
-TARN5_API void Tarn5SetPromptHandler(Tarn5PromptHandler handler, void* context) {
+TARN5_API void Tarn5SetPromptHandler(Tarn5PromptHandler handler, void* context) noexcept {
   tarn5::platform::SetPromptHandler({handler, handler ? context : nullptr});
 }
 
-TARN5_API void Tarn5SetPortDevice(Tarn5PortDevice device, void* context) {
+TARN5_API void Tarn5SetPortDevice(Tarn5PortDevice device, void* context) noexcept {
   tarn5::platform::SetPortDevice({device, device ? context : nullptr});
 }
 

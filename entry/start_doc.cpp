@@ -1,14 +1,13 @@
 #include <cstring>
-#include <new>
 
 #include "entry/entry_support.h"
+#include "entry/job_lifecycle.h"
 #include "entry/job_setup.h"
+#include "include/job_failure.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
-#include "modes/job_modes.h"
-#include "modes/side_files.h"
+#include "modes/mode_hooks.h"
 #include "page/page_layout.h"
-#include "page/plane_store.h"
 #include "platform/heap.h"
 #include "spool/spool_output.h"
 
@@ -29,56 +28,66 @@ bool Contains(const char16_t* text, const char16_t* part) {
 // The port named in the settings, checked with the port device: false when the device
 // refuses it (the port kind is then released again).
 bool PortAccepted(const char16_t* portName) {
-  if (Contains(portName, u"LPT") || Contains(portName, u"Lpt") || Contains(portName, u"lpt")) {
-    if (PortQuery(kPortParallel)) return true;
-    PortRelease(kPortParallel);
-    return false;
-  }
-  if (Contains(portName, u"USB") || Contains(portName, u"Usb") || Contains(portName, u"usb")) {
-    if (PortQuery(kPortUsb)) return true;
-    PortRelease(kPortUsb);
-    return false;
-  }
-  return true;
+  uint8_t kind = 0;
+  if (Contains(portName, u"LPT") || Contains(portName, u"Lpt") || Contains(portName, u"lpt"))
+    kind = kPortParallel;
+  else if (Contains(portName, u"USB") || Contains(portName, u"Usb") || Contains(portName, u"usb"))
+    kind = kPortUsb;
+  if (kind == 0 || PortQuery(kind)) return true;
+  PortRelease(kind);
+  NoteFailure(TARN5_FAILURE_PORT_IN_USE, uint32_t(settings::PortName), kind);
+  return false;
 }
 
-// Settings whose sheet the plane store cannot hold are refused before anything is made.
-bool SettingsUsable(const uint8_t* s) {
-  GeometryInputs in{ReadU8(s, settings::PaperIndex), ReadU16(s, settings::Resolution),
-                    ReadU16(s, settings::CustomWidth), ReadU16(s, settings::CustomHeight),
-                    ReadU16(s, settings::PosterTiles)};
-  return GeometryFits(in);
+GeometryInputs InputsOf(const uint8_t* s) {
+  return {ReadU8(s, settings::PaperIndex), ReadU16(s, settings::Resolution),
+          ReadU16(s, settings::CustomWidth), ReadU16(s, settings::CustomHeight),
+          ReadU16(s, settings::PosterTiles)};
 }
 
 }  // namespace
+
+// Settings whose sheet the plane store cannot hold are refused before anything is made; the
+// reason names the field that puts the sheet out of reach.
+bool SettingsUsable(const uint8_t* s) {
+  GeometryInputs in = InputsOf(s);
+  if (GeometryFits(in)) return true;
+  std::size_t field = settings::Resolution;
+  GeometryInputs without = in;
+  without.PosterTiles = 0;
+  if (in.PosterTiles && GeometryFits(without)) {
+    field = settings::PosterTiles;
+  } else if (in.PaperIndex == 14) {
+    GeometryInputs lowRows = without;
+    lowRows.CustomHeight = 1;
+    field = in.CustomWidth == 0 || !GeometryFits(lowRows) ? settings::CustomWidth
+                                                          : settings::CustomHeight;
+  }
+  NoteFailure(TARN5_FAILURE_SETTINGS_UNUSABLE, uint32_t(field), ReadU32(s, field));
+  return false;
+}
 
 }  // namespace tarn5
 
 using namespace tarn5;
 
 extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uintptr_t,
-                                   uintptr_t documentName, uintptr_t settingsAddress) {
+                                   uintptr_t documentName, uintptr_t settingsAddress) noexcept {
+  EntryCall call(0, true);
   auto* settings = reinterpret_cast<uint8_t*>(settingsAddress);
   const auto* name = reinterpret_cast<const char16_t*>(documentName);
-  if (!settings || !name || !SettingsUsable(settings)) return 0;
-
-  void* block = platform::AllocZeroed(sizeof(JobState));
-  if (!block) return 0;
-  JobState* job = new (block) JobState{};
-  CurrentJob = job;
-
-  // The overlay mode is decided here and written back into the caller's record.
-  char16_t overlayName[settings::OverlayNameUnits];
-  ReadWide(settings, settings::OverlayName, settings::OverlayNameUnits, overlayName,
-           settings::OverlayNameUnits);
-  uint32_t overlayMode = 0;
-  if (overlayName[0]) {
-    if (OverlayFileExists(overlayName))
-      overlayMode = 2;
-    else if (ReadU32(settings, settings::OverlayMode))
-      overlayMode = 1;
+  if (!settings || !name) {
+    NoteFailure(TARN5_FAILURE_BAD_ARGUMENT, settings ? 5 : 6);
+    return 0;
   }
-  WriteU32(settings, settings::OverlayMode, overlayMode);
+  if (!SettingsUsable(settings)) return 0;
+
+  const uint32_t overlayMode = ModesDecideOverlay(settings);
+  if (!ModesBuilt(settings, overlayMode)) return 0;
+
+  JobState* job = MakeJobState();
+  if (!job) return call.Finish(0);
+  call.Adopt(job);
 
   SpoolOutput& spool = job->Spool;
   const bool createJob = overlayMode == 1 || ReadU32(settings, settings::WatermarkMode) == 1;
@@ -93,7 +102,7 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
     if (!PortAccepted(spool.OutputFile)) {
       spool.PrinterHandle = nullptr;
       spool.Open = 0;
-      ReleaseJobState();
+      FinishJob(call, false);
       return 0;
     }
     portChecked = true;
@@ -102,35 +111,25 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
   spool.Buffered = 0;
   job->SettingsCopy = static_cast<uint8_t*>(platform::AllocZeroed(kSettingsSize));
   ReplaceSettingsCopy(settings);
-  if (!job->SettingsCopy || !TakeOverSettings(settings)) {
-    // Without its settings copy or its display-list buffer the job could not keep a page.
+  // Without its settings copy, its display-list buffer or any block of its set-up the job
+  // could not keep a page.
+  if (!job->SettingsCopy || !TakeOverSettings(settings) || call.MemoryRanOut()) {
     ReleaseJobResources();
-    ReleaseJobState();
-    if (portChecked) {
-      PortRelease(kPortParallel);
-      PortRelease(kPortUsb);
-    }
-    return 0;
+    FinishJob(call, portChecked);
+    return call.Finish(0);
   }
   job->JobHeaderPending = 1;
   job->AltPaperPending = 1;
   job->PagesOnSheet = 0;
 
-  if (job->OverlayMode == 1) {
-    StartOverlayCreation();
-  } else if (job->WatermarkMode == 1) {
-    StartWatermarkCreation();
-  } else {
-    if (job->OverlayMode == 2) PrepareOverlayUse();
-    if (job->ManualDuplexMode) OpenPageFile(PageFile::Duplex);
-    job->DuplexChain.PageCount = 0;
-    if (job->PageOrderMode) OpenPageFile(PageFile::Order);
-    job->OrderChain.PageCount = 0;
-    if (job->BookletMode == 1) OpenPageFile(PageFile::Booklet);
-    job->BookletChain.PageCount = 0;
-    PlacePage();
+  ModesStartDoc(*job);
+  if (!IsCreateJob(*job)) PlacePage();
+  if (call.MemoryRanOut()) {
+    ReleaseJobResources();
+    FinishJob(call, portChecked);
+    return call.Finish(0);
   }
   return reinterpret_cast<uintptr_t>(job);
 }
 
-extern "C" int DllMain(void*, uint32_t, void*) { return 1; }
+extern "C" int DllMain(void*, uint32_t, void*) noexcept { return 1; }

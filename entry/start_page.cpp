@@ -1,8 +1,9 @@
 #include "entry/entry_support.h"
+#include "entry/job_lifecycle.h"
+#include "include/job_failure.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
-#include "modes/job_modes.h"
-#include "modes/side_files.h"
+#include "modes/mode_hooks.h"
 #include "page/page_layout.h"
 #include "page/plane_store.h"
 #include "stream/pjl.h"
@@ -10,10 +11,15 @@
 using namespace tarn5;
 
 extern "C" uintptr_t DrvFBStartPage(uintptr_t handle, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
-                                    uintptr_t settingsAddress) {
-  JobState* job = EnterJob(handle);
+                                    uintptr_t settingsAddress) noexcept {
+  EntryCall call(handle);
+  JobState* job = call.Job();
+  if (!job) return 0;
   const auto* s = reinterpret_cast<const uint8_t*>(settingsAddress);
-  if (!job || !s) return 0;
+  if (!s) {
+    NoteFailure(TARN5_FAILURE_BAD_ARGUMENT, 6);
+    return 0;
+  }
 
   // The pages after the first may take their paper from the alternate fields; the switch
   // ends the PJL job that is open, so that the next sheet opens one with the new paper.
@@ -39,22 +45,10 @@ extern "C" uintptr_t DrvFBStartPage(uintptr_t handle, uintptr_t, uintptr_t, uint
   if (!job->PagesOnSheet || IsRecordingJob(*job)) {
     result = StartSheet(s);
     ReplaceSettingsCopy(s);
-    if (IsCreateJob(*job)) return result;
-    if (job->OverlayMode == 2) result = ReplayOverlay();
-    if (job->ManualDuplexMode) {
-      result = BeginPageBlock(PageFile::Duplex);
-      ++job->DuplexChain.PageCount;
-    }
-    if (job->PageOrderMode) {
-      result = BeginPageBlock(PageFile::Order);
-      ++job->OrderChain.PageCount;
-    }
-    if (job->BookletMode == 1) {
-      result = BeginPageBlock(PageFile::Booklet);
-      ++job->BookletChain.PageCount;
-    }
+    if (IsCreateJob(*job)) return call.Finish(result);
+    result = ModesStartPage(*job, result);
   }
   if (!job->PagesOnSheet) job->SheetOrientation = job->Orientation;
   PlacePage();
-  return result;
+  return call.Finish(result);
 }

@@ -1,7 +1,10 @@
 #include "entry/entry_support.h"
+#include "entry/job_lifecycle.h"
 #include "entry/job_setup.h"
+#include "include/job_failure.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
+#include "modes/mode_hooks.h"
 #include "page/page_layout.h"
 #include "page/plane_store.h"
 #include "platform/heap.h"
@@ -10,8 +13,9 @@
 using namespace tarn5;
 
 extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
-                                      uintptr_t settingsAddress) {
-  JobState* job = EnterJob(handle);
+                                      uintptr_t settingsAddress) noexcept {
+  EntryCall call(handle);
+  JobState* job = call.Job();
   if (!job) return 0;
   const auto* s = reinterpret_cast<const uint8_t*>(settingsAddress);
   if (!s) return 1;
@@ -31,17 +35,16 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
     job->Copies = ReadU16(s, settings::Copies);
     if (!job->PagesOnSheet) job->SheetOrientation = job->Orientation;
     PlacePage();
-    return 1;
+    return call.Finish(1);
   }
 
-  // A new set-up. Settings the plane store cannot hold, or a new display-list buffer that
-  // cannot be had, leave the job as it was rather than without a usable set-up.
-  GeometryInputs in{ReadU8(s, settings::PaperIndex), ReadU16(s, settings::Resolution),
-                    ReadU16(s, settings::CustomWidth), ReadU16(s, settings::CustomHeight),
-                    ReadU16(s, settings::PosterTiles)};
-  if (!GeometryFits(in)) return 1;
+  // A new set-up. Settings the plane store cannot hold, a mode that is not built, or a new
+  // display-list buffer that cannot be had leave the job as it was rather than without a
+  // usable set-up; the caller hears so (0 and the reason), as its pages would otherwise print
+  // with the old settings unannounced.
+  if (!SettingsUsable(s) || !ModesBuilt(s, ReadU32(s, settings::OverlayMode))) return 0;
   auto* buffer = static_cast<uint8_t*>(platform::AllocZeroed(kDisplayListBytes));
-  if (!buffer) return 1;
+  if (!buffer) return call.Finish(0);
 
   // Pages already drawn on the sheet are sent before the sheet is released, so none is lost.
   if (job->PagesOnSheet && (!samePages || !IsRecordingJob(*job))) {
@@ -56,5 +59,5 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
   job->PagesOnSheet = 0;
   PlacePage();
   StartSheet(s);
-  return 1;
+  return call.Finish(1);
 }

@@ -4,10 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
 #include "include/pattern_tile.h"
 #include "include/rop_selection.h"
+#include "include/tarn5um.h"
 
 namespace tarn5 {
 
@@ -222,6 +221,11 @@ struct JobState {
   // Set by tests that compare drawing with and without the colour planes' copies of black:
   // the job then draws every plane into memory of its own.
   uint8_t BlackCopiesRefused;
+  // The job's last refusal or failure, for Tarn5LastFailure.
+  Tarn5Failure LastFailure;
+  // The live-job list: the next live job, and whether a call is serving this one now.
+  JobState* NextLive;
+  uint8_t InCall;
 };
 
 // The job being served on this thread. Set by every entry point from its first argument.

@@ -18,31 +18,37 @@ typedef char16_t tarn5_char16;
 #endif
 
 #define TARN5_API __attribute__((visibility("default")))
+#ifdef __cplusplus
+/* Nothing thrown inside the module ever reaches the caller. */
+#define TARN5_NOEXCEPT noexcept
+#else
+#define TARN5_NOEXCEPT
+#endif
 #define TARN5_SETTINGS_SIZE 3340
 
 /* 1: printer handle; 5: document name (zero-terminated UTF-16); 6: the 3340-byte settings. */
 TARN5_API uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t a2, uintptr_t a3, uintptr_t a4,
-                                  uintptr_t documentName, uintptr_t settings);
+                                  uintptr_t documentName, uintptr_t settings) TARN5_NOEXCEPT;
 /* 1: job; 6: settings. */
 TARN5_API uintptr_t DrvFBStartPage(uintptr_t job, uintptr_t a2, uintptr_t a3, uintptr_t a4,
-                                   uintptr_t a5, uintptr_t settings);
+                                   uintptr_t a5, uintptr_t settings) TARN5_NOEXCEPT;
 /* 1: job; 2: block length (low 16 bits); 3: tag word; 6: the block's display-list bytes. */
 TARN5_API uintptr_t DrvFBWritePrinter(uintptr_t job, uintptr_t length, uintptr_t tag, uintptr_t a4,
-                                      uintptr_t a5, uintptr_t data);
+                                      uintptr_t a5, uintptr_t data) TARN5_NOEXCEPT;
 /* 1: job; 2: page number, counted from 1. */
 TARN5_API uintptr_t DrvFBEndPage(uintptr_t job, uintptr_t pageNumber, uintptr_t a3, uintptr_t a4,
-                                 uintptr_t a5, uintptr_t a6);
+                                 uintptr_t a5, uintptr_t a6) TARN5_NOEXCEPT;
 /* 1: job. */
 TARN5_API uintptr_t DrvFBEndDoc(uintptr_t job, uintptr_t a2, uintptr_t a3, uintptr_t a4,
-                                uintptr_t a5, uintptr_t a6);
+                                uintptr_t a5, uintptr_t a6) TARN5_NOEXCEPT;
 /* 1: job; 2: the front end's count (a trailer is written when it is above 1). */
 TARN5_API uintptr_t DrvFBAbort(uintptr_t job, uintptr_t count, uintptr_t a3, uintptr_t a4,
-                               uintptr_t a5, uintptr_t a6);
+                               uintptr_t a5, uintptr_t a6) TARN5_NOEXCEPT;
 /* 1: job; 6: settings. Always 1 for a live job. */
 TARN5_API uintptr_t DrvFBUpdatePInfo(uintptr_t job, uintptr_t a2, uintptr_t a3, uintptr_t a4,
-                                     uintptr_t a5, uintptr_t settings);
+                                     uintptr_t a5, uintptr_t settings) TARN5_NOEXCEPT;
 /* Does nothing; kept for callers that look it up. */
-TARN5_API int DllMain(void* module, uint32_t reason, void* reserved);
+TARN5_API int DllMain(void* module, uint32_t reason, void* reserved) TARN5_NOEXCEPT;
 
 typedef struct Tarn5Spooler {
   void* context;
@@ -57,29 +63,76 @@ typedef struct Tarn5Spooler {
 } Tarn5Spooler;
 
 /* A printer handle for DrvFBStartDoc. The struct is copied. */
-TARN5_API uintptr_t Tarn5OpenPrinter(const Tarn5Spooler* spooler);
+TARN5_API uintptr_t Tarn5OpenPrinter(const Tarn5Spooler* spooler) TARN5_NOEXCEPT;
 /* RAW output into a file; a second spooler document of the same job goes to a file of its own,
  * named from path. */
-TARN5_API uintptr_t Tarn5OpenPrinterFile(const char* path);
+TARN5_API uintptr_t Tarn5OpenPrinterFile(const char* path) TARN5_NOEXCEPT;
 /* Releases what Tarn5OpenPrinter or Tarn5OpenPrinterFile made, once the job is over, closing
  * the file printer's open file. 1 when every document was written and closed; 0 for a null
  * handle, and for a file printer when a write, the creation of a document's file or a close
- * failed at any time (errno then says why): the output is incomplete. A host spooler's handle
- * gives 1; its own failures reach the entry points' results. */
-TARN5_API int Tarn5ClosePrinterHandle(uintptr_t printer);
+ * failed at any time (errno then says why, and the thread keeps the reason
+ * TARN5_FAILURE_OUTPUT_CLOSE): the output is incomplete. A host spooler's handle gives 1; its
+ * own failures reach the entry points' results. */
+TARN5_API int Tarn5ClosePrinterHandle(uintptr_t printer) TARN5_NOEXCEPT;
 
 /* The directory that stands for the system directory (UTF-8). */
-TARN5_API void Tarn5SetSystemDirectory(const char* path);
+TARN5_API void Tarn5SetSystemDirectory(const char* path) TARN5_NOEXCEPT;
 
 /* MessageBoxW: returns 1 (OK), 2 (Cancel), 6 (Yes), 7 (No), or 0 when no box could be shown. */
 typedef int (*Tarn5PromptHandler)(void* context, const char16_t* text, const char16_t* caption,
                                   uint32_t flags);
-TARN5_API void Tarn5SetPromptHandler(Tarn5PromptHandler handler, void* context);
+TARN5_API void Tarn5SetPromptHandler(Tarn5PromptHandler handler, void* context) TARN5_NOEXCEPT;
 
 /* DeviceIoControl on the port device: nonzero when the request succeeded, with *out set. */
 typedef int (*Tarn5PortDevice)(void* context, uint32_t requestCode, uint8_t in, uint8_t* out);
 /* NULL: no port device is installed, so opening it fails. */
-TARN5_API void Tarn5SetPortDevice(Tarn5PortDevice device, void* context);
+TARN5_API void Tarn5SetPortDevice(Tarn5PortDevice device, void* context) TARN5_NOEXCEPT;
+
+/* Why the last call failed or was refused. Every refusal and failure keeps a reason with the job
+ * (while it lives) and with the calling thread; the job's copy stays until a later failure of the
+ * same job, the thread's is cleared at the start of every entry-point call. When a job ends
+ * (DrvFBEndDoc, DrvFBAbort) the job's last failure passes to the thread. */
+enum {
+  TARN5_FAILURE_NONE = 0,
+  /* The port device refused the port: value is the port kind (1 parallel, 16 USB), field the
+   * offset of PortName. */
+  TARN5_FAILURE_PORT_IN_USE = 1,
+  /* The settings ask for a sheet the plane store cannot hold: field is the offset of the
+   * settings field at fault, value its value. */
+  TARN5_FAILURE_SETTINGS_UNUSABLE = 2,
+  /* A block of memory could not be had: value is the size asked for (saturated at 2^32 - 1). */
+  TARN5_FAILURE_NO_MEMORY = 3,
+  /* The spooler refused a write; the channel is shut and the rest of the job's stream is lost:
+   * value is the length of the refused write. */
+  TARN5_FAILURE_SPOOLER_WRITE = 4,
+  /* The output could not be ended or closed cleanly (a late ENOSPC or EIO): what was written
+   * may be incomplete. value is the error number when one is known. */
+  TARN5_FAILURE_OUTPUT_CLOSE = 5,
+  /* The settings ask for a job mode this module does not print yet: field is the offset of the
+   * settings field, value its value. The job is refused rather than printed without it. */
+  TARN5_FAILURE_MODE_NOT_BUILT = 6,
+  /* The handle is not a live job: one already ended or aborted, or never handed out. value is
+   * the handle's low 32 bits. */
+  TARN5_FAILURE_NOT_A_JOB = 7,
+  /* The job is in a call on another thread (or the call came from inside one of its own
+   * callbacks); a job is served by one call at a time. */
+  TARN5_FAILURE_JOB_BUSY = 8,
+  /* A required argument is missing: field is the argument's position (1 to 6). */
+  TARN5_FAILURE_BAD_ARGUMENT = 9
+};
+
+typedef struct Tarn5Failure {
+  uint32_t reason; /* one of TARN5_FAILURE_* */
+  uint32_t field;  /* settings offset, argument position or 0, as the reason says */
+  uint32_t value;  /* the value at fault, as the reason says */
+} Tarn5Failure;
+
+/* The last failure of `job` when it is a live job, otherwise (0, a handle that is not a job, or
+ * a job in a call on another thread) the calling thread's. Returns its reason and fills
+ * *failure when it is not null. */
+TARN5_API uint32_t Tarn5LastFailure(uintptr_t job, Tarn5Failure* failure) TARN5_NOEXCEPT;
+/* A short English phrase for a reason ("the printer port is in use"); never null. */
+TARN5_API const char* Tarn5FailureText(uint32_t reason) TARN5_NOEXCEPT;
 
 #ifdef __cplusplus
 }

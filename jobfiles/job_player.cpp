@@ -88,8 +88,7 @@ class Player {
               utf8.c_str(), handle_ ? "a job" : "no job");
         if (handle_ == 0) {
           ++result_.jobsRefused;
-          return Failed(step,
-                        "DrvFBStartDoc refused the job (no job handle; a port that is in use?)");
+          return Failed(step, "DrvFBStartDoc refused the job (no job handle)");
         }
         Log("job \"%s\" started\n", utf8.c_str());
         const uint32_t overlayAfter = ReadU32(record_.data(), settings::OverlayMode);

@@ -2,17 +2,12 @@
 
 #include <cstring>
 
-#include "colour/colour_module.h"
-#include "displaylist/accumulator.h"
-#include "displaylist/drawing_state.h"
-#include "entry/job_setup.h"
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
+#include "page/page_geometry.h"
 #include "platform/virtual_memory.h"
-#include "stream/emit_page.h"
-#include "stream/pjl.h"
 
 namespace tarn5 {
 namespace {
@@ -106,47 +101,5 @@ uint16_t StartSheet(const uint8_t* settings) {
   return 1;
 }
 
-uint16_t ClosePage(int16_t rowOrigin, int16_t columnOrigin, bool emit) {
-  JobState& job = Job();
-  if (job.FillCount) {
-    InterpretDisplayList(rowOrigin, columnOrigin);
-    job.FillCount = 0;
-  }
-  // The page is complete: the next one starts afresh, also when an early interpretation
-  // left nothing for this one to interpret.
-  job.ResumePending = 0;
-  if (!emit) return 1;
-  if (job.JobHeaderPending) {
-    WriteJobHeader();
-    job.JobHeaderPending = 0;
-  }
-  if (job.SheetUnusable) {
-    // Nothing could be drawn; the sheet still reaches the printer, so no page goes missing.
-    WritePageHeader();
-    WritePageEnd();
-  } else if (job.PosterTiles) {
-    EmitPosterPage(job.PosterTiles);
-  } else {
-    WritePageHeader();
-    EmitPage();
-    WritePageEnd();
-  }
-  RetirePlanes();
-  return 1;
-}
-
-uint16_t ReleaseJobResources() {
-  JobState& job = Job();
-  if (!job.MonoMode) CloseColourModule();
-  ReleaseDisplayListCaches();
-  ReleaseDrawingTiles();
-  ReleasePlanes();
-  platform::FreeBlock(job.DisplayList);
-  job.DisplayList = nullptr;
-  job.FillCount = 0;
-  return 1;
-}
-
-uint16_t ReleaseAbortedJob() { return ReleaseJobResources(); }
 
 }  // namespace tarn5

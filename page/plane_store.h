@@ -8,14 +8,10 @@ namespace tarn5 {
 
 // The page set-up of a sheet; settings is a 3340-byte record. Returns 1.
 uint16_t StartSheet(const uint8_t* settings);
-// Interprets what is left of the logical page; with emit, sends and releases the sheet. Returns 1.
-uint16_t ClosePage(int16_t rowOrigin, int16_t columnOrigin, bool emit);
 // Ends the sheet: forgets every committed chunk but keeps the memory of the job's planes for
 // the next sheet of the same geometry.
 void RetirePlanes();
 // Decommits every chunk that holds memory and releases every plane's range.
 void ReleasePlanes();
-uint16_t ReleaseJobResources();
-uint16_t ReleaseAbortedJob();
 
 }  // namespace tarn5

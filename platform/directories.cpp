@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <optional>
-#include <string>
+#include <cstring>
+#include "platform/mutex.h"
 
 #include "platform/system_calls.h"
 #include "platform/utf16.h"
@@ -15,99 +16,143 @@
 namespace tarn5::platform {
 namespace {
 
-std::mutex gMutex;
-std::optional<std::u16string> gDirectory;  // resolved directory; empty string: unusable
+// Paths are built in fixed buffers: the directory itself is short, and nothing here may
+// allocate (a host's call must not fail on memory half-way).
+using Utf8Path = char[PATH_MAX];
+
+Mutex gMutex;
+bool gResolved = false;  // gDirectory holds the answer (an empty one: no usable directory)
+DirectoryPath gDirectory;
 
 // A directory we may keep side files in: a real directory (not a link), ours, that no one
 // else can write to.
-bool IsPrivateDirectory(const std::string& path) {
+bool IsPrivateDirectory(const char* path) {
   struct stat status {};
-  if (Sys().lstat(path.c_str(), &status) != 0) return false;
+  if (Sys().lstat(path, &status) != 0) return false;
   return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
          (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool MakeDirectory(const std::string& path) {
-  return Sys().mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
+bool MakeDirectory(const char* path) { return Sys().mkdir(path, 0700) == 0 || errno == EEXIST; }
 
 // Makes every missing directory of `path` (absolute), each 0700.
-bool MakeDirectories(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    if (!MakeDirectory(path.substr(0, slash))) return false;
+bool MakeDirectories(char* path) {
+  for (char* slash = std::strchr(path + 1, '/'); slash; slash = std::strchr(slash + 1, '/')) {
+    *slash = 0;
+    const bool made = MakeDirectory(path);
+    *slash = '/';
+    if (!made) return false;
   }
   return MakeDirectory(path);
 }
 
-std::optional<std::string> AbsoluteEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || value[0] != '/') return std::nullopt;
-  std::string s(value);
-  while (s.size() > 1 && s.back() == '/') s.pop_back();
-  return s;
+// `a` followed by `b`, or false when it does not fit.
+bool Join(Utf8Path& out, const char* a, const char* b) {
+  const int n = std::snprintf(out, sizeof out, "%s%s", a, b);
+  return n >= 0 && std::size_t(n) < sizeof out;
 }
 
-std::u16string Usable(const std::string& path) {
-  const std::u16string wide = Utf8ToUtf16(path);
-  if (wide.size() > kMaxSystemDirectoryUnits || Utf16ToUtf8(wide) != path) return {};
+void DropTrailingSlashes(char* path) {
+  std::size_t n = std::strlen(path);
+  while (n > 1 && path[n - 1] == '/') path[--n] = 0;
+}
+
+// An absolute directory named by the environment, without trailing '/'; false when none.
+bool AbsoluteEnvironment(const char* name, Utf8Path& out) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/' || !Join(out, value, "")) return false;
+  DropTrailingSlashes(out);
+  return true;
+}
+
+// The path as UTF-16 when it is valid UTF-8 that fits kMaxSystemDirectoryUnits; else empty.
+DirectoryPath Usable(const char* path) {
+  DirectoryPath wide;
+  const std::size_t bytes = std::strlen(path);
+  // A longer text cannot fit: every unit takes at least one byte.
+  if (bytes > 3 * kMaxSystemDirectoryUnits + 3) return {};
+  char16_t units[kMaxSystemDirectoryUnits + 2];
+  const std::size_t n = CopyUtf8ToUtf16({path, bytes}, units);
+  if (n > kMaxSystemDirectoryUnits) return {};
+  Utf8Path back;
+  std::size_t backBytes = 0;
+  if (!Utf16ToUtf8Into({units, n}, back, &backBytes) || backBytes != bytes ||
+      std::memcmp(back, path, bytes) != 0)
+    return {};
+  std::memcpy(wide.units, units, n * sizeof(char16_t));
+  wide.length = n;
   return wide;
 }
 
-std::u16string ResolveDefault() {
+DirectoryPath ResolveDefault() {
   struct Candidate {
-    std::optional<std::string> base;
-    const char* leaf;
-    bool makeParents;  // under the user's home: parents may be missing and are ours to make
+    const char* environment;  // null: the base is /tmp
+    const char* leaf;         // null: "/tarn5um-<uid>"
+    bool makeParents;         // under the user's home: parents may be missing and are ours to make
   };
-  const Candidate candidates[] = {
-      {AbsoluteEnvironment("XDG_DATA_HOME"), "/tarn5um", true},
-      {AbsoluteEnvironment("HOME"), "/.local/share/tarn5um", true},
-      {AbsoluteEnvironment("XDG_RUNTIME_DIR"), "/tarn5um", false},
-      {std::string("/tmp"), nullptr, false},
+  constexpr Candidate candidates[] = {
+      {"XDG_DATA_HOME", "/tarn5um", true},
+      {"HOME", "/.local/share/tarn5um", true},
+      {"XDG_RUNTIME_DIR", "/tarn5um", false},
+      {nullptr, nullptr, false},
   };
   for (const Candidate& c : candidates) {
-    if (!c.base) continue;
-    const std::string path =
-        c.leaf ? *c.base + c.leaf : *c.base + "/tarn5um-" + std::to_string(::geteuid());
-    const std::u16string wide = Usable(path);
-    if (wide.empty()) continue;
+    Utf8Path base;
+    if (c.environment ? !AbsoluteEnvironment(c.environment, base) : !Join(base, "/tmp", ""))
+      continue;
+    char leaf[32];
+    if (!c.leaf) std::snprintf(leaf, sizeof leaf, "/tarn5um-%u", unsigned(::geteuid()));
+    Utf8Path path;
+    if (!Join(path, base, c.leaf ? c.leaf : leaf)) continue;
+    const DirectoryPath wide = Usable(path);
+    if (wide.length == 0) continue;
     if (!(c.makeParents ? MakeDirectories(path) : MakeDirectory(path))) continue;
     if (!IsPrivateDirectory(path)) continue;
     // A place for the files the driver installs (message texts, instruction pages).
-    (void)MakeDirectories(path + Utf16ToUtf8(kDriverSubdirectory));
+    Utf8Path driver;
+    char subdirectory[std::size(kDriverSubdirectory)];  // ASCII
+    for (std::size_t i = 0; i < std::size(subdirectory); ++i)
+      subdirectory[i] = char(kDriverSubdirectory[i]);
+    if (Join(driver, path, subdirectory)) (void)MakeDirectories(driver);
     return wide;
   }
   return {};
 }
 
-std::u16string Current() {
-  std::lock_guard lock(gMutex);
-  if (!gDirectory) gDirectory = ResolveDefault();
-  return *gDirectory;
+DirectoryPath Current() {
+  MutexLock lock(gMutex);
+  if (!gResolved) {
+    gDirectory = ResolveDefault();
+    gResolved = true;
+  }
+  return gDirectory;
 }
 
-uint32_t CopyOut(const std::u16string& path, std::span<char16_t> buffer) {
-  if (path.empty()) {
+uint32_t CopyOut(const DirectoryPath& path, std::span<char16_t> buffer) {
+  if (path.length == 0) {
     if (!buffer.empty()) buffer[0] = 0;
     return 0;
   }
-  if (buffer.size() < path.size() + 1) {
+  if (buffer.size() < path.length + 1) {
     if (!buffer.empty()) buffer[0] = 0;
-    return static_cast<uint32_t>(path.size() + 1);
+    return static_cast<uint32_t>(path.length + 1);
   }
-  path.copy(buffer.data(), path.size());
-  buffer[path.size()] = 0;
-  return static_cast<uint32_t>(path.size());
+  std::memcpy(buffer.data(), path.units, path.length * sizeof(char16_t));
+  buffer[path.length] = 0;
+  return static_cast<uint32_t>(path.length);
 }
 
 }  // namespace
 
-std::u16string SystemDirectory() { return Current(); }
+DirectoryPath SystemDirectory() { return Current(); }
 
-std::u16string DriverDirectory() {
-  const std::u16string system = Current();
-  return system.empty() ? system : system + kDriverSubdirectory;
+DirectoryPath DriverDirectory() {
+  DirectoryPath path = Current();
+  if (path.length == 0) return path;
+  const std::u16string_view sub = kDriverSubdirectory;
+  std::memcpy(path.units + path.length, sub.data(), sub.size() * sizeof(char16_t));
+  path.length += sub.size();
+  return path;
 }
 
 uint32_t GetSystemDirectory(std::span<char16_t> buffer) {
@@ -119,13 +164,18 @@ uint32_t GetDriverDirectory(std::span<char16_t> buffer) {
 }
 
 void SetSystemDirectory(const char* path) {
-  std::lock_guard lock(gMutex);
+  MutexLock lock(gMutex);
   if (path == nullptr || path[0] == 0) {
-    gDirectory.reset();  // resolved again on next use
+    gResolved = false;  // resolved again on next use
     return;
   }
-  std::string s(path);
-  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  Utf8Path s;
+  gResolved = true;
+  if (!Join(s, path, "")) {
+    gDirectory = {};  // too long to be usable
+    return;
+  }
+  DropTrailingSlashes(s);
   gDirectory = Usable(s);
 }
 

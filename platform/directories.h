@@ -9,8 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <span>
-#include <string>
+#include <string_view>
 
 namespace tarn5::platform {
 
@@ -26,9 +27,18 @@ uint32_t GetSystemDirectory(std::span<char16_t> buffer);
 // The system directory followed by kDriverSubdirectory, with the same results.
 uint32_t GetDriverDirectory(std::span<char16_t> buffer);
 
+// A directory path held without allocating: the system directory and the driver subdirectory.
+struct DirectoryPath {
+  char16_t units[kMaxSystemDirectoryUnits + std::size(kDriverSubdirectory)] = {};
+  std::size_t length = 0;
+  std::u16string_view View() const { return {units, length}; }
+  std::size_t size() const { return length; }
+  friend bool operator==(const DirectoryPath& a, std::u16string_view b) { return a.View() == b; }
+};
+
 // Empty when there is no usable directory.
-std::u16string SystemDirectory();
-std::u16string DriverDirectory();
+DirectoryPath SystemDirectory();
+DirectoryPath DriverDirectory();
 
 // Null or empty: back to the default. A path that is longer than kMaxSystemDirectoryUnits or
 // not valid UTF-8 leaves no usable directory, so side files fail to open rather than land

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <string>
+#include <climits>
 
 #include "platform/system_calls.h"
 #include "platform/utf16.h"
@@ -19,7 +19,9 @@ void* LoadLibrary(const char16_t* fileName) {
   constexpr std::size_t kMaxUnits = 32767;
   const std::size_t length = BoundedLength(fileName, kMaxUnits + 1);
   if (length > kMaxUnits) return nullptr;
-  return LoadLibrary(Utf16ToUtf8(std::u16string_view(fileName, length)).c_str());
+  char name[PATH_MAX];
+  if (!Utf16ToUtf8Into(std::u16string_view(fileName, length), name, nullptr)) return nullptr;
+  return LoadLibrary(static_cast<const char*>(name));
 }
 
 void* GetProcAddress(void* library, const char* name) {

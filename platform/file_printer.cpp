@@ -3,6 +3,8 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "platform/heap.h"
@@ -13,7 +15,7 @@ namespace tarn5::platform {
 namespace {
 
 struct FilePrinter {
-  std::string path;
+  char path[PATH_MAX];
   uint32_t documents = 0;  // documents started so far
   UniqueFd file;
   // The error of the first write, open or close that failed, 0 while every byte has reached
@@ -28,9 +30,9 @@ bool Fail(FilePrinter& p, int error) {
 
 // The user's output path is opened as given: following a link there is what they asked for.
 bool OpenDocument(FilePrinter& p) {
-  const std::string name = NumberedDocumentPath(p.path, p.documents + 1);
-  const int fd =
-      Sys().openat(AT_FDCWD, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  char name[PATH_MAX];
+  if (!NumberedDocumentName(p.path, p.documents + 1, name)) return Fail(p, ENAMETOOLONG);
+  const int fd = Sys().openat(AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(p, errno);
   p.file = UniqueFd(fd);
   ++p.documents;
@@ -70,24 +72,35 @@ int OnClose(void* context) { return CloseDocument(*static_cast<FilePrinter*>(con
 
 }  // namespace
 
-std::string NumberedDocumentPath(const std::string& path, uint32_t n) {
-  if (n <= 1) return path;
-  const std::size_t slash = path.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t dot = path.rfind('.');
+bool NumberedDocumentName(const char* path, uint32_t n, std::span<char> out) {
+  const std::size_t length = std::strlen(path);
+  if (n <= 1) {
+    if (length + 1 > out.size()) return false;
+    std::memcpy(out.data(), path, length + 1);
+    return true;
+  }
+  const char* slash = std::strrchr(path, '/');
+  const std::size_t base = slash == nullptr ? 0 : std::size_t(slash - path) + 1;
+  const char* dotAt = std::strrchr(path, '.');
+  std::size_t dot = dotAt == nullptr ? length : std::size_t(dotAt - path);
   // A leading dot names a hidden file, not an extension.
-  if (dot == std::string::npos || dot <= base) dot = path.size();
-  return path.substr(0, dot) + "." + std::to_string(n) + path.substr(dot);
+  if (dot <= base) dot = length;
+  const int written =
+      std::snprintf(out.data(), out.size(), "%.*s.%u%s", int(dot), path, unsigned(n), path + dot);
+  return written >= 0 && std::size_t(written) < out.size();
 }
 
-Printer* CreateFilePrinter(const std::string& path) {
-  auto* state = new (std::nothrow) FilePrinter;
-  if (state == nullptr) return nullptr;
-  state->path = path;
+Printer* CreateFilePrinter(const char* path) {
+  if (path == nullptr || path[0] == 0 || std::strlen(path) >= PATH_MAX) return nullptr;
+  void* block = AllocZeroed(sizeof(FilePrinter));
+  if (block == nullptr) return nullptr;
+  auto* state = new (block) FilePrinter;
+  std::memcpy(state->path, path, std::strlen(path) + 1);
   auto* printer = static_cast<Printer*>(AllocZeroed(sizeof(Printer)));
-  if (printer == nullptr || path.empty() || !OpenDocument(*state)) {
+  if (printer == nullptr || !OpenDocument(*state)) {
     FreeBlock(printer);
-    delete state;
+    state->~FilePrinter();
+    FreeBlock(state);
     return nullptr;
   }
   printer->Calls.context = state;
@@ -106,7 +119,8 @@ bool DestroyPrinter(Printer* printer) {
   if (auto* state = static_cast<FilePrinter*>(printer->Owned)) {
     CloseDocument(*state);
     error = state->error;
-    delete state;
+    state->~FilePrinter();
+    FreeBlock(state);
   }
   FreeBlock(printer);
   if (error != 0) errno = error;

@@ -4,16 +4,25 @@
 // "out.prn" -> "out.2.prn", "out.3.prn", ...; a name without extension gets ".2", ".3", ...
 #pragma once
 
+#include <climits>
+#include <span>
 #include <string>
 
 #include "platform/spooler.h"
 
 namespace tarn5::platform {
 
-// Null when the file cannot be created. Release with DestroyPrinter.
-Printer* CreateFilePrinter(const std::string& path);
-// The name of the n-th document's file (n counted from 1; 1 is `path` itself).
-std::string NumberedDocumentPath(const std::string& path, uint32_t n);
+// Null when the file cannot be created (or the memory for its state had). Release with
+// DestroyPrinter.
+Printer* CreateFilePrinter(const char* path);
+// The name of the n-th document's file (n counted from 1; 1 is `path` itself), terminated in
+// `out`; false when it does not fit.
+bool NumberedDocumentName(const char* path, uint32_t n, std::span<char> out);
+// The same as a string, for the tools (it allocates).
+inline std::string NumberedDocumentPath(const std::string& path, uint32_t n) {
+  char name[PATH_MAX];
+  return NumberedDocumentName(path.c_str(), n, name) ? std::string(name) : std::string();
+}
 
 // Releases a printer made by CreateFilePrinter or by copying a host spooler, closing a file
 // printer's open document. False for a null printer and for a file printer that lost bytes:

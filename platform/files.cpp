@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <string>
 
 #include "platform/system_calls.h"
 #include "platform/unique_fd.h"
@@ -30,10 +29,20 @@ int ToFd(FileHandle file) {
   return IsValidFile(file) && file - 1 <= FileHandle(INT_MAX) ? int(file - 1) : -1;
 }
 
-// The path as the system wants it; false for an empty path or one with a zero inside.
-bool SystemPath(std::u16string_view path, std::string& out) {
-  if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return false;
-  out = Utf16ToUtf8(path);
+// The path as the system wants it, in UTF-8. Longer than the system takes, a path could not be
+// opened anyway.
+using SystemName = char[PATH_MAX];
+
+// False (errno set) for an empty path, one with a zero inside, or one too long.
+bool SystemPath(std::u16string_view path, SystemName& out) {
+  if (path.empty() || path.find(u'\0') != std::u16string_view::npos) {
+    errno = ENOENT;
+    return false;
+  }
+  if (!Utf16ToUtf8Into(path, out, nullptr)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   return true;
 }
 
@@ -56,8 +65,8 @@ FileHandle OpenFile(const char16_t* path, FileAccess access, FileDisposition dis
 
 FileHandle OpenFile(std::u16string_view path, FileAccess access, FileDisposition disposition,
                     FilePlace place) {
-  std::string name;
-  if (!SystemPath(path, name)) return Fail(ENOENT, kInvalidFile);
+  SystemName name;
+  if (!SystemPath(path, name)) return Fail(errno, kInvalidFile);
   // Truncation waits until the lock is held, so a refused open leaves another job's file whole.
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // O_NONBLOCK: a FIFO must not hang the job
   flags |= access == FileAccess::Read && disposition != FileDisposition::CreateAlways ? O_RDONLY
@@ -66,7 +75,7 @@ FileHandle OpenFile(std::u16string_view path, FileAccess access, FileDisposition
   if (place == FilePlace::Private) flags |= O_NOFOLLOW;
   const mode_t mode = place == FilePlace::Private ? 0600 : 0666;
 
-  UniqueFd fd(Sys().openat(AT_FDCWD, name.c_str(), flags, mode));
+  UniqueFd fd(Sys().openat(AT_FDCWD, name, flags, mode));
   if (!fd.Valid()) return Fail(errno, kInvalidFile);
   struct stat status {};
   if (Sys().fstat(fd.Get(), &status) != 0) return Fail(errno, kInvalidFile);
@@ -124,10 +133,10 @@ bool DeleteFile(const char16_t* path) {
 }
 
 bool DeleteFile(std::u16string_view path) {
-  std::string name;
-  if (!SystemPath(path, name)) return Fail(ENOENT, false);
-  UniqueFd fd(Sys().openat(AT_FDCWD, name.c_str(),
-                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0));
+  SystemName name;
+  if (!SystemPath(path, name)) return Fail(errno, false);
+  UniqueFd fd(
+      Sys().openat(AT_FDCWD, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0));
   if (!fd.Valid()) {
     // ELOOP: the name is a symbolic link, which goes by itself.
     if (errno != ELOOP) return Fail(errno, false);
@@ -135,7 +144,7 @@ bool DeleteFile(std::u16string_view path) {
     return Fail(errno, false);  // held open by a job: not ours to pull away
   }
   // The lock is held across the unlink, so no job can open the file in between.
-  if (Sys().unlink(name.c_str()) != 0) return Fail(errno, false);
+  if (Sys().unlink(name) != 0) return Fail(errno, false);
   return true;
 }
 

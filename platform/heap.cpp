@@ -15,13 +15,14 @@ struct FailureState {
 };
 
 FailureState gFailure;
+thread_local AllocationFailures tFailures{0, 0};
 
 bool PlannedToFail(std::size_t bytes) {
   if (!gFailure.active.load(std::memory_order_acquire)) return false;
   const uint32_t n = gFailure.calls.fetch_add(1, std::memory_order_relaxed) + 1;
   const AllocationFailurePlan& plan = gFailure.plan;
-  const bool fail =
-      plan.failAll || (plan.failFrom != 0 && n >= plan.failFrom) || bytes > plan.failAbove;
+  const bool fail = plan.failAll || (plan.failFrom != 0 && n >= plan.failFrom) ||
+                    plan.failOnly == n || bytes > plan.failAbove;
   if (fail) gFailure.failures.fetch_add(1, std::memory_order_relaxed);
   return fail;
 }
@@ -29,10 +30,13 @@ bool PlannedToFail(std::size_t bytes) {
 }  // namespace
 
 void* AllocZeroed(std::size_t bytes) {
-  if (PlannedToFail(bytes)) return nullptr;
   // A zero-byte request still yields a block, so that null always means failure.
-  return Sys().calloc(1, bytes == 0 ? 1 : bytes);
+  void* block = PlannedToFail(bytes) ? nullptr : Sys().calloc(1, bytes == 0 ? 1 : bytes);
+  if (block == nullptr) tFailures = {tFailures.count + 1, bytes};
+  return block;
 }
+
+AllocationFailures FailedAllocationsOnThisThread() { return tFailures; }
 
 void FreeBlock(void* block) {
   if (block != nullptr) Sys().free(block);

@@ -10,11 +10,53 @@ namespace tarn5::platform {
 void* AllocZeroed(std::size_t bytes);
 void FreeBlock(void* block);  // null is allowed
 
+// Requests this thread has seen fail so far, and the size of the last one: an entry point
+// compares the count before and after its work to see that memory ran out on the way.
+struct AllocationFailures {
+  uint32_t count;
+  std::size_t lastBytes;
+};
+AllocationFailures FailedAllocationsOnThisThread();
+
+// Owns one heap block; frees it on destruction.
+template <typename T>
+class HeapBlock {
+ public:
+  HeapBlock() noexcept = default;
+  explicit HeapBlock(std::size_t count) noexcept
+      : block_(static_cast<T*>(AllocZeroed(count * sizeof(T)))), count_(block_ ? count : 0) {}
+  HeapBlock(const HeapBlock&) = delete;
+  HeapBlock& operator=(const HeapBlock&) = delete;
+  HeapBlock(HeapBlock&& other) noexcept : block_(other.block_), count_(other.count_) {
+    other.block_ = nullptr;
+    other.count_ = 0;
+  }
+  HeapBlock& operator=(HeapBlock&& other) noexcept {
+    if (this != &other) {
+      FreeBlock(block_);
+      block_ = other.block_;
+      count_ = other.count_;
+      other.block_ = nullptr;
+      other.count_ = 0;
+    }
+    return *this;
+  }
+  ~HeapBlock() { FreeBlock(block_); }
+  T* get() const noexcept { return block_; }
+  std::size_t size() const noexcept { return count_; }
+  explicit operator bool() const noexcept { return block_ != nullptr; }
+
+ private:
+  T* block_ = nullptr;
+  std::size_t count_ = 0;
+};
+
 // Test seam: while one of these lives, AllocZeroed fails (returns null) as planned. Counting
 // starts when the object is made; calls that fail still count. Overrides do not nest.
 struct AllocationFailurePlan {
   bool failAll = false;
   uint32_t failFrom = 0;             // 1-based: this call and every later one fail; 0 = off
+  uint32_t failOnly = 0;             // 1-based: this call alone fails; 0 = off
   std::size_t failAbove = SIZE_MAX;  // requests larger than this many bytes fail
 };
 

@@ -1,17 +1,17 @@
 #include "platform/port_device.h"
 
-#include <mutex>
+#include "platform/mutex.h"
 
 namespace tarn5::platform {
 namespace {
 
-std::mutex gMutex;
+Mutex gMutex;
 PortDeviceBinding gBinding;
 
 }  // namespace
 
 PortDeviceBinding SetPortDevice(PortDeviceBinding binding) {
-  std::lock_guard lock(gMutex);
+  MutexLock lock(gMutex);
   const PortDeviceBinding previous = gBinding;
   gBinding = binding;
   return previous;
@@ -20,7 +20,7 @@ PortDeviceBinding SetPortDevice(PortDeviceBinding binding) {
 PortReply PortDeviceControl(uint32_t requestCode, uint8_t in) {
   PortDeviceBinding binding;
   {
-    std::lock_guard lock(gMutex);
+    MutexLock lock(gMutex);
     binding = gBinding;
   }
   // Called outside the lock: a device may take its time, or change the binding itself.

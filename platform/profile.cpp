@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <string>
+#include <climits>
 #include <string_view>
-#include <vector>
 
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/system_calls.h"
 #include "platform/unique_fd.h"
 #include "platform/utf16.h"
@@ -19,6 +19,13 @@ namespace {
 // Message-text files are a few kilobytes; more than this is not an INI file we should hold.
 constexpr std::size_t kMaxIniBytes = 4u << 20;
 constexpr std::size_t kMaxNameUnits = 32767;
+
+// A part of a view, clamped to it (string_view::substr throws past the end).
+template <typename View>
+View Part(View s, std::size_t at, std::size_t n = View::npos) {
+  if (at > s.size()) at = s.size();
+  return View(s.data() + at, n < s.size() - at ? n : s.size() - at);
+}
 
 bool IsBlank(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f';
@@ -45,35 +52,43 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-bool ReadIni(const char16_t* path, std::vector<uint8_t>& bytes) {
+// The file's bytes in a block of the heap; false when it cannot be read (or the block had).
+bool ReadIni(const char16_t* path, HeapBlock<uint8_t>& bytes, std::size_t& size) {
   const std::size_t length = BoundedLength(path, kMaxPathUnits + 1);
   if (length == 0 || length > kMaxPathUnits) return false;
-  const std::string name = Utf16ToUtf8(std::u16string_view(path, length));
-  UniqueFd fd(
-      Sys().openat(AT_FDCWD, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+  char name[PATH_MAX];
+  if (!Utf16ToUtf8Into(std::u16string_view(path, length), name, nullptr)) return false;
+  UniqueFd fd(Sys().openat(AT_FDCWD, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
   if (!fd.Valid()) return false;
   struct stat status {};
   if (Sys().fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  const std::size_t size =
+  const std::size_t wanted =
       status.st_size > 0 ? std::min<std::size_t>(std::size_t(status.st_size), kMaxIniBytes) : 0;
-  bytes.resize(size);
+  HeapBlock<uint8_t> block(wanted);
+  if (!block) return false;
   bool failed = false;
-  bytes.resize(ReadAll(fd.Get(), bytes.data(), bytes.size(), &failed));
+  size = ReadAll(fd.Get(), block.get(), wanted, &failed);
+  bytes = std::move(block);
   return !failed;
 }
 
-std::u16string Decode(const std::vector<uint8_t>& b) {
-  if (b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+// The text as UTF-16, in a block of the heap: never more units than the file has bytes.
+bool Decode(const uint8_t* b, std::size_t size, HeapBlock<char16_t>& out, std::size_t& units) {
+  HeapBlock<char16_t> text(size + 1);
+  if (!text) return false;
+  units = 0;
+  if (size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
     const bool little = b[0] == 0xFF;
-    std::u16string out;
-    out.reserve(b.size() / 2);
-    for (std::size_t i = 2; i + 1 < b.size(); i += 2)
-      out += little ? char16_t(b[i] | b[i + 1] << 8) : char16_t(b[i] << 8 | b[i + 1]);
-    return out;
+    for (std::size_t i = 2; i + 1 < size; i += 2)
+      text.get()[units++] =
+          little ? char16_t(b[i] | b[i + 1] << 8) : char16_t(b[i] << 8 | b[i + 1]);
+  } else {
+    std::string_view utf8(reinterpret_cast<const char*>(b), size);
+    if (Part(utf8, 0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+    units = CopyUtf8ToUtf16(utf8, std::span<char16_t>(text.get(), size + 1));
   }
-  std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return Utf8ToUtf16(text);
+  out = std::move(text);
+  return true;
 }
 
 bool FindValue(std::u16string_view text, std::u16string_view section, std::u16string_view key,
@@ -82,7 +97,7 @@ bool FindValue(std::u16string_view text, std::u16string_view section, std::u16st
   while (!text.empty()) {
     std::size_t end = text.find_first_of(u"\r\n");
     if (end == std::u16string_view::npos) end = text.size();
-    const std::u16string_view line = Trim(text.substr(0, end));
+    const std::u16string_view line = Trim(Part(text, 0, end));
     text.remove_prefix(end < text.size() ? end + 1 : end);
 
     if (line.empty() || line.front() == u';') continue;
@@ -91,17 +106,17 @@ bool FindValue(std::u16string_view text, std::u16string_view section, std::u16st
       if (close == std::u16string_view::npos) continue;
       // Only the first section of the name is searched.
       if (inSection) return false;
-      inSection = SameName(Trim(line.substr(1, close - 1)), section);
+      inSection = SameName(Trim(Part(line, 1, close - 1)), section);
       continue;
     }
     if (!inSection) continue;
     const std::size_t equals = line.find(u'=');
     if (equals == std::u16string_view::npos) continue;
-    if (!SameName(Trim(line.substr(0, equals)), key)) continue;
-    value = Trim(line.substr(equals + 1));
+    if (!SameName(Trim(Part(line, 0, equals)), key)) continue;
+    value = Trim(Part(line, equals + 1));
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
         value.back() == value.front())
-      value = value.substr(1, value.size() - 2);
+      value = Part(value, 1, value.size() - 2);
     return true;
   }
   return false;
@@ -117,13 +132,14 @@ uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* key,
                                BoundedLength(defaultValue, kMaxNameUnits));
   while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
 
-  std::vector<uint8_t> bytes;
-  std::u16string text;
+  HeapBlock<uint8_t> bytes;
+  HeapBlock<char16_t> text;
+  std::size_t size = 0, units = 0;
   std::u16string_view value = fallback;
-  if (section != nullptr && key != nullptr && path != nullptr && ReadIni(path, bytes)) {
-    text = Decode(bytes);
+  if (section != nullptr && key != nullptr && path != nullptr && ReadIni(path, bytes, size) &&
+      Decode(bytes.get(), size, text, units)) {
     std::u16string_view found;
-    if (FindValue(text, Trim({section, BoundedLength(section, kMaxNameUnits)}),
+    if (FindValue({text.get(), units}, Trim({section, BoundedLength(section, kMaxNameUnits)}),
                   Trim({key, BoundedLength(key, kMaxNameUnits)}), found))
       value = found;
   }

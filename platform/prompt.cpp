@@ -1,17 +1,17 @@
 #include "platform/prompt.h"
 
-#include <mutex>
+#include "platform/mutex.h"
 
 namespace tarn5::platform {
 namespace {
 
-std::mutex gMutex;
+Mutex gMutex;
 PromptBinding gBinding;
 
 }  // namespace
 
 PromptBinding SetPromptHandler(PromptBinding binding) {
-  std::lock_guard lock(gMutex);
+  MutexLock lock(gMutex);
   const PromptBinding previous = gBinding;
   gBinding = binding;
   return previous;
@@ -20,7 +20,7 @@ PromptBinding SetPromptHandler(PromptBinding binding) {
 int MessageBox(const char16_t* text, const char16_t* caption, uint32_t flags) {
   PromptBinding binding;
   {
-    std::lock_guard lock(gMutex);
+    MutexLock lock(gMutex);
     binding = gBinding;
   }
   // The box is modal and may wait on the user for long: never hold the lock meanwhile.

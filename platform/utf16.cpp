@@ -8,34 +8,6 @@ namespace {
 bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
-void AppendUtf16(std::u16string& out, char32_t c) {
-  if (c < 0x10000) {
-    out += char16_t(c);
-  } else {
-    c -= 0x10000;
-    out += char16_t(0xD800 + (c >> 10));
-    out += char16_t(0xDC00 + (c & 0x3FF));
-  }
-}
-
 // Decodes one character at text[i], moving i past it (past the maximal invalid subpart when
 // the sequence is bad, which yields U+FFFD).
 char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
@@ -91,24 +63,11 @@ std::size_t BoundedLength(const char16_t* text, std::size_t maxUnits) {
   return n;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) AppendUtf8(out, DecodeUtf16(text, i));
-  return out;
+char32_t NextUtf16Character(std::u16string_view text, std::size_t& i) {
+  return DecodeUtf16(text, i);
 }
 
-std::string Utf16ToUtf8(const char16_t* text, std::size_t maxUnits) {
-  return Utf16ToUtf8(
-      std::u16string_view(text == nullptr ? u"" : text, BoundedLength(text, maxUnits)));
-}
-
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) AppendUtf16(out, DecodeUtf8(text, i));
-  return out;
-}
+char32_t NextUtf8Character(std::string_view text, std::size_t& i) { return DecodeUtf8(text, i); }
 
 std::size_t CopyUtf16(std::u16string_view text, std::span<char16_t> out) {
   if (out.empty()) return 0;
@@ -129,7 +88,39 @@ std::size_t CopyUtf16(std::u16string_view text, std::span<char16_t> out) {
 }
 
 std::size_t CopyUtf8ToUtf16(std::string_view text, std::span<char16_t> out) {
-  return CopyUtf16(Utf8ToUtf16(text), out);
+  if (out.empty()) return 0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = DecodeUtf8(text, i);
+    const std::size_t units = c >= 0x10000 ? 2 : 1;
+    if (n + units > out.size() - 1) break;
+    if (units == 2) {
+      out[n++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+      out[n++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out[n++] = char16_t(c);
+    }
+  }
+  out[n] = 0;
+  return n;
+}
+
+bool Utf16ToUtf8Into(std::u16string_view text, std::span<char> out, std::size_t* length) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    char bytes[4];
+    const std::size_t k = EncodeUtf8(DecodeUtf16(text, i), bytes);
+    if (n + k + 1 > out.size()) {
+      if (!out.empty()) out[0] = 0;
+      if (length != nullptr) *length = 0;
+      return false;
+    }
+    for (std::size_t b = 0; b < k; ++b) out[n++] = bytes[b];
+  }
+  if (out.empty()) return false;
+  out[n] = 0;
+  if (length != nullptr) *length = n;
+  return true;
 }
 
 }  // namespace tarn5::platform

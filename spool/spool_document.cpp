@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "include/job_failure.h"
 #include "include/job_state.h"
 #include "platform/spooler.h"
 #include "spool/spool_output.h"
@@ -57,7 +58,10 @@ uint16_t SpoolStartDocument() {
 uint16_t SpoolEndDocument() {
   SpoolOutput& spool = Job().Spool;
   // A document that cannot be ended (a file printer whose close failed) may have lost bytes.
-  if (spool.PrinterHandle != nullptr) return platform::EndDocPrinter(spool.PrinterHandle) ? 1 : 0;
+  if (spool.PrinterHandle != nullptr && !platform::EndDocPrinter(spool.PrinterHandle)) {
+    NoteFailure(TARN5_FAILURE_OUTPUT_CLOSE);
+    return 0;
+  }
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "include/job_failure.h"
 #include "include/job_state.h"
 #include "platform/spooler.h"
 #include "spool/spool_output.h"
@@ -37,7 +38,7 @@ bool WriteToSpooler(SpoolOutput& spool, const uint8_t* bytes, uint32_t length) {
     if (spool.PrinterHandle == nullptr ||
         !platform::WritePrinter(spool.PrinterHandle, bytes + sent, left, &spool.Written) ||
         spool.Written == 0 || spool.Written > left) {
-      // Reason at the boundary: a failed spooler write.
+      NoteFailure(TARN5_FAILURE_SPOOLER_WRITE, 0, length);
       ShutDownChannel(spool);
       return false;
     }

@@ -13,6 +13,7 @@
 #include "jobfiles/file_bytes.h"
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
+#include "jobfiles/settings_fields.h"
 #include "platform/file_printer.h"
 #include "tools/commands.h"
 #include "tools/prompt_answer.h"
@@ -63,6 +64,43 @@ std::size_t CountPageEnds(const std::vector<uint8_t>& stream) {
        at = s.find(kPageEnd, at + 1))
     ++n;
   return n;
+}
+
+std::string SettingsFieldName(uint32_t offset) {
+  for (const SettingsField& f : AllSettingsFields())
+    if (f.offset == offset) return std::string(f.name);
+  return "@" + std::to_string(offset);
+}
+
+// One line for the user, one for whoever looks closer, as the module gave the reason.
+void ReportFailure(const Tarn5Failure& f) {
+  std::string line = Tarn5FailureText(f.reason);
+  std::string detail = "reason " + std::to_string(f.reason);
+  switch (f.reason) {
+    case TARN5_FAILURE_SETTINGS_UNUSABLE:
+    case TARN5_FAILURE_MODE_NOT_BUILT:
+      line += ": " + SettingsFieldName(f.field) + " = " + std::to_string(f.value);
+      detail +=
+          ", settings offset " + std::to_string(f.field) + ", value " + std::to_string(f.value);
+      break;
+    case TARN5_FAILURE_PORT_IN_USE:
+      line += f.value == 1 ? " (parallel port)" : f.value == 16 ? " (USB port)" : "";
+      detail += ", port kind " + std::to_string(f.value);
+      break;
+    case TARN5_FAILURE_NO_MEMORY:
+      detail += ", a request of " + std::to_string(f.value) + " bytes";
+      break;
+    case TARN5_FAILURE_SPOOLER_WRITE:
+      line += "; the printer stream is incomplete";
+      detail += ", a write of " + std::to_string(f.value) + " bytes";
+      break;
+    case TARN5_FAILURE_OUTPUT_CLOSE:
+      line += "; the printer stream may be incomplete";
+      if (f.value) detail += std::string(", ") + std::strerror(int(f.value));
+      break;
+    default: detail += ", field " + std::to_string(f.field) + ", value " + std::to_string(f.value);
+  }
+  std::fprintf(stderr, "tarn5 run: %s\n  detail: %s\n", line.c_str(), detail.c_str());
 }
 
 int RunMain(int argc, char** argv) {
@@ -148,10 +186,15 @@ int RunMain(int argc, char** argv) {
   options.log = quiet ? nullptr : stderr;
   options.verbose = verbose && !quiet;
   const PlayResult result = PlayJob(job, printer, ModuleEntryPoints(), options);
+  // A job that failed was released by the player; its reason passed to this thread.
+  Tarn5Failure failure{};
+  Tarn5LastFailure(0, &failure);
   errno = 0;
   const bool outputWritten = Tarn5ClosePrinterHandle(printer) != 0;
   const int outputError = errno;
   Tarn5SetPromptHandler(nullptr, nullptr);
+  Tarn5Failure closing{};
+  if (Tarn5LastFailure(0, &closing) == TARN5_FAILURE_OUTPUT_CLOSE) failure = closing;
 
   std::fprintf(stderr, "%s: %d job%s, %d page%s ended, %d write%s (%llu bytes of display list)\n",
                jobFile.c_str(), result.jobs, result.jobs == 1 ? "" : "s", result.pagesEnded,
@@ -161,6 +204,7 @@ int RunMain(int argc, char** argv) {
     // A failed write or close leaves a file that only looks like a printed job; it is not
     // read back, since what it holds is not what the job sent.
     if (!result.ok) std::fprintf(stderr, "%s\n", result.failure.c_str());
+    if (failure.reason != TARN5_FAILURE_NONE) ReportFailure(failure);
     std::fprintf(stderr, "tarn5 run: the printer stream %s is incomplete: %s\n", output.c_str(),
                  std::strerror(outputError ? outputError : EIO));
     return 1;
@@ -186,8 +230,15 @@ int RunMain(int argc, char** argv) {
                  prompts.shown == 1 ? "" : "es");
   if (!result.ok) {
     std::fprintf(stderr, "%s\n", result.failure.c_str());
+    if (failure.reason != TARN5_FAILURE_NONE) ReportFailure(failure);
     if (result.abortedAfterFailure)
       std::fprintf(stderr, "  the job was released with DrvFBAbort(job, 0)\n");
+    return 1;
+  }
+  // Every call succeeded, but what reached the file is not the whole stream.
+  if (failure.reason == TARN5_FAILURE_SPOOLER_WRITE ||
+      failure.reason == TARN5_FAILURE_OUTPUT_CLOSE) {
+    ReportFailure(failure);
     return 1;
   }
   if (printed == 0 && result.printingJobs > 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "displaylist/accumulator.h"
+#include "entry/job_lifecycle.h"
 #include "include/job_state.h"
 #include "tests/displaylist/dl_fixture.h"
 

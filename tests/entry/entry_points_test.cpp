@@ -260,14 +260,13 @@ TEST(Abort, WritesTheTrailerOnlyForCountsAboveOne) {
   }
 }
 
-TEST(EndDoc, CreateJobSendsNoPortRequestAndNothingToThePrinter) {
+TEST(StartDoc, WatermarkCreateJobIsRefusedWithoutPortRequestOrOutput) {
   FakePortDevice port;
   Player p;
   Set32(p.settings, settings::WatermarkMode, 1);
   SetPortName(p.settings, u"USB001");
-  ASSERT_NE(p.Start(), 0u);
-  p.Page(1);
-  EXPECT_EQ(p.End(), 1u);
+  EXPECT_EQ(p.Start(), 0u);
+  EXPECT_EQ(Tarn5LastFailure(0, nullptr), uint32_t(TARN5_FAILURE_MODE_NOT_BUILT));
   EXPECT_TRUE(port.requests.empty());
   EXPECT_TRUE(p.spooler.calls.empty());
 }
@@ -307,7 +306,12 @@ TEST(UpdatePInfo, SettingsTheStoreCannotHoldAreNotTaken) {
   Settings huge = p.settings;
   Set32(huge, settings::Resolution, 1200);
   Set32(huge, settings::PosterTiles, 5);
-  EXPECT_EQ(DrvFBUpdatePInfo(p.job, 0, 0, 0, 0, Addr(huge.data())), 1u);
+  // Refused: the job keeps its set-up and the caller hears why.
+  EXPECT_EQ(DrvFBUpdatePInfo(p.job, 0, 0, 0, 0, Addr(huge.data())), 0u);
+  Tarn5Failure failure{};
+  EXPECT_EQ(Tarn5LastFailure(p.job, &failure), uint32_t(TARN5_FAILURE_SETTINGS_UNUSABLE));
+  EXPECT_EQ(failure.field, settings::PosterTiles);
+  EXPECT_EQ(failure.value, 5u);
   EXPECT_EQ(StateOf(p.job)->Resolution, 600);
   EXPECT_NE(StateOf(p.job)->DisplayList, nullptr);
   p.Page(1);
@@ -378,10 +382,20 @@ TEST(StartDoc, OverlayModeFollowsTheOverlayFile) {
     Player p;
     if (c.path) SetOverlayName(p.settings, *c.path);
     Set32(p.settings, settings::OverlayMode, c.asked);
-    ASSERT_NE(p.Start(), 0u);
+    // Overlays do not print yet: a job that would create or use one is refused, after the
+    // decision has been written back.
+    if (c.decided) {
+      EXPECT_EQ(p.Start(), 0u);
+      Tarn5Failure failure{};
+      EXPECT_EQ(Tarn5LastFailure(0, &failure), uint32_t(TARN5_FAILURE_MODE_NOT_BUILT));
+      EXPECT_EQ(failure.field, settings::OverlayMode);
+      EXPECT_EQ(failure.value, c.decided);
+    } else {
+      ASSERT_NE(p.Start(), 0u);
+      EXPECT_EQ(StateOf(p.job)->OverlayMode, 0u);
+      DrvFBAbort(p.job, 0, 0, 0, 0, 0);
+    }
     EXPECT_EQ(ReadU32(p.settings.data(), settings::OverlayMode), c.decided) << *c.path;
-    EXPECT_EQ(StateOf(p.job)->OverlayMode, c.decided);
-    DrvFBAbort(p.job, 0, 0, 0, 0, 0);
   }
   Player none;  // no name: no overlay, whatever was asked
   Set32(none.settings, settings::OverlayMode, 1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "displaylist/accumulator.h"
+#include "entry/job_lifecycle.h"
 #include "include/job_settings.h"
 #include "page/plane_gate.h"
 #include "page/plane_store.h"

@@ -32,18 +32,27 @@ TEST(Heap, FailurePlans) {
   const Case cases[] = {
       {"all", {.failAll = true}, {1, 2, 3, 4}, {true, true, true, true}},
       {"from the third", {.failFrom = 3}, {1, 2, 3, 4}, {false, false, true, true}},
+      {"the second only", {.failOnly = 2}, {1, 2, 3, 4}, {false, true, false, false}},
       {"above 4 MB less one", {.failAbove = 4194303}, {16, 4194304, 4194303, 1}, {false, true, false, false}},
       {"none", {}, {1, 2, 3, 4}, {false, false, false, false}},
   };
   // clang-format on
   for (const Case& c : cases) {
     ScopedAllocationFailure failing(c.plan);
+    const uint32_t failedBefore = FailedAllocationsOnThisThread().count;
+    uint32_t nulls = 0;
     for (int i = 0; i < 4; ++i) {
       void* p = AllocZeroed(c.sizes[i]);
       EXPECT_EQ(p == nullptr, c.expectNull[i]) << c.name << " call " << i + 1;
+      if (!p) {
+        ++nulls;
+        EXPECT_EQ(FailedAllocationsOnThisThread().lastBytes, c.sizes[i]) << c.name;
+      }
       FreeBlock(p);
     }
     EXPECT_EQ(failing.Calls(), 4u) << c.name;
+    // The thread's count of failed requests is what an entry point looks at.
+    EXPECT_EQ(FailedAllocationsOnThisThread().count - failedBefore, nulls) << c.name;
   }
   // The plan ends with its scope.
   void* p = AllocZeroed(8);

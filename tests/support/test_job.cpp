@@ -1,5 +1,6 @@
 #include "tests/support/test_job.h"
 
+#include "entry/job_lifecycle.h"
 #include "page/plane_store.h"
 #include "platform/heap.h"
 

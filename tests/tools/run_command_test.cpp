@@ -329,6 +329,24 @@ TEST_F(RunTest, RefusedJobFailsNamingTheCall) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_NE(err.find(job.string() + ":2: DrvFBStartDoc refused the job"), std::string::npos) << err;
+  EXPECT_NE(
+      err.find(
+          "tarn5 run: the printer port is in use (USB port)\n  detail: reason 1, port kind 16"),
+      std::string::npos)
+      << err;
+}
+
+TEST_F(RunTest, AModeNotBuiltIsRefusedWithTheFieldAndItsValue) {
+  const fs::path job = dir / "booklet.job";
+  std::ofstream(job) << "BookletMode = 1\nstart-doc\nstart-page\nend-page\nend-doc\n";
+  ::testing::internal::CaptureStderr();
+  const int status = Run({job.string(), "-o", (dir / "booklet.prn").string()});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("tarn5 run: the settings ask for a job mode not built yet: BookletMode = 1\n"
+                     "  detail: reason 6, settings offset 1148, value 1\n"),
+            std::string::npos)
+      << err;
 }
 
 // A disk that reports a late EIO when the printer's file (the one file opened for writing only)

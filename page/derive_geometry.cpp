@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "entry/job_setup.h"
+#include "page/page_geometry.h"
 #include "include/job_state.h"
 #include "include/paper_tables.h"
 

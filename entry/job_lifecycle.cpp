@@ -1,0 +1,95 @@
+#include "entry/job_lifecycle.h"
+
+#include <cstring>
+#include <new>
+
+#include "colour/colour_module.h"
+#include "displaylist/accumulator.h"
+#include "displaylist/drawing_state.h"
+#include "entry/entry_support.h"
+#include "entry/live_jobs.h"
+#include "include/job_failure.h"
+#include "include/job_settings.h"
+#include "modes/mode_hooks.h"
+#include "page/plane_store.h"
+#include "platform/heap.h"
+#include "stream/emit_page.h"
+#include "stream/pjl.h"
+
+namespace tarn5 {
+
+JobState* MakeJobState() noexcept {
+  void* block = platform::AllocZeroed(sizeof(JobState));
+  if (!block) {
+    NoteFailure(TARN5_FAILURE_NO_MEMORY, 0, Saturated32(sizeof(JobState)));
+    return nullptr;
+  }
+  return new (block) JobState{};
+}
+
+void ReplaceSettingsCopy(const uint8_t* settings) {
+  JobState& job = Job();
+  if (job.SettingsCopy && settings) std::memcpy(job.SettingsCopy, settings, kSettingsSize);
+}
+
+uint16_t ClosePage(int16_t rowOrigin, int16_t columnOrigin, bool emit) {
+  JobState& job = Job();
+  if (job.FillCount) {
+    InterpretDisplayList(rowOrigin, columnOrigin);
+    job.FillCount = 0;
+  }
+  // The page is complete: the next one starts afresh, also when an early interpretation
+  // left nothing for this one to interpret.
+  job.ResumePending = 0;
+  if (!emit) return 1;
+  if (job.JobHeaderPending) {
+    WriteJobHeader();
+    job.JobHeaderPending = 0;
+  }
+  if (job.SheetUnusable) {
+    // Nothing could be drawn; the sheet still reaches the printer, so no page goes missing.
+    WritePageHeader();
+    WritePageEnd();
+  } else if (job.PosterTiles) {
+    EmitPosterPage(job.PosterTiles);
+  } else {
+    WritePageHeader();
+    EmitPage();
+    WritePageEnd();
+  }
+  RetirePlanes();
+  return 1;
+}
+
+uint16_t ReleaseJobResources() {
+  JobState& job = Job();
+  if (!job.MonoMode) CloseColourModule();
+  ReleaseDisplayListCaches();
+  ReleaseDrawingTiles();
+  ReleasePlanes();
+  platform::FreeBlock(job.DisplayList);
+  job.DisplayList = nullptr;
+  job.FillCount = 0;
+  return 1;
+}
+
+uint16_t ReleaseAbortedJob() { return ReleaseJobResources(); }
+
+void FinishJob(EntryCall& call, bool releasePorts) {
+  JobState* job = call.Job();
+  if (!job) return;
+  ModesEndJob(*job);
+  RemoveLiveJob(job);
+  // The job's failure outlives it on the thread, unless this call noted a later one.
+  if (ThreadFailure.reason == TARN5_FAILURE_NONE) ThreadFailure = job->LastFailure;
+  platform::FreeBlock(job->SettingsCopy);
+  job->~JobState();
+  platform::FreeBlock(job);
+  call.Ended();
+  if (releasePorts) {
+    PortRelease(kPortParallel);
+    PortRelease(kPortUsb);
+  }
+}
+
+}  // namespace tarn5
