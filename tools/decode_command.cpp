@@ -219,7 +219,7 @@ int Decode(const Options& o) {
   std::vector<uint8_t> bytes;
   std::string error;
   const std::string& name = o.name;
-  if (!LoadFileBytes(o.input, bytes, error)) {
+  if (!LoadFileBytes(o.input, InputKind::PrinterStream, bytes, error)) {
     std::fprintf(stderr, "tarn5: %s\n", error.c_str());
     return 1;
   }

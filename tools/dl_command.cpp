@@ -117,7 +117,8 @@ int DlMain(int argc, char** argv) {
   }
   std::vector<uint8_t> in;
   std::string error;
-  if (!LoadFileBytes(input, in, error)) {
+  const InputKind kind = verb == "asm" ? InputKind::DisplayListText : InputKind::DisplayList;
+  if (!LoadFileBytes(input, kind, in, error)) {
     std::fprintf(stderr, "tarn5 dl: %s\n", error.c_str());
     return 1;
   }
