@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/commands.h"
-#include "streamreader/decode_report.h"
 #include "jobfiles/file_bytes.h"
+#include "streamreader/decode_report.h"
 #include "streamreader/page_raster.h"
 #include "streamreader/pbm_output.h"
 #include "streamreader/png_preview.h"
 #include "streamreader/stream_reader.h"
+#include "tools/commands.h"
 
 namespace tarn5::tools {
 
@@ -40,7 +40,8 @@ void Usage(std::FILE* to) {
       "  -h, --help    this text\n"
       "  --            the next argument is the stream, even if it begins with '-'\n"
       "\n"
-      "A page's images cover its paper, or further down when a band reaches below it; a\n"
+      "A page's images cover its paper (and the rest of a last band that reaches below it);\n"
+      "a band that lies below the paper or is wider than it is left out, with a message. A\n"
       "page on which no block was sent is a blank sheet. Pages without plane lines\n"
       "(monochrome jobs, poster tiles) are read as one K plane: a colour poster tile sends\n"
       "its planes' blocks one after another, so all its ink shows as black.\n"
@@ -176,7 +177,9 @@ bool WriteImages(std::span<const uint8_t> stream, const StreamModel& model, cons
       if (!RebuildPage(stream, page, raster, &error)) {
         std::fprintf(stderr, "tarn5: %s: page %zu: %s\n", o.name.c_str(), number, error.c_str());
         ok = false;
-        if (raster.rows == 0) continue;
+        // A page too large to rebuild has no planes; one whose bands were all left out is
+        // still its blank sheet.
+        if (raster.planes.empty()) continue;
       }
       // An image shows the whole sheet: a page whose ink ends high up still prints on its
       // full paper, so the rows down to the paper's length are added, blank.
