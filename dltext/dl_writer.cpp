@@ -1,5 +1,7 @@
 #include "dltext/dl_writer.h"
 
+#include <algorithm>
+
 #include "displaylist/command_length.h"
 #include "include/display_list_ops.h"
 
@@ -17,6 +19,44 @@ void DisplayListWriter::Clear() {
 
 std::vector<DlBlock> DisplayListWriter::Blocks(uint32_t tag, std::size_t maxBlock) const {
   return SplitDisplayList(bytes_, mono_, tag, maxBlock);
+}
+
+std::vector<DisplayListWriter::OwnedBlock> DisplayListWriter::TakeFullBlocks(uint32_t tag,
+                                                                             std::size_t maxBlock) {
+  return Take(false, tag, maxBlock);
+}
+
+std::vector<DisplayListWriter::OwnedBlock> DisplayListWriter::TakeAllBlocks(uint32_t tag,
+                                                                            std::size_t maxBlock) {
+  return Take(true, tag, maxBlock);
+}
+
+// The cutting is greedy from the start of the list, so cutting again from a block boundary
+// gives the same blocks; a cut is only made where a command starts, so that what stays
+// measures from its first byte.
+std::vector<DisplayListWriter::OwnedBlock> DisplayListWriter::Take(bool all, uint32_t tag,
+                                                                   std::size_t maxBlock) {
+  std::vector<OwnedBlock> taken;
+  if (bytes_.empty() || (!all && bytes_.size() <= maxBlock)) return taken;
+  const std::vector<DlBlock> blocks = Blocks(tag, maxBlock);
+  std::size_t count = all ? blocks.size() : 0, cut = all ? bytes_.size() : 0;
+  for (std::size_t i = 0; !all && i + 1 < blocks.size(); ++i) {
+    const std::size_t end = blocks[i].offset + blocks[i].length;
+    if (std::binary_search(starts_.begin(), starts_.end(), end)) {
+      count = i + 1;
+      cut = end;
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto piece = BlockBytes(blocks[i]);
+    taken.push_back({std::vector<uint8_t>(piece.begin(), piece.end()), blocks[i].tag});
+  }
+  bytes_.erase(bytes_.begin(), bytes_.begin() + std::ptrdiff_t(cut));
+  const auto kept = std::lower_bound(starts_.begin(), starts_.end(), cut);
+  starts_.erase(starts_.begin(), kept);
+  for (std::size_t& start : starts_) start -= cut;
+  if (bytes_.empty()) openRun_ = 0;
+  return taken;
 }
 
 void DisplayListWriter::Begin(uint8_t opcode) {

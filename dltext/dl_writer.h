@@ -48,6 +48,17 @@ class DisplayListWriter {
     return std::span<const uint8_t>(bytes_).subspan(block.offset, block.length);
   }
 
+  // For sending a long list as it grows, without holding all of it: takes the blocks that
+  // later commands can no longer change (all but the last block of Blocks()), removing their
+  // bytes from the writer; TakeAllBlocks takes the rest too. The blocks taken over a list's
+  // life are exactly the blocks Blocks() would give for the whole list at once.
+  struct OwnedBlock {
+    std::vector<uint8_t> bytes;
+    uint32_t tag = 0;
+  };
+  std::vector<OwnedBlock> TakeFullBlocks(uint32_t tag = 0, std::size_t maxBlock = 65535);
+  std::vector<OwnedBlock> TakeAllBlocks(uint32_t tag = 0, std::size_t maxBlock = 65535);
+
   // Position. Absolute rows and columns are of the logical page.
   void SetRow(uint16_t row);
   void MoveRow(int8_t step);
@@ -111,6 +122,7 @@ class DisplayListWriter {
   void U16(uint16_t v);
   void U32(uint32_t v);
   void Run(uint8_t opcode, uint32_t count);
+  std::vector<OwnedBlock> Take(bool all, uint32_t tag, std::size_t maxBlock);
   // Appends header + data when the measured length of the command is header + data.
   bool WithData(std::span<const uint8_t> header, std::span<const uint8_t> data);
 

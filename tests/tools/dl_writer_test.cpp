@@ -432,6 +432,43 @@ TEST(DlWriter, BlocksEndBetweenCommandsAndALongCommandAnnouncesItsRest) {
   EXPECT_EQ(pieces[2].tag, 0u);
 }
 
+// Taking the full blocks as the list grows sends the same blocks as cutting the whole list.
+TEST(DlWriter, BlocksTakenAsTheListGrowsAreTheBlocksOfTheWholeList) {
+  std::size_t takenEarly = 0;
+  for (uint32_t n = 0; n < 40; ++n) {
+    CaseRng a(n), b(n), sizes(5000 + n);
+    Written streamed(n % 2 == 0), whole(n % 2 == 0);
+    const std::size_t maxBlock = n % 3 == 0 ? 65535 : 300 + sizes.Below(3000);
+    std::vector<DisplayListWriter::OwnedBlock> sent;
+    for (uint32_t i = 0, count = 50 + sizes.Below(400); i < count; ++i) {
+      if (sizes.Chance(40)) {  // now and then a glyph longer than a block
+        const uint16_t rows = uint16_t(1 + sizes.Below(2000));
+        const std::vector<uint8_t> image(std::size_t(rows) * 4 * 8, uint8_t(i));
+        ASSERT_TRUE(streamed.writer.GlyphDownload(7, rows, 256, image));
+        ASSERT_TRUE(whole.writer.GlyphDownload(7, rows, 256, image));
+      }
+      RandomCommand(a, streamed);
+      RandomCommand(b, whole);
+      if (sizes.Chance(3))
+        for (auto& block : streamed.writer.TakeFullBlocks(9, maxBlock))
+          sent.push_back(std::move(block));
+      EXPECT_LE(streamed.writer.Size(), std::max<std::size_t>(whole.writer.Size(), 1));
+    }
+    takenEarly += sent.size();
+    for (auto& block : streamed.writer.TakeAllBlocks(9, maxBlock)) sent.push_back(std::move(block));
+    EXPECT_EQ(streamed.writer.Size(), 0u);
+    const std::vector<DlBlock> cuts = whole.writer.Blocks(9, maxBlock);
+    ASSERT_EQ(sent.size(), cuts.size()) << "case " << n;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      const auto want = whole.writer.BlockBytes(cuts[i]);
+      EXPECT_EQ(sent[i].bytes, std::vector<uint8_t>(want.begin(), want.end()))
+          << "case " << n << " block " << i;
+      EXPECT_EQ(sent[i].tag, cuts[i].tag) << "case " << n << " block " << i;
+    }
+  }
+  EXPECT_GT(takenEarly, 400u);
+}
+
 // Plays one page through the entry points, the display list given as blocks.
 std::string PlayPage(bool mono, const std::vector<std::vector<uint8_t>>& blocks,
                      const std::vector<uint32_t>& tags) {
