@@ -71,6 +71,10 @@ bool ToolFile::Close() noexcept {
   return owner.Close();
 }
 
+bool IsTerminal(StandardStream stream) {
+  return isatty(stream == StandardStream::Input ? STDIN_FILENO : STDOUT_FILENO) == 1;
+}
+
 ToolFileOpened OpenToolInput(const std::string& path) {
   ToolFileOpened out;
   if (path == "-") {

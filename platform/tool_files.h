@@ -46,6 +46,10 @@ struct ToolFileOpened {
   const char* kind = "";  // what the path is when it is no regular file: "a directory", ...
 };
 
+enum class StandardStream : uint8_t { Input, Output };
+// True when the stream is a terminal (a binary output would garble it; prompts can be asked).
+bool IsTerminal(StandardStream stream);
+
 // "-" is standard input. Anything but a regular file is refused with `kind` set.
 ToolFileOpened OpenToolInput(const std::string& path);
 // "-" is standard output. Creates or truncates; follows the path wherever it leads (a

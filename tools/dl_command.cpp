@@ -1,13 +1,13 @@
 // tarn5 dl asm|dis: display-list text to binary and back.
-#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 
-#include "tools/commands.h"
 #include "dltext/dl_text.h"
 #include "jobfiles/file_bytes.h"
+#include "platform/tool_files.h"
+#include "tools/commands.h"
 
 namespace tarn5::tools {
 namespace {
@@ -130,7 +130,7 @@ int DlMain(int argc, char** argv) {
       return 1;
     }
     if (output.empty()) {
-      if (isatty(STDOUT_FILENO)) {
+      if (platform::IsTerminal(platform::StandardStream::Output)) {
         std::fprintf(stderr, "tarn5 dl asm: give -o OUT; the display list is binary\n");
         return 2;
       }
