@@ -17,7 +17,8 @@ namespace tarn5::tools {
 namespace {
 
 std::string TempDir(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + "tarn5_file_bytes/" + name;
+  const std::string dir =
+      ::testing::TempDir() + "tarn5_file_bytes_" + std::to_string(::getpid()) + "/" + name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
