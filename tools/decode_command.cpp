@@ -45,7 +45,13 @@ void Usage(std::FILE* to) {
       "page on which no block was sent is a blank sheet. Pages without plane lines\n"
       "(monochrome jobs, poster tiles) are read as one K plane: a colour poster tile sends\n"
       "its planes' blocks one after another, so all its ink shows as black.\n"
-      "DIR is created when it does not exist.\n"
+      "DIR is created when it does not exist.\n",
+      to);
+  std::fprintf(to,
+               "The stream is read whole, up to %llu MiB; a longer one, a FIFO or a device is\n"
+               "refused ('-' reads a stream piped in).\n",
+               static_cast<unsigned long long>(CapOf(InputKind::PrinterStream).bytes >> 20));
+  std::fputs(
       "\n"
       "exit status: 0 the stream reads cleanly (and every image was written), 1 it is\n"
       "malformed (each fault is shown with its byte offset) or a file could not be read or\n"
