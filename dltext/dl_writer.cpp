@@ -76,7 +76,7 @@ void DisplayListWriter::U32(uint32_t v) {
 
 // Consecutive bytes of 85 (or of 87) are one command, so a run right after a run of the same
 // opcode extends it rather than starting a command of its own.
-void DisplayListWriter::Run(uint8_t opcode, uint32_t count) {
+void DisplayListWriter::Run(uint8_t opcode, uint16_t count) {
   if (count == 0) return;
   if (openRun_ != opcode) starts_.push_back(bytes_.size());
   bytes_.insert(bytes_.end(), count, opcode);
@@ -138,13 +138,13 @@ void DisplayListWriter::FillSmall(uint8_t rows, uint8_t width) {
   U8(rows);
   U8(width);
 }
-void DisplayListWriter::FillRows(uint32_t count) { Run(op::FillRows, count); }
+void DisplayListWriter::FillRows(uint16_t count) { Run(op::FillRows, count); }
 void DisplayListWriter::FillRowStep(int8_t leftStep, int8_t rightStep) {
   Begin(op::FillRowStep);
   S8(leftStep);
   S8(rightStep);
 }
-void DisplayListWriter::FillRun(uint32_t width) { Run(op::FillRun, width); }
+void DisplayListWriter::FillRun(uint16_t width) { Run(op::FillRun, width); }
 
 bool DisplayListWriter::GlyphDownload(uint16_t slot, uint16_t rows, uint16_t width,
                                       std::span<const uint8_t> image) {

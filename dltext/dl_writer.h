@@ -74,11 +74,11 @@ class DisplayListWriter {
   void FillSmall(uint8_t rows, uint8_t width);
   // `count` rows from the column to the right edge; the row moves down by count. Two calls
   // in a row become one longer command (the same fill).
-  void FillRows(uint32_t count);
+  void FillRows(uint16_t count);
   void FillRowStep(int8_t leftStep, int8_t rightStep);
   // A run `width` dots wide, run-height rows high; the column moves right by width. Two calls
   // in a row become one wider run (the same fill).
-  void FillRun(uint32_t width);
+  void FillRun(uint16_t width);
 
   // Glyphs. `image` holds rows x 4 x ceil(width / 32) bytes: rows padded to whole 32-bit words,
   // most significant bit leftmost, 1 = ink. Slots are 0 to 4095.
@@ -121,7 +121,7 @@ class DisplayListWriter {
   void S8(int8_t v) { bytes_.push_back(uint8_t(v)); }
   void U16(uint16_t v);
   void U32(uint32_t v);
-  void Run(uint8_t opcode, uint32_t count);
+  void Run(uint8_t opcode, uint16_t count);
   std::vector<OwnedBlock> Take(bool all, uint32_t tag, std::size_t maxBlock);
   // Appends header + data when the measured length of the command is header + data.
   bool WithData(std::span<const uint8_t> header, std::span<const uint8_t> data);

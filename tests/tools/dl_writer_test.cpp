@@ -215,13 +215,13 @@ void RandomCommand(CaseRng& rng, Written& out) {
       break;
     }
     case 4: {
-      const uint32_t k = 1 + rng.Below(5);
+      const uint16_t k = uint16_t(1 + rng.Below(5));
       w.FillRows(k);
       line("fill-rows " + std::to_string(k));
       break;
     }
     case 5: {
-      const uint32_t k = 1 + rng.Below(5);
+      const uint16_t k = uint16_t(1 + rng.Below(5));
       w.FillRun(k);
       line("fill-run " + std::to_string(k));
       break;
