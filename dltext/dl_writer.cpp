@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "displaylist/accumulator.h"
 #include "displaylist/command_length.h"
 #include "include/display_list_ops.h"
 
@@ -89,6 +90,9 @@ bool DisplayListWriter::WithData(std::span<const uint8_t> header, std::span<cons
   probe.insert(probe.end(), data.begin(), data.end());
   const ::tarn5::CommandSize size = ::tarn5::MeasureCommand(probe, mono_);
   if (size.fit != CommandFit::Whole || size.length != probe.size()) return false;
+  // The pieces of a longer command would each find the buffer too full and have it
+  // interpreted, cutting the command in two.
+  if (probe.size() >= kEarlyInterpretLimit) return false;
   starts_.push_back(bytes_.size());
   bytes_.insert(bytes_.end(), probe.begin(), probe.end());
   openRun_ = 0;

@@ -5,7 +5,9 @@
 //
 // Calls that carry data (glyph and brush downloads, raster columns, bitmap records) check the
 // data's length against the command's length rule and write nothing when it does not match,
-// so that every list the writer holds measures as the interpreter will measure it.
+// so that every list the writer holds measures as the interpreter will measure it. A command
+// of 4186112 bytes or more (a glyph of 65535 rows of 512 dots, say) is refused the same way:
+// the module interprets its buffer before such a command could arrive whole.
 #pragma once
 
 #include <cstddef>

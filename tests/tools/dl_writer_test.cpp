@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "displaylist/accumulator.h"
 #include "displaylist/command_length.h"
+#include "displaylist/glyph_brush_cache.h"
+#include "include/display_list_ops.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 #include "tests/support/case_rng.h"
@@ -159,8 +162,12 @@ TEST(DlWriter, DataOfTheWrongLengthOrABadSlotWritesNothing) {
   EXPECT_FALSE(w.RasterColumn(1, 16, 16, std::span(many).first(3)));
   EXPECT_FALSE(w.Bitmap({0, 2, 0, 0, 4, 4, 4, 4}, {}));  // depth 2 cannot be measured
   EXPECT_FALSE(w.Bitmap({0, 24, 0, 0, 4, 4, 4, 4}, twelve));
+  // A command must fit the module's buffer below its early-interpretation mark.
+  const std::vector<uint8_t> rows(65408 * 64);
+  EXPECT_FALSE(w.GlyphDownload(1, 65408, 512, rows));  // 4186120 bytes
   EXPECT_EQ(w.Size(), 3u);
   EXPECT_EQ(w.CommandStarts().size(), 1u);
+  EXPECT_TRUE(w.GlyphDownload(1, 65407, 512, std::span(rows).first(65407 * 64)));  // 4186056
   // The raster column and the eight-bit bitmap measure by the kind of job.
   DisplayListWriter mono(true), colour(false);
   EXPECT_TRUE(mono.RasterColumn(0, 5, 5, std::span(many).first(5)));
@@ -523,6 +530,47 @@ TEST(DlWriter, PagesWrittenByTheWriterPrintAsTheirText) {
         PlayInBlocks(out.writer.Mono(), out.writer.Bytes(), out.writer.Blocks(0, 512));
     EXPECT_EQ(fromWriter, fromText) << "case " << n;
     EXPECT_GT(fromWriter.size(), 600u) << "case " << n;
+  }
+}
+
+// The longest command the writer takes reaches the interpreter whole, in 64 pieces; one image
+// row more and the module would interpret its buffer in the middle of the command, which is
+// why the writer refuses it.
+TEST(DlWriter, TheLongestCommandArrivesWhole) {
+  for (const uint16_t rows : {uint16_t(65407), uint16_t(65408)}) {
+    SCOPED_TRACE(rows);
+    const bool taken = rows == 65407;
+    // Zero bytes are no command, so the cut command's rest is read harmlessly.
+    std::vector<uint8_t> image(std::size_t(rows) * 64);
+    if (taken)
+      for (std::size_t i = 0; i < image.size(); i += 4093) image[i] = uint8_t(i | 1);
+    DisplayListWriter w(true);
+    w.SetRow(40);  // something in the buffer before the glyph
+    EXPECT_EQ(w.GlyphDownload(1, rows, 512, image), taken);
+    std::vector<uint8_t> bytes(w.Bytes().begin(), w.Bytes().end());
+    if (!taken) {
+      const uint8_t header[8] = {op::GlyphDownload,  0, 1, 0, uint8_t(rows),
+                                 uint8_t(rows >> 8), 0, 2};
+      bytes.insert(bytes.end(), header, header + 8);
+      bytes.insert(bytes.end(), image.begin(), image.end());
+    }
+    ASSERT_EQ(bytes.size(), 3 + 8 + image.size());
+
+    ::tarn5::testing::TestJob job(::tarn5::testing::TestJobOptions{.mono = true});
+    const std::vector<DlBlock> blocks = SplitDisplayList(bytes, true, 0);
+    EXPECT_EQ(blocks.size(), 65u);
+    for (const DlBlock& b : blocks)
+      ASSERT_EQ(AppendBlock(std::span(bytes).subspan(b.offset, b.length), b.tag, 0, 0), 1u);
+    InterpretDisplayList(0, 0);
+    const GlyphView glyph = LookUpGlyph(1);
+    if (!taken) {
+      EXPECT_EQ(glyph.image, nullptr);
+      continue;
+    }
+    ASSERT_NE(glyph.image, nullptr);
+    EXPECT_EQ(glyph.rows, rows);
+    EXPECT_EQ(glyph.width, 512u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), glyph.image));
   }
 }
 
