@@ -118,4 +118,27 @@ ToolFileOpened CreateToolOutput(const std::string& path) {
   return out;
 }
 
+bool RemoveToolOutput(const std::string& path) {
+  // Only a regular file: an output may be a device (/dev/full), which is not ours to remove.
+  struct stat status {};
+  if (path == "-" || Sys().lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return false;
+  return Sys().unlink(path.c_str()) == 0;
+}
+
+int CreateToolDirectories(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  // Each prefix ending before a '/', then the whole path.
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    if (Sys().mkdir(part.c_str(), 0777) != 0) {
+      if (errno != EEXIST) return errno;
+      // Something is there: it must be a directory (a link to one will do).
+      UniqueFd dir(Sys().openat(AT_FDCWD, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+      if (!dir.Valid()) return errno;
+    }
+    if (end == std::string::npos) return 0;
+  }
+}
+
 }  // namespace tarn5::platform

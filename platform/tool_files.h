@@ -1,4 +1,5 @@
-// The tools' own files, named by the path the user typed (UTF-8): inputs are opened without
+// The tools' own files, named by the path the user typed (UTF-8), and their output
+// directories. Inputs are opened without
 // blocking and taken only when they are regular files, so that a FIFO cannot hang a tool and a
 // device such as /dev/zero cannot feed it forever; "-" is standard input (or output), taken as
 // it comes. Reads go in pieces of the caller's size, so that a caller can stop at its cap.
@@ -55,5 +56,11 @@ ToolFileOpened OpenToolInput(const std::string& path);
 // "-" is standard output. Creates or truncates; follows the path wherever it leads (a
 // terminal or a pipe is fine for output).
 ToolFileOpened CreateToolOutput(const std::string& path);
+// Removes an output the tool could not finish, so that no cut-off file passes for a whole one.
+// Only a regular file is removed, never a device or a link's target.
+bool RemoveToolOutput(const std::string& path);
+// Makes the directory and every missing parent; 0, or the errno of the step that failed
+// (ENOTDIR when a part of the path is something else).
+int CreateToolDirectories(const std::string& path);
 
 }  // namespace tarn5::platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jobfiles/file_bytes.h"
+#include "platform/tool_files.h"
 #include "streamreader/decode_report.h"
 #include "streamreader/page_raster.h"
 #include "streamreader/pbm_output.h"
@@ -152,10 +153,8 @@ int ParseArguments(int argc, char** argv, Options& o) {
 }
 
 bool MakeDirectory(const std::string& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "tarn5: %s: %s\n", dir.c_str(), ec.message().c_str());
+  if (const int error = platform::CreateToolDirectories(dir)) {
+    std::fprintf(stderr, "tarn5: %s: %s\n", dir.c_str(), std::strerror(error));
     return false;
   }
   return true;

@@ -81,5 +81,25 @@ TEST(ToolFiles, OnlyRegularFilesOpenAndNoneBlocks) {
   EXPECT_EQ(in.file.Size(), -1);
 }
 
+TEST(ToolFiles, DirectoriesAreMadeWithTheirParentsAndOutputsRemoved) {
+  TempDir dir;
+  EXPECT_EQ(CreateToolDirectories(dir.File("a/b/c")), 0);
+  EXPECT_EQ(CreateToolDirectories(dir.File("a/b/c/")), 0);  // already there
+  EXPECT_EQ(CreateToolDirectories(dir.File("a//b")), 0);
+  testing::WriteBytes(dir.File("a/file"), "x");
+  EXPECT_EQ(CreateToolDirectories(dir.File("a/file")), ENOTDIR);
+  EXPECT_EQ(CreateToolDirectories(dir.File("a/file/d")), ENOTDIR);
+  EXPECT_EQ(CreateToolDirectories(""), ENOENT);
+
+  ToolFileOpened out = CreateToolOutput(dir.File("a/b/c/out"));
+  ASSERT_TRUE(out.file.Valid());
+  EXPECT_TRUE(out.file.Write(std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(out.file.Close());
+  EXPECT_EQ(testing::ReadBytes(dir.File("a/b/c/out")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(RemoveToolOutput(dir.File("a/b/c/out")));
+  EXPECT_FALSE(RemoveToolOutput(dir.File("a/b/c/out")));
+  EXPECT_FALSE(RemoveToolOutput("-"));
+}
+
 }  // namespace
 }  // namespace tarn5::platform

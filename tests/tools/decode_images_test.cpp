@@ -132,6 +132,18 @@ TEST(PreviewPng, RefusesWhatCannotBeAnImage) {
   EXPECT_NE(error.find(nowhere), std::string::npos) << error;
 }
 
+// A full disk is told, and an output that is no regular file is never removed.
+TEST(PreviewImages, AFailedWriteIsToldAndADeviceIsLeftAlone) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::string error;
+  EXPECT_FALSE(WritePreviewPng(Page(64, 64, "K"), "/dev/full", 1, &error));
+  EXPECT_NE(error.find("/dev/full: "), std::string::npos) << error;
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_FALSE(WritePlanePbm(Page(64, 64, "K"), 'K', "/dev/full", &error));
+  EXPECT_EQ(error, "/dev/full: No space left on device");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
 TEST(PlanePbm, WritesThePlaneBitsUnderAP4Header) {
   PageRaster page = Page(2, 4, "KC");
   SetDot(page, 'C', 0, 0);
