@@ -1,8 +1,8 @@
 // The tools' own files, named by the path the user typed (UTF-8), and their output
-// directories. Inputs are opened without
-// blocking and taken only when they are regular files, so that a FIFO cannot hang a tool and a
-// device such as /dev/zero cannot feed it forever; "-" is standard input (or output), taken as
-// it comes. Reads go in pieces of the caller's size, so that a caller can stop at its cap.
+// directories. Inputs are opened without blocking and taken only when they are regular files,
+// so that a FIFO cannot hang a tool and a device such as /dev/zero cannot feed it forever; "-"
+// is standard input (or output), taken as it comes. Reads go in pieces of the caller's size,
+// so that a caller can stop at its cap.
 #pragma once
 
 #include <cstdint>
