@@ -101,6 +101,7 @@ bool SaveFileBytes(const std::string& path, std::span<const uint8_t> bytes, std:
   }
   if (!opened.file.Write(bytes) || !opened.file.Close()) {
     error = name + ": " + std::strerror(errno);
+    platform::RemoveToolOutput(path);  // a cut-off file must not pass for the whole
     return false;
   }
   return true;

@@ -101,5 +101,16 @@ TEST(FileBytes, StandardInputStopsPastItsCap) {
   }
 }
 
+TEST(FileBytes, SavingTellsAFullDisk) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::string error;
+  EXPECT_FALSE(SaveFileBytes("/dev/full", std::vector<uint8_t>(100, 7), error));
+  EXPECT_EQ(error, "/dev/full: No space left on device");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  const std::string path = TempDir("save") + "/out";
+  EXPECT_TRUE(SaveFileBytes(path, std::vector<uint8_t>(100, 7), error)) << error;
+  EXPECT_EQ(std::filesystem::file_size(path), 100u);
+}
+
 }  // namespace
 }  // namespace tarn5::tools
