@@ -1,43 +1,107 @@
 #include "jobfiles/file_bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/tool_files.h"
+
 namespace tarn5::tools {
 
-bool LoadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+namespace {
+
+constexpr uint64_t kMiB = 1u << 20;
+constexpr std::size_t kPiece = 1u << 20;  // bytes asked of the system per read
+
+std::string Name(const std::string& path) { return path == "-" ? "(standard input)" : path; }
+
+std::string Bytes(uint64_t n) {
+  char text[48];
+  if (n % kMiB == 0)
+    std::snprintf(text, sizeof text, "%llu MiB", static_cast<unsigned long long>(n / kMiB));
+  else
+    std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(n));
+  return text;
+}
+
+}  // namespace
+
+// The caps: far above any real input of the kind, far below what would exhaust a machine.
+// A display list is cut into blocks of 64 KiB and interpreted every 4 MiB, so a page's list
+// of 64 MiB is sixteen early interpretations; its text (hex data runs at three characters a
+// byte) and a job description holding it may be four times that. A printer stream is read
+// whole (the reader refers to blocks by offset and the previews go back to them), so its cap
+// is what the tool may hold in memory: a colour page at 1200 dpi is at most about 80 MiB.
+InputCap CapOf(InputKind kind) {
+  switch (kind) {
+    case InputKind::JobDescription: return {256 * kMiB, "a job description"};
+    case InputKind::DisplayListText: return {256 * kMiB, "display-list text"};
+    case InputKind::DisplayList: return {64 * kMiB, "a display list"};
+    case InputKind::PrinterStream: return {1024 * kMiB, "a printer stream"};
+  }
+  return {0, "an input"};
+}
+
+bool LoadFileBytes(const std::string& path, InputKind kind, std::vector<uint8_t>& out,
+                   std::string& error) {
+  return LoadFileBytes(path, CapOf(kind), out, error);
+}
+
+bool LoadFileBytes(const std::string& path, const InputCap& cap, std::vector<uint8_t>& out,
+                   std::string& error) {
   out.clear();
-  const bool stdinput = path == "-";
-  std::FILE* f = stdinput ? stdin : std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = path + ": " + std::strerror(errno);
+  platform::ToolFileOpened opened = platform::OpenToolInput(path);
+  if (!opened.file.Valid()) {
+    error = Name(path) + ": " +
+            (opened.error ? std::strerror(opened.error)
+                          : std::string("is ") + opened.kind + ", not a regular file");
     return false;
   }
-  uint8_t buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  const bool failed = std::ferror(f);
-  const int err = errno;
-  if (!stdinput) std::fclose(f);
-  if (failed) {
-    error = path + ": " + std::strerror(err);
+  platform::ToolFile& file = opened.file;
+  const auto tooLarge = [&](const std::string& size) {
+    error = Name(path) + ": " + size + "more than the " + Bytes(cap.bytes) + " " + cap.what +
+            " may hold";
+    out.clear();
+    out.shrink_to_fit();
+    return false;
+  };
+  if (file.Size() >= 0 && uint64_t(file.Size()) > cap.bytes)
+    return tooLarge(Bytes(file.Size()) + " is ");
+  if (file.Size() > 0) out.reserve(std::size_t(file.Size()));
+  // One byte past the cap tells a file that grew, or standard input, that is too long.
+  for (;;) {
+    const std::size_t have = out.size();
+    const std::size_t want = std::size_t(std::min<uint64_t>(kPiece, cap.bytes + 1 - have));
+    out.resize(have + want);
+    const int64_t n = file.Read(std::span<uint8_t>(out).subspan(have, want));
+    if (n < 0) {
+      error = Name(path) + ": " + std::strerror(errno);
+      out.clear();
+      return false;
+    }
+    out.resize(have + std::size_t(n));
+    if (n == 0) break;
+    if (out.size() > cap.bytes) return tooLarge("");
+  }
+  if (!file.Close()) {
+    error = Name(path) + ": " + std::strerror(errno);
     return false;
   }
   return true;
 }
 
 bool SaveFileBytes(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
-  const bool stdoutput = path == "-";
-  std::FILE* f = stdoutput ? stdout : std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = path + ": " + std::strerror(errno);
+  if (path == "-") std::fflush(stdout);  // what the program printed before goes first
+  platform::ToolFileOpened opened = platform::CreateToolOutput(path);
+  const std::string name = path == "-" ? "(standard output)" : path;
+  if (!opened.file.Valid()) {
+    error = name + ": " + std::strerror(opened.error);
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (stdoutput ? std::fflush(f) == 0 : std::fclose(f) == 0) && ok;
-  if (!ok) {
-    error = path + ": " + std::strerror(errno);
+  if (!opened.file.Write(bytes) || !opened.file.Close()) {
+    error = name + ": " + std::strerror(errno);
+    platform::RemoveToolOutput(path);  // a cut-off file must not pass for the whole
     return false;
   }
   return true;

@@ -467,7 +467,8 @@ class Parser {
       const std::string path = Resolve(w[2].text);
       std::vector<uint8_t> bytes;
       std::string error;
-      if (!LoadFileBytes(path, bytes, error)) return Fail(error);
+      const InputKind kind = source == "file" ? InputKind::DisplayList : InputKind::DisplayListText;
+      if (!LoadFileBytes(path, kind, bytes, error)) return Fail(error);
       if (source == "file") {
         s.data = std::move(bytes);
       } else if (!AssembleText({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, path, 1,
@@ -516,7 +517,7 @@ bool ParseJobDescription(std::string_view text, const std::string& fileName,
 
 bool LoadJobDescription(const std::string& path, JobDescription& out, std::string& error) {
   std::vector<uint8_t> bytes;
-  if (!LoadFileBytes(path, bytes, error)) return false;
+  if (!LoadFileBytes(path, InputKind::JobDescription, bytes, error)) return false;
   std::string dir;
   if (const std::size_t slash = path.rfind('/'); slash != std::string::npos)
     dir = slash == 0 ? "/" : path.substr(0, slash);

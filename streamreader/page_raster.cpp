@@ -44,11 +44,39 @@ bool RebuildPage(std::span<const uint8_t> stream, const StreamPage& page, PageRa
     ok = false;
   };
 
+  // The printer places a band on the page's paper: one that starts below the paper or is
+  // wider than it has no place there, and sizing the page by it would let a few hundred bytes
+  // of stream ask for gigabytes of planes. Such bands are refused and left out.
+  uint32_t paperRows = 0, paperBytes = 0;
+  PaperGeometry(page, paperRows, paperBytes);
+  auto onPaper = [&](const RasterBlock& b) {
+    const uint32_t firstRow = uint32_t(b.band) * b.rows;
+    if (firstRow >= paperRows) {
+      char reason[200];
+      std::snprintf(reason, sizeof reason,
+                    "byte %zu: band %u (rows %u to %u) lies below the page's paper of %u rows; "
+                    "it is left out",
+                    b.offset, b.band, firstRow, firstRow + b.rows - 1, paperRows);
+      fail(reason);
+      return false;
+    }
+    if (b.widthDots / 8u > paperBytes) {
+      char reason[200];
+      std::snprintf(reason, sizeof reason,
+                    "byte %zu: band %u of %u dots is wider than the page's paper of %u dots; it "
+                    "is left out",
+                    b.offset, b.band, b.widthDots, paperBytes * 8);
+      fail(reason);
+      return false;
+    }
+    return true;
+  };
+
   // The reader has made every usable block of a page share one band geometry.
   uint16_t bandRows = 0;
   for (const StreamPlane& plane : page.planes)
     for (const RasterBlock& b : plane.blocks) {
-      if (!b.usable) continue;
+      if (!b.usable || !onPaper(b)) continue;
       if (bandRows == 0) {
         bandRows = b.rows;
         out.bytesPerRow = b.widthDots / 8u;
@@ -80,7 +108,9 @@ bool RebuildPage(std::span<const uint8_t> stream, const StreamPage& page, PageRa
     std::vector<bool> placed(bandCount);
     for (const RasterBlock& b : plane.blocks) {
       const uint16_t width = uint16_t(b.widthDots / 8);
-      if (!b.usable || b.rows != bandRows || width != out.bytesPerRow) continue;
+      if (!b.usable || b.rows != bandRows || width != out.bytesPerRow ||
+          uint32_t(b.band) * b.rows >= paperRows)
+        continue;
       const std::size_t bandBytes = std::size_t(b.rows) * width;
       const std::size_t first = std::size_t(b.band) * bandBytes;
       if (first + bandBytes > planeBytes) continue;

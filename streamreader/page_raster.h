@@ -21,8 +21,8 @@ struct PlaneBitmap {
 };
 
 struct PageRaster {
-  uint32_t rows = 0;                // down to the end of the highest band; 0 when no block was sent
-  uint32_t bytesPerRow = 0;         // the bands' width in bytes
+  uint32_t rows = 0;         // down to the end of the highest band; 0 when no band was placed
+  uint32_t bytesPerRow = 0;  // the bands' width in bytes
   std::vector<PlaneBitmap> planes;  // one per plane letter, in stream order
 
   uint32_t WidthDots() const { return bytesPerRow * 8; }
@@ -33,8 +33,11 @@ struct PageRaster {
 
 // Rebuilds `page` (read from `stream`) into `out`. Blocks the reader marked unusable are left
 // out; blocks of one letter (an implicit plane's restarts, a repeated plane line) add their ink
-// together. Returns false with a reason when the page is larger than `maxPlaneBytes` per plane
-// or a payload fails to decode; the rest of the page is still rebuilt in the second case.
+// together. A band that starts below the page's paper (PaperGeometry) or is wider than it is
+// left out, so no page grows past its paper by more than the rest of its last band. Returns
+// false with a reason when the page is larger than `maxPlaneBytes` per plane, a band was left
+// out for lying off the paper, or a payload fails to decode; the rest of the page is still
+// rebuilt in the last two cases.
 bool RebuildPage(std::span<const uint8_t> stream, const StreamPage& page, PageRaster& out,
                  std::string* error = nullptr, std::size_t maxPlaneBytes = kMaxPlaneBytes);
 

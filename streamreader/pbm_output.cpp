@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/tool_files.h"
+
 namespace tarn5::tools {
 
 bool WritePlanePbm(const PageRaster& page, char letter, const std::string& path,
@@ -13,30 +15,41 @@ bool WritePlanePbm(const PageRaster& page, char letter, const std::string& path,
     if (error) *error = "the page has no dots to show";
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    if (error) *error = path + ": " + std::strerror(errno);
+  platform::ToolFileOpened opened = platform::CreateToolOutput(path);
+  if (!opened.file.Valid()) {
+    if (error) *error = path + ": " + std::strerror(opened.error);
     return false;
   }
-  // The plane's rows are whole bytes, most significant bit leftmost, exactly as P4 wants them.
+  // The plane's rows are whole bytes, most significant bit leftmost, exactly as P4 wants them;
+  // they go out in pieces of about a megabyte.
   const PlaneBitmap* plane = page.Find(letter);
   const bool blank = !plane || plane->bits.empty();
-  const std::vector<uint8_t> white(blank ? page.bytesPerRow : 0, 0);
-  bool ok = std::fprintf(file, "P4\n%u %u\n", page.WidthDots(), page.rows) > 0;
+  char header[48];
+  const int headerLength =
+      std::snprintf(header, sizeof header, "P4\n%u %u\n", page.WidthDots(), page.rows);
+  std::vector<uint8_t> piece(header, header + headerLength);
+  bool ok = true;
   for (uint32_t row = 0; ok && row < page.rows; ++row) {
-    const uint8_t* bits =
-        blank ? white.data() : plane->bits.data() + std::size_t(row) * page.bytesPerRow;
-    ok = std::fwrite(bits, 1, page.bytesPerRow, file) == page.bytesPerRow;
+    if (blank)
+      piece.insert(piece.end(), page.bytesPerRow, 0);
+    else {
+      const uint8_t* bits = plane->bits.data() + std::size_t(row) * page.bytesPerRow;
+      piece.insert(piece.end(), bits, bits + page.bytesPerRow);
+    }
+    if (piece.size() >= (1u << 20) || row + 1 == page.rows) {
+      ok = opened.file.Write(piece);
+      piece.clear();
+    }
   }
   int saved = ok ? 0 : errno;
-  if (std::fclose(file) != 0 && ok) {
+  if (!opened.file.Close() && ok) {
     ok = false;
     saved = errno;
   }
   if (!ok) {
     if (error) *error = path + ": " + std::strerror(saved ? saved : EIO);
     // A cut-off image is of no use; do not leave one behind.
-    std::remove(path.c_str());
+    platform::RemoveToolOutput(path);
   }
   return ok;
 }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/tool_files.h"
+
 namespace tarn5::tools {
 
 namespace {
@@ -38,9 +40,33 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng's output, gathered into pieces of about a megabyte for the file.
+struct PngOutput {
+  platform::ToolFile* file;
+  std::vector<uint8_t> piece;
+  int error = 0;
+  bool Flush() {
+    const bool ok = piece.empty() || file->Write(piece);
+    if (!ok) error = errno ? errno : EIO;
+    piece.clear();
+    return ok;
+  }
+};
+
+void OnPngWrite(png_structp png, png_bytep bytes, png_size_t length) {
+  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+  out->piece.insert(out->piece.end(), bytes, bytes + length);
+  if (out->piece.size() >= (1u << 20) && !out->Flush()) png_error(png, "cannot write");
+}
+
+void OnPngFlush(png_structp png) {
+  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+  if (!out->Flush()) png_error(png, "cannot write");
+}
+
 // libpng reports failures by longjmp, so nothing in this frame has a destructor to skip.
-bool WriteRows(std::FILE* file, const PageRaster& page, int scale, uint32_t width, uint32_t height,
-               std::vector<uint8_t>& rgb, PngFailure& failure) {
+bool WriteRows(PngOutput& output, const PageRaster& page, int scale, uint32_t width,
+               uint32_t height, std::vector<uint8_t>& rgb, PngFailure& failure) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   if (!png) {
@@ -54,7 +80,7 @@ bool WriteRows(std::FILE* file, const PageRaster& page, int scale, uint32_t widt
       std::snprintf(failure.message, sizeof failure.message, "out of memory");
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &output, OnPngWrite, OnPngFlush);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Pages are large, mostly white and otherwise halftone noise: quick compression and no
@@ -68,6 +94,10 @@ bool WriteRows(std::FILE* file, const PageRaster& page, int scale, uint32_t widt
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  if (!output.Flush()) {
+    std::snprintf(failure.message, sizeof failure.message, "cannot write");
+    return false;
+  }
   return true;
 }
 
@@ -130,28 +160,24 @@ bool WritePreviewPng(const PageRaster& page, const std::string& path, int scale,
     if (error) *error = "the page has no dots to show";
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    if (error) *error = path + ": " + std::strerror(errno);
+  platform::ToolFileOpened opened = platform::CreateToolOutput(path);
+  if (!opened.file.Valid()) {
+    if (error) *error = path + ": " + std::strerror(opened.error);
     return false;
   }
   std::vector<uint8_t> rgb(std::size_t(width) * 3);
   PngFailure failure;
-  errno = 0;
-  bool ok = WriteRows(file, page, scale, width, height, rgb, failure);
+  PngOutput output{&opened.file, {}};
+  bool ok = WriteRows(output, page, scale, width, height, rgb, failure);
   std::string reason = ok ? "" : failure.message;
-  if (!ok && errno) reason += std::string(" (") + std::strerror(errno) + ")";
-  if (ok && std::ferror(file)) {
-    ok = false;
-    reason = std::strerror(errno ? errno : EIO);
-  }
-  if (std::fclose(file) != 0 && ok) {
+  if (!ok && output.error) reason += std::string(" (") + std::strerror(output.error) + ")";
+  if (!opened.file.Close() && ok) {
     ok = false;
     reason = std::strerror(errno);
   }
   if (!ok && error) *error = path + ": " + reason;
   // A cut-off image is of no use; do not leave one behind.
-  if (!ok) std::remove(path.c_str());
+  if (!ok) platform::RemoveToolOutput(path);
   return ok;
 }
 

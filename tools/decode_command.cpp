@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jobfiles/file_bytes.h"
+#include "platform/tool_files.h"
 #include "streamreader/decode_report.h"
 #include "streamreader/page_raster.h"
 #include "streamreader/pbm_output.h"
@@ -40,11 +41,18 @@ void Usage(std::FILE* to) {
       "  -h, --help    this text\n"
       "  --            the next argument is the stream, even if it begins with '-'\n"
       "\n"
-      "A page's images cover its paper, or further down when a band reaches below it; a\n"
+      "A page's images cover its paper (and the rest of a last band that reaches below it);\n"
+      "a band that lies below the paper or is wider than it is left out, with a message. A\n"
       "page on which no block was sent is a blank sheet. Pages without plane lines\n"
       "(monochrome jobs, poster tiles) are read as one K plane: a colour poster tile sends\n"
       "its planes' blocks one after another, so all its ink shows as black.\n"
-      "DIR is created when it does not exist.\n"
+      "DIR is created when it does not exist.\n",
+      to);
+  std::fprintf(to,
+               "The stream is read whole, up to %llu MiB; a longer one, a FIFO or a device is\n"
+               "refused ('-' reads a stream piped in).\n",
+               static_cast<unsigned long long>(CapOf(InputKind::PrinterStream).bytes >> 20));
+  std::fputs(
       "\n"
       "exit status: 0 the stream reads cleanly (and every image was written), 1 it is\n"
       "malformed (each fault is shown with its byte offset) or a file could not be read or\n"
@@ -145,10 +153,8 @@ int ParseArguments(int argc, char** argv, Options& o) {
 }
 
 bool MakeDirectory(const std::string& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "tarn5: %s: %s\n", dir.c_str(), ec.message().c_str());
+  if (const int error = platform::CreateToolDirectories(dir)) {
+    std::fprintf(stderr, "tarn5: %s: %s\n", dir.c_str(), std::strerror(error));
     return false;
   }
   return true;
@@ -176,7 +182,9 @@ bool WriteImages(std::span<const uint8_t> stream, const StreamModel& model, cons
       if (!RebuildPage(stream, page, raster, &error)) {
         std::fprintf(stderr, "tarn5: %s: page %zu: %s\n", o.name.c_str(), number, error.c_str());
         ok = false;
-        if (raster.rows == 0) continue;
+        // A page too large to rebuild has no planes; one whose bands were all left out is
+        // still its blank sheet.
+        if (raster.planes.empty()) continue;
       }
       // An image shows the whole sheet: a page whose ink ends high up still prints on its
       // full paper, so the rows down to the paper's length are added, blank.
@@ -219,7 +227,7 @@ int Decode(const Options& o) {
   std::vector<uint8_t> bytes;
   std::string error;
   const std::string& name = o.name;
-  if (!LoadFileBytes(o.input, bytes, error)) {
+  if (!LoadFileBytes(o.input, InputKind::PrinterStream, bytes, error)) {
     std::fprintf(stderr, "tarn5: %s\n", error.c_str());
     return 1;
   }

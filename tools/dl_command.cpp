@@ -1,13 +1,13 @@
 // tarn5 dl asm|dis: display-list text to binary and back.
-#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 
-#include "tools/commands.h"
 #include "dltext/dl_text.h"
 #include "jobfiles/file_bytes.h"
+#include "platform/tool_files.h"
+#include "tools/commands.h"
 
 namespace tarn5::tools {
 namespace {
@@ -117,7 +117,8 @@ int DlMain(int argc, char** argv) {
   }
   std::vector<uint8_t> in;
   std::string error;
-  if (!LoadFileBytes(input, in, error)) {
+  const InputKind kind = verb == "asm" ? InputKind::DisplayListText : InputKind::DisplayList;
+  if (!LoadFileBytes(input, kind, in, error)) {
     std::fprintf(stderr, "tarn5 dl: %s\n", error.c_str());
     return 1;
   }
@@ -129,7 +130,7 @@ int DlMain(int argc, char** argv) {
       return 1;
     }
     if (output.empty()) {
-      if (isatty(STDOUT_FILENO)) {
+      if (platform::IsTerminal(platform::StandardStream::Output)) {
         std::fprintf(stderr, "tarn5 dl asm: give -o OUT; the display list is binary\n");
         return 2;
       }

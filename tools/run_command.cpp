@@ -216,7 +216,7 @@ int RunMain(int argc, char** argv) {
     // Later documents count only when this run wrote them, not when an older run left them.
     if (n > 1 && (!fs::exists(path, ec) || fs::last_write_time(path, ec) < started || ec)) break;
     std::vector<uint8_t> bytes;
-    if (!LoadFileBytes(path, bytes, error)) {
+    if (!LoadFileBytes(path, InputKind::PrinterStream, bytes, error)) {
       std::fprintf(stderr, "tarn5 run: %s\n", error.c_str());
       break;
     }

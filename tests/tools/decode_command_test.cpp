@@ -3,6 +3,8 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,7 +52,8 @@ Result Decode(std::initializer_list<std::string> args) {
 }
 
 std::string TempDir(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + "tarn5_decode_command/" + name;
+  const std::string dir =
+      ::testing::TempDir() + "tarn5_decode_command_" + std::to_string(::getpid()) + "/" + name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -357,6 +360,26 @@ TEST(DecodeCommand, ImagesOfEveryPage) {
   const Result blocked = Decode({"-q", file, "--pbm", file + "/under-a-file"});
   EXPECT_EQ(blocked.status, 1);
   EXPECT_NE(blocked.err.find(file + "/under-a-file"), std::string::npos) << blocked.err;
+}
+
+// A band far below the paper of a well-formed stream: the preview is the page's sheet, and
+// the band is named as left out.
+TEST(DecodeCommand, BandsBelowThePaperAreLeftOutOfTheImages) {
+  const std::string dir = TempDir("far");
+  const std::string file =
+      std::string(TARN5_SOURCE_DIR) + "/tests/data/band_far_below_the_paper.prn";
+  const Result r = Decode({"-q", file, "--png", dir + "/png", "--scale", "8"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("reads cleanly"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "tarn5: " + file +
+                       ": page 1: byte 250: band 500 (rows 64000 to 64127) lies below the "
+                       "page's paper of 6814 rows; it is left out\n");
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/png/page-001.png").c_str()));
+  EXPECT_EQ(image.width, 596u);
+  EXPECT_EQ(image.height, 852u);
+  png_image_free(&image);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The page images: the preview's ink-on-paper colours, its shrinking, and the PNG and PBM files.
 #include <png.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,7 +33,8 @@ void SetDot(PageRaster& page, char letter, uint32_t row, uint32_t col) {
 }
 
 std::string TempPath(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + "tarn5_decode_images";
+  const std::string dir =
+      ::testing::TempDir() + "tarn5_decode_images_" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   return dir + "/" + name;
 }
@@ -127,6 +130,18 @@ TEST(PreviewPng, RefusesWhatCannotBeAnImage) {
   const std::string nowhere = TempPath("no/such/dir/page.png");
   EXPECT_FALSE(WritePreviewPng(Page(1, 4, "K"), nowhere, 1, &error));
   EXPECT_NE(error.find(nowhere), std::string::npos) << error;
+}
+
+// A full disk is told, and an output that is no regular file is never removed.
+TEST(PreviewImages, AFailedWriteIsToldAndADeviceIsLeftAlone) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::string error;
+  EXPECT_FALSE(WritePreviewPng(Page(64, 64, "K"), "/dev/full", 1, &error));
+  EXPECT_NE(error.find("/dev/full: "), std::string::npos) << error;
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_FALSE(WritePlanePbm(Page(64, 64, "K"), 'K', "/dev/full", &error));
+  EXPECT_EQ(error, "/dev/full: No space left on device");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 TEST(PlanePbm, WritesThePlaneBitsUnderAP4Header) {

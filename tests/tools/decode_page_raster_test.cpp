@@ -165,7 +165,10 @@ TEST(PageRaster, BlocksWithErrorsAreLeftOut) {
 
 TEST(PageRaster, PagesLargerThanTheLimitAreRefused) {
   StreamBuilder s;
-  s.Text(kMonoJobHeader).Text(kA4PageHeader);
+  s.Text(kMonoJobHeader);
+  s.Text(
+      "$PJL RESOLUTION = 600\r\n$PJL COPIES = 1\r\n$PJL PAGE CUSTOM 65504 65000 AUTO\r\n"
+      "$PJL BITMAP START\r\n");
   s.Block(500, kMethodRunPositions, 128, 65504, kBlankRunPositions);
   s.Text(kPageEnd).Text(kTrailer);
   const StreamModel model = ReadStream(s.bytes);
@@ -176,6 +179,58 @@ TEST(PageRaster, PagesLargerThanTheLimitAreRefused) {
   EXPECT_EQ(page.rows, 0u);
   EXPECT_TRUE(page.planes.empty());
   EXPECT_NE(error.find("page of 64128 rows x 65504 dots is larger"), std::string::npos) << error;
+}
+
+// The printer places bands on the page's paper. A band that starts below it or is wider than
+// it is left out with a message, so that it cannot make the page larger than its paper.
+TEST(PageRaster, BandsOffThePaperAreLeftOut) {
+  struct Case {
+    uint16_t band, rows, widthDots;
+    uint32_t wantRows;  // 0: the band is left out
+    const char* message;
+  } cases[] = {
+      {0, 128, 4768, 128, ""},
+      {53, 128, 4768, 6912, ""},  // the last band of A4 reaches 98 rows below the paper
+      {54, 128, 4768, 0, "band 54 (rows 6912 to 7039) lies below the page's paper of 6814 rows"},
+      {3407, 2, 4768, 0, "band 3407 (rows 6814 to 6815) lies below the page's paper"},
+      {3406, 2, 4768, 6814, ""},
+      {0, 128, 4800, 0, "band 0 of 4800 dots is wider than the page's paper of 4768 dots"},
+      {0, 8, 32, 8, ""},  // narrower bands are placed as they are
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("band " + std::to_string(c.band) + " of " + std::to_string(c.rows) + " x " +
+                 std::to_string(c.widthDots));
+    StreamBuilder s;
+    s.Text(kMonoJobHeader).Text(kA4PageHeader);
+    s.Block(c.band, kMethodRunPositions, c.rows, c.widthDots, kBlankRunPositions);
+    s.Text(kPageEnd).Text(kTrailer);
+    const StreamModel model = ReadStream(s.bytes);
+    ASSERT_TRUE(model.ok()) << StreamSummary(model);
+    PageRaster page;
+    std::string error;
+    EXPECT_EQ(RebuildPage(s.bytes, model.jobs[0].pages[0], page, &error), *c.message == '\0');
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(page.rows, c.wantRows);
+    ASSERT_EQ(page.planes.size(), 1u);
+    EXPECT_EQ(page.planes[0].bits.size(), std::size_t(page.rows) * page.bytesPerRow);
+  }
+
+  // A well-formed stream of 509 bytes: a band of 65504 dots far down each plane of an A4
+  // page. Sized by its bands, its four planes would take 2 GB; it is the blank A4 sheet.
+  std::vector<uint8_t> far;
+  ASSERT_TRUE(testing::ReadFixture("band_far_below_the_paper.prn", far));
+  EXPECT_EQ(far.size(), 509u);
+  const StreamModel model = ReadStream(far);
+  ASSERT_TRUE(model.ok()) << StreamSummary(model);
+  PageRaster page;
+  std::string error;
+  EXPECT_FALSE(RebuildPage(far, model.jobs[0].pages[0], page, &error));
+  EXPECT_EQ(error,
+            "byte 250: band 500 (rows 64000 to 64127) lies below the page's paper of 6814 rows; "
+            "it is left out");
+  EXPECT_EQ(page.rows, 0u);
+  ASSERT_EQ(page.planes.size(), 4u);
+  for (const PlaneBitmap& plane : page.planes) EXPECT_TRUE(plane.bits.empty());
 }
 
 TEST(PageRaster, BlankPagesHaveNoRowsAndThePaperGivesTheirSheet) {

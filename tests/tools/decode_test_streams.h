@@ -4,6 +4,8 @@
 #include "tests/support/case_rng.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,14 @@ inline std::string PlaneLine(std::string_view which) {
 inline const std::vector<uint8_t> kBlankRunPositions = {0, 0, 0, 0};
 
 using CaseRng = ::tarn5::testing::CaseRng;
+
+// A stream kept in tests/data.
+inline bool ReadFixture(const std::string& name, std::vector<uint8_t>& out) {
+  std::ifstream in(std::string(TARN5_SOURCE_DIR) + "/tests/data/" + name, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !out.empty();
+}
 
 class StreamBuilder {
  public:
