@@ -14,13 +14,8 @@ namespace {
 using Settings = std::array<uint8_t, tarn5::kSettingsSize>;
 
 Settings PlainSettings(bool mono) {
-  Settings s{};
-  tarn5::WriteU32(s.data(), tarn5::settings::Resolution, 600);
-  tarn5::WriteU32(s.data(), tarn5::settings::Copies, 1);
-  tarn5::WriteU32(s.data(), tarn5::settings::PaperIndex, 5);
-  tarn5::WriteU32(s.data(), tarn5::settings::PaperSource, 4);
-  tarn5::WriteU32(s.data(), tarn5::settings::PagesPerSheet, 1);
-  tarn5::WriteU32(s.data(), tarn5::settings::MonoMode, mono ? 1 : 0);
+  Settings s = tarn5::PlainJobSettings();
+  tarn5::StoreLe32(s.data() + tarn5::settings::MonoMode, mono ? 1 : 0);
   return s;
 }
 

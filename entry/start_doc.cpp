@@ -44,9 +44,11 @@ bool PortAccepted(const char16_t* portName) {
 
 // Settings whose sheet the plane store cannot hold are refused before anything is made.
 bool SettingsUsable(const uint8_t* s) {
-  GeometryInputs in{ReadU8(s, settings::PaperIndex), ReadU16(s, settings::Resolution),
-                    ReadU16(s, settings::CustomWidth), ReadU16(s, settings::CustomHeight),
-                    ReadU16(s, settings::PosterTiles)};
+  GeometryInputs in{TakeSetting<settings::PaperIndex, SettingsMoment::JobStart>(s),
+                    TakeSetting<settings::Resolution, SettingsMoment::JobStart>(s),
+                    TakeSetting<settings::CustomWidth, SettingsMoment::JobStart>(s),
+                    TakeSetting<settings::CustomHeight, SettingsMoment::JobStart>(s),
+                    TakeSetting<settings::PosterTiles, SettingsMoment::JobStart>(s)};
   return GeometryFits(in);
 }
 
@@ -75,13 +77,13 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
   if (overlayName[0]) {
     if (OverlayFileExists(overlayName))
       overlayMode = 2;
-    else if (ReadU32(settings, settings::OverlayMode))
+    else if (TestSetting<settings::OverlayMode>(settings))
       overlayMode = 1;
   }
-  WriteU32(settings, settings::OverlayMode, overlayMode);
+  StoreLe32(settings + settings::OverlayMode, overlayMode);
 
   SpoolOutput& spool = job->Spool;
-  const bool createJob = overlayMode == 1 || ReadU32(settings, settings::WatermarkMode) == 1;
+  const bool createJob = overlayMode == 1 || TestSetting<settings::WatermarkMode>(settings) == 1;
   spool.Open = 1;
   bool portChecked = false;
   if (!createJob) {

@@ -16,19 +16,19 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
   const auto* s = reinterpret_cast<const uint8_t*>(settingsAddress);
   if (!s) return 1;
 
-  const uint32_t slotPages = ReadU32(s, settings::PagesPerSheet);
+  const uint32_t slotPages = TestSetting<settings::PagesPerSheet>(s);
   const bool samePages = (slotPages ? slotPages : 1) == job->PagesPerSheet;
   const bool compatible = (samePages || job->BookletMode) &&
-                          ReadU32(s, settings::Resolution) == job->Resolution &&
-                          ReadU8(s, settings::PaperIndex) == job->PaperIndex &&
-                          ReadU32(s, settings::WatermarkMode) == job->WatermarkMode;
+                          TestSetting<settings::Resolution>(s) == job->Resolution &&
+                          TestSetting<settings::PaperIndex>(s) == job->PaperIndex &&
+                          TestSetting<settings::WatermarkMode>(s) == job->WatermarkMode;
   if (compatible) {
     ReplaceSettingsCopy(s);
-    job->Orientation = ReadU16(s, settings::Orientation);
-    job->PaperIndex = ReadU8(s, settings::PaperIndex);
-    job->PaperType = ReadU16(s, settings::PaperType);
-    job->PaperSource = ReadU16(s, settings::PaperSource);
-    job->Copies = ReadU16(s, settings::Copies);
+    job->Orientation = TakeSetting<settings::Orientation, SettingsMoment::Update>(s);
+    job->PaperIndex = TakeSetting<settings::PaperIndex, SettingsMoment::Update>(s);
+    job->PaperType = TakeSetting<settings::PaperType, SettingsMoment::Update>(s);
+    job->PaperSource = TakeSetting<settings::PaperSource, SettingsMoment::Update>(s);
+    job->Copies = TakeSetting<settings::Copies, SettingsMoment::Update>(s);
     if (!job->PagesOnSheet) job->SheetOrientation = job->Orientation;
     PlacePage();
     return 1;
@@ -36,9 +36,11 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
 
   // A new set-up. Settings the plane store cannot hold, or a new display-list buffer that
   // cannot be had, leave the job as it was rather than without a usable set-up.
-  GeometryInputs in{ReadU8(s, settings::PaperIndex), ReadU16(s, settings::Resolution),
-                    ReadU16(s, settings::CustomWidth), ReadU16(s, settings::CustomHeight),
-                    ReadU16(s, settings::PosterTiles)};
+  GeometryInputs in{TakeSetting<settings::PaperIndex, SettingsMoment::JobStart>(s),
+                    TakeSetting<settings::Resolution, SettingsMoment::JobStart>(s),
+                    TakeSetting<settings::CustomWidth, SettingsMoment::JobStart>(s),
+                    TakeSetting<settings::CustomHeight, SettingsMoment::JobStart>(s),
+                    TakeSetting<settings::PosterTiles, SettingsMoment::JobStart>(s)};
   if (!GeometryFits(in)) return 1;
   auto* buffer = static_cast<uint8_t*>(platform::AllocZeroed(kDisplayListBytes));
   if (!buffer) return 1;

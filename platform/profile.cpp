@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "include/byte_order.h"
 #include "platform/files.h"
 #include "platform/system_calls.h"
 #include "platform/unique_fd.h"
@@ -68,7 +69,7 @@ std::u16string Decode(const std::vector<uint8_t>& b) {
     std::u16string out;
     out.reserve(b.size() / 2);
     for (std::size_t i = 2; i + 1 < b.size(); i += 2)
-      out += little ? char16_t(b[i] | b[i + 1] << 8) : char16_t(b[i] << 8 | b[i + 1]);
+      out += char16_t(little ? LoadLe16(&b[i]) : LoadBe16(&b[i]));
     return out;
   }
   std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());

@@ -1,5 +1,6 @@
 // One band: measure the two run codes, drop a blank band or choose the cheapest method, and
 // write the raster block (12-byte header, then the payload) to the printer stream.
+#include "include/byte_order.h"
 #include "spool/spool_output.h"
 #include "stream/band_codecs.h"
 #include "stream/band_scan.h"
@@ -59,12 +60,12 @@ uint32_t EncodeBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t 
 void WriteBlockHeader(uint16_t bandIndex, uint8_t method, uint16_t widthDots, uint16_t rows,
                       uint32_t payloadLength) {
   uint8_t header[kBlockHeaderBytes];
-  bandscan::PutBE32(header, payloadLength + 8);
-  bandscan::PutBE16(header + 4, bandIndex);
+  StoreBe32(header, payloadLength + 8);
+  StoreBe16(header + 4, bandIndex);
   header[6] = method;
   header[7] = 0;
-  bandscan::PutBE16(header + 8, rows);
-  bandscan::PutBE16(header + 10, widthDots);
+  StoreBe16(header + 8, rows);
+  StoreBe16(header + 10, widthDots);
   SpoolWrite(header, kBlockHeaderBytes);
 }
 

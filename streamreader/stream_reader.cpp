@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "include/byte_order.h"
 #include "stream/band_codecs.h"
 
 namespace tarn5::tools {
@@ -29,11 +30,6 @@ std::string Format(const char* fmt, ...) {
   va_end(args);
   return buf;
 }
-
-uint32_t Be32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -449,7 +445,7 @@ class Reader {
       return false;
     }
     const uint8_t* h = s_.data() + offset;
-    const uint32_t length = Be32(h);
+    const uint32_t length = LoadBe32(h);
     if (length < 8) {
       Error(offset, Format("raster block length %u is less than its 8 header bytes", length));
       return false;
@@ -462,10 +458,10 @@ class Reader {
       return false;
     }
     pos_ = offset + 12 + b.payloadLength;
-    b.band = Be16(h + 4);
+    b.band = LoadBe16(h + 4);
     b.method = h[6];
-    b.rows = Be16(h + 8);
-    b.widthDots = Be16(h + 10);
+    b.rows = LoadBe16(h + 8);
+    b.widthDots = LoadBe16(h + 10);
 
     std::string problem = CheckBlock(b, h[7], plane, geometry);
     if (!problem.empty()) {

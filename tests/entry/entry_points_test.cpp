@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "include/tarn5um.h"
@@ -18,7 +19,6 @@ namespace tarn5 {
 namespace {
 
 using testing::FakePortDevice;
-using testing::PlainSettings;
 using testing::RecordingSpooler;
 using testing::Set32;
 using Settings = std::array<uint8_t, kSettingsSize>;
@@ -27,10 +27,7 @@ uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 JobState* StateOf(uintptr_t job) { return reinterpret_cast<JobState*>(job); }
 
 void SetPortName(Settings& s, const char16_t* name) {
-  for (std::size_t i = 0; name[i]; ++i) {
-    s[settings::PortName + 2 * i] = uint8_t(name[i]);
-    s[settings::PortName + 2 * i + 1] = uint8_t(name[i] >> 8);
-  }
+  for (std::size_t i = 0; name[i]; ++i) StoreLe16(&s[settings::PortName + 2 * i], name[i]);
 }
 
 int Occurrences(const std::string& text, const std::string& part) {
@@ -42,7 +39,7 @@ int Occurrences(const std::string& text, const std::string& part) {
 // Plays a job: each page is a StartPage with its settings and an EndPage.
 struct Player {
   RecordingSpooler spooler;
-  Settings settings = PlainSettings();
+  Settings settings = PlainJobSettings();
   uintptr_t job = 0;
 
   uintptr_t Start() {
@@ -106,15 +103,15 @@ TEST(StartDoc, PortsThatMayBeUsed) {
 
 TEST(StartDoc, RefusesWhatItCannotServeAndLeavesNothingAllocated) {
   RecordingSpooler spooler;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, Addr(u"x"), 0), 0u);
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, 0, Addr(s.data())), 0u);
 
-  auto custom = PlainSettings();
+  auto custom = PlainJobSettings();
   Set32(custom, settings::PaperIndex, 14);  // custom paper of no size
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, Addr(u"x"), Addr(custom.data())), 0u);
 
-  auto poster = PlainSettings();
+  auto poster = PlainJobSettings();
   Set32(poster, settings::PaperIndex, 2);  // legal
   Set32(poster, settings::Resolution, 1200);
   Set32(poster, settings::PosterTiles, 4);  // beyond 65535 rows
@@ -139,7 +136,7 @@ TEST(StartDoc, NullJobHandleDoesNothing) {
 
 TEST(StartDoc, DocumentNameIsCutTo259Characters) {
   RecordingSpooler spooler;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   std::u16string name(300, u'n');
   uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, Addr(name.c_str()), Addr(s.data()));
   ASSERT_NE(job, 0u);
@@ -329,14 +326,14 @@ TEST(StartDoc, OverlayModeFollowsTheOverlayFile) {
     if (c.path) SetOverlayName(p.settings, *c.path);
     Set32(p.settings, settings::OverlayMode, c.asked);
     ASSERT_NE(p.Start(), 0u);
-    EXPECT_EQ(ReadU32(p.settings.data(), settings::OverlayMode), c.decided) << *c.path;
+    EXPECT_EQ(LoadLe32(p.settings.data() + settings::OverlayMode), c.decided) << *c.path;
     EXPECT_EQ(StateOf(p.job)->OverlayMode, c.decided);
     DrvFBAbort(p.job, 0, 0, 0, 0, 0);
   }
   Player none;  // no name: no overlay, whatever was asked
   Set32(none.settings, settings::OverlayMode, 1);
   ASSERT_NE(none.Start(), 0u);
-  EXPECT_EQ(ReadU32(none.settings.data(), settings::OverlayMode), 0u);
+  EXPECT_EQ(LoadLe32(none.settings.data() + settings::OverlayMode), 0u);
   DrvFBAbort(none.job, 0, 0, 0, 0, 0);
   std::remove(existing.c_str());
 }

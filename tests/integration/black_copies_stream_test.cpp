@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 #include "page/plane_store.h"
@@ -17,17 +18,16 @@ namespace tarn5 {
 namespace {
 
 using testing::CaseRng;
-using testing::PlainSettings;
 using testing::RecordingSpooler;
 using testing::Set32;
 
 void Put16(std::vector<uint8_t>& dl, uint32_t v) {
-  dl.push_back(uint8_t(v));
-  dl.push_back(uint8_t(v >> 8));
+  dl.resize(dl.size() + 2);
+  StoreLe16(dl.data() + dl.size() - 2, v);
 }
 void Put32(std::vector<uint8_t>& dl, uint32_t v) {
-  Put16(dl, v & 0xFFFF);
-  Put16(dl, v >> 16);
+  dl.resize(dl.size() + 4);
+  StoreLe32(dl.data() + dl.size() - 4, v);
 }
 
 // Codes whose result does not depend on the tile, and some that do.
@@ -94,7 +94,7 @@ std::vector<uint8_t> RandomPage(CaseRng& rng) {
 // A colour job of two sheets, so that the second draws into the memory the first left.
 std::string PlayJob(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second) {
   RecordingSpooler spooler;
-  auto settings = PlainSettings();
+  auto settings = PlainJobSettings();
   const char16_t name[] = u"copies";
   const uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, reinterpret_cast<uintptr_t>(name),
                                       reinterpret_cast<uintptr_t>(settings.data()));

@@ -12,7 +12,6 @@
 namespace tarn5 {
 namespace {
 
-using testing::PlainSettings;
 using testing::RecordingSpooler;
 using testing::Set32;
 
@@ -44,7 +43,7 @@ const std::string kRectangleBlock =
 
 std::string PlayOnePage(bool mono, const std::vector<uint8_t>& displayList) {
   RecordingSpooler spooler;
-  auto settings = PlainSettings();
+  auto settings = PlainJobSettings();
   if (mono) Set32(settings, settings::MonoMode, 1);
   const char16_t name[] = u"one page";
   uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, reinterpret_cast<uintptr_t>(name),

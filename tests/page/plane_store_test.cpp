@@ -16,7 +16,6 @@
 namespace tarn5 {
 namespace {
 
-using testing::PlainSettings;
 using testing::RecordingSpooler;
 using testing::Set32;
 using testing::TestJob;
@@ -91,7 +90,7 @@ int CommittedChunks(const JobState& job, int plane) {
 TEST(PlaneStore, AFillCommitsOnlyTheChunksItTouchesAndEmissionSendsOnlyThose) {
   RecordingSpooler spooler;
   TestJob job({.printer = spooler.Handle()});
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   Set32(s, settings::PaperIndex, 1);
   job->PaperIndex = 1;
   VmWatch vm;
@@ -126,7 +125,7 @@ TEST(PlaneStore, AFillCommitsOnlyTheChunksItTouchesAndEmissionSendsOnlyThose) {
 TEST(PlaneStore, TheNextSheetReusesTheMemoryAndFindsItBlank) {
   TestJob job({.mono = true});
   VmWatch vm;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   uint8_t* first = CommitChunk(0, 3);
   ASSERT_NE(first, nullptr);
@@ -152,7 +151,7 @@ TEST(PlaneStore, TheNextSheetReusesTheMemoryAndFindsItBlank) {
 // A page set-up without emission (the recording modes) forgets what was drawn: it reads blank.
 TEST(PlaneStore, ASecondSetUpWithoutEmissionFindsTheChunksBlank) {
   TestJob job;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   DrawBlackRowsOnPage(300, 11);
   StartSheet(s.data());
@@ -168,7 +167,7 @@ TEST(PlaneStore, ASecondSetUpWithoutEmissionFindsTheChunksBlank) {
 // count as committed (four plane lines) and hold no memory until drawn differently.
 TEST(PlaneStore, ColourChunksStayCopiesOfBlackUntilDrawnDifferently) {
   TestJob job;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   DrawBlackRowsOnPage(300, 11);
   for (int p = 1; p < 4; ++p) {
@@ -197,7 +196,7 @@ TEST(PlaneStore, ColourChunksStayCopiesOfBlackUntilDrawnDifferently) {
 TEST(PlaneStore, MonochromeJobReservesPlaneZeroOnly) {
   TestJob job({.mono = true});
   VmWatch vm;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   EXPECT_EQ(VmWatch::reserves, 1);
   EXPECT_NE(job->Planes[0].Region, nullptr);
@@ -207,7 +206,7 @@ TEST(PlaneStore, MonochromeJobReservesPlaneZeroOnly) {
 TEST(PlaneStore, AnEmptyPageCommitsNothing) {
   TestJob job;
   VmWatch vm;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   EXPECT_EQ(ClosePage(0, 0, false), 1);
   EXPECT_EQ(VmWatch::commits, 0);
@@ -217,7 +216,7 @@ TEST(PlaneStore, PosterOfSixOnLegalHas2237Chunks) {
   TestJob job({.displayList = false});
   job->PaperIndex = 2;
   job->PosterTiles = 6;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   EXPECT_EQ(job->RowsPerPage, 49200);
   EXPECT_EQ(job->RowsPerChunk, 22);
@@ -231,7 +230,7 @@ TEST(PlaneStore, NoAddressSpaceGivesABlankSheetRatherThanAFault) {
   TestJob job({.printer = spooler.Handle()});
   VmWatch vm;
   VmWatch::failReserve = true;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   auto rows = BlackRows(0, 10);
   AppendBlock(rows, 0, 0, 0);
@@ -245,7 +244,7 @@ TEST(PlaneStore, NoAddressSpaceGivesABlankSheetRatherThanAFault) {
 TEST(PlaneStore, AChunkThatCannotBeCommittedIsNotDrawn) {
   TestJob job;
   VmWatch vm;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   VmWatch::failCommit = true;
   EXPECT_EQ(CommitChunk(0, 0), nullptr);
@@ -259,7 +258,7 @@ TEST(PlaneStore, AChunkThatCannotBeCommittedIsNotDrawn) {
 
 TEST(PlaneStore, ASheetSetUpForAnotherPaperDoesNotReuseTheSmallerRegion) {
   TestJob job;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   job->PaperIndex = 12;  // C6
   StartSheet(s.data());
   ASSERT_NE(CommitChunk(0, 0), nullptr);
@@ -280,7 +279,7 @@ namespace {
 // page's close to interpret; the next page must still start afresh, not resume this one.
 TEST(PlaneStore, ClosingAPageEndsItsResumeState) {
   TestJob job;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   auto rows = BlackRows(500, 4);
   AppendBlock(rows, 0, 0, 0);

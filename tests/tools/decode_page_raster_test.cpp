@@ -219,7 +219,7 @@ TEST(PageRaster, DriverPageReadsBackAsDrawn) {
   for (bool mono : {true, false}) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
     tarn5::testing::RecordingSpooler spooler;
-    auto settings = tarn5::testing::PlainSettings();
+    auto settings = tarn5::PlainJobSettings();
     if (mono) tarn5::testing::Set32(settings, settings::MonoMode, 1);
     const char16_t name[] = u"rectangle";
     const uintptr_t job =

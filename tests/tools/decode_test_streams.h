@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "include/byte_order.h"
 #include "stream/band_codecs.h"
 
 namespace tarn5::tools::testing {
@@ -55,18 +56,13 @@ class StreamBuilder {
   // A 12-byte block header with every field given.
   StreamBuilder& Header(uint32_t length, uint16_t band, uint8_t method, uint8_t reserved,
                         uint16_t rows, uint16_t widthDots) {
-    const uint8_t h[12] = {uint8_t(length >> 24),
-                           uint8_t(length >> 16),
-                           uint8_t(length >> 8),
-                           uint8_t(length),
-                           uint8_t(band >> 8),
-                           uint8_t(band),
-                           method,
-                           reserved,
-                           uint8_t(rows >> 8),
-                           uint8_t(rows),
-                           uint8_t(widthDots >> 8),
-                           uint8_t(widthDots)};
+    uint8_t h[12];
+    StoreBe32(h, length);
+    StoreBe16(h + 4, band);
+    h[6] = method;
+    h[7] = reserved;
+    StoreBe16(h + 8, rows);
+    StoreBe16(h + 10, widthDots);
     bytes.insert(bytes.end(), h, h + 12);
     return *this;
   }
