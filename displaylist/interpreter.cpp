@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "displaylist/accumulator.h"
-#include "displaylist/command_length.h"
 #include "displaylist/drawing_state.h"
 #include "displaylist/glyph_brush_cache.h"
 #include "displaylist/imaging_calls.h"

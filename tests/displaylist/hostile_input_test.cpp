@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "displaylist/accumulator.h"
-#include "displaylist/command_length.h"
+#include "include/display_list_ops.h"
 #include "include/byte_order.h"
 #include "include/job_state.h"
 #include "tests/displaylist/dl_fixture.h"

@@ -2,7 +2,7 @@
 // random bytes, command lengths, block splitting and assembler errors.
 #include "dltext/dl_text.h"
 
-#include "displaylist/command_length.h"
+#include "include/display_list_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -222,28 +222,7 @@ TEST(DlMeasure, CommandLengths) {
     const std::vector<uint8_t> bytes = Hex(c.hex);
     const CommandSize size = MeasureCommand(bytes, c.mono);
     EXPECT_EQ(size.length, c.length) << c.hex;
-    EXPECT_EQ(size.stops, c.stops) << c.hex;
-  }
-}
-
-// The tools measure commands on their own (they see only the public interface); they must
-// agree with the interpreter on where every command ends.
-TEST(DlMeasure, AgreesWithTheInterpreterByCaseNumber) {
-  for (uint64_t n = 0; n < 3000; ++n) {
-    const std::vector<uint8_t> bytes = RandomDisplayList(n);
-    const bool mono = n % 2;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-      const std::span<const uint8_t> rest = std::span(bytes).subspan(pos);
-      const CommandSize ours = MeasureCommand(rest, mono);
-      const tarn5::CommandSize theirs = tarn5::MeasureCommand(rest, mono);
-      const bool cut = ours.length > rest.size();
-      ASSERT_EQ(cut, theirs.fit == tarn5::CommandFit::CutOff) << "case " << n << " at " << pos;
-      if (cut) break;
-      ASSERT_EQ(ours.length, theirs.length) << "case " << n << " at " << pos;
-      ASSERT_EQ(ours.stops, theirs.fit == tarn5::CommandFit::Unmeasurable)
-          << "case " << n << " at " << pos;
-      pos += std::size_t(ours.length);
-    }
+    EXPECT_EQ(size.fit == CommandFit::Unmeasurable, c.stops) << c.hex;
   }
 }
 
