@@ -42,19 +42,15 @@ uint8_t ChooseFromSizes(const uint8_t* band, uint16_t rows, uint64_t size, uint3
 BandChoice ChooseBandMethod(const uint8_t* band, uint16_t rows, uint16_t bytesPerRow) {
   const uint64_t size = uint64_t(rows) * bytesPerRow;
   if (size == 0) return {kBandDropped, 0, 0};
-  const uint32_t h = EncodeByteRuns(nullptr, band, rows, bytesPerRow, true);
-  const uint32_t v = EncodeRunPositions(nullptr, band, rows, bytesPerRow, true);
+  const uint32_t h = FindBandMethod(kMethodByteRuns)->measure(band, rows, bytesPerRow);
+  const uint32_t v = FindBandMethod(kMethodRunPositions)->measure(band, rows, bytesPerRow);
   return {ChooseFromSizes(band, rows, size, h, v), h, v};
 }
 
 uint32_t EncodeBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
                     uint8_t method) {
-  switch (method) {
-    case kMethodByteRuns: return EncodeByteRuns(work, band, rows, bytesPerRow, false);
-    case kMethodRunPositions: return EncodeRunPositions(work, band, rows, bytesPerRow, false);
-    case kMethodColumnWords: return EncodeColumnWords(work, band, rows, bytesPerRow);
-    default: return 0;
-  }
+  const BandMethod* m = FindBandMethod(method);
+  return m ? m->encode(work, band, rows, bytesPerRow) : 0;
 }
 
 void WriteBlockHeader(uint16_t bandIndex, uint8_t method, uint16_t widthDots, uint16_t rows,

@@ -89,12 +89,8 @@ struct Emitter {
 };
 
 bool DecodeAs(uint8_t method, const Bytes& payload, Bytes& band, uint16_t rows, uint16_t width) {
-  switch (method) {
-    case kMethodByteRuns: return DecodeByteRuns(payload, band, rows, width);
-    case kMethodRunPositions: return DecodeRunPositions(payload, band, rows, width);
-    case kMethodColumnWords: return DecodeColumnWords(payload, band, rows, width);
-  }
-  return false;
+  const BandMethod* m = FindBandMethod(method);
+  return m && m->decode(payload, band, rows, width);
 }
 
 TEST(EmitBand, BlockFraming) {

@@ -71,8 +71,7 @@ TEST(PageRaster, RandomPagesRebuildBandForBand) {
       for (uint16_t k = 0; k < bands; ++k) {
         if (rng.Below(3) == 0) continue;  // a band that was not sent stays white
         const std::vector<uint8_t> band = RandomBand(rng, rows, width);
-        const uint8_t methods[] = {kMethodByteRuns, kMethodRunPositions, kMethodColumnWords};
-        uint8_t method = methods[rng.Below(3)];
+        uint8_t method = kBandMethods[rng.Below(std::size(kBandMethods))].number;
         if (!s.EncodedBlock(k, method, band, rows, width)) {
           method = kMethodColumnWords;
           ASSERT_TRUE(s.EncodedBlock(k, method, band, rows, width));

@@ -75,13 +75,7 @@ class StreamBuilder {
   bool EncodedBlock(uint16_t bandIndex, uint8_t method, const std::vector<uint8_t>& band,
                     uint16_t rows, uint16_t bytesPerRow) {
     std::vector<uint8_t> out(band.size() * 8 + 64);
-    uint32_t n = 0;
-    if (method == kMethodByteRuns)
-      n = EncodeByteRuns(out.data(), band.data(), rows, bytesPerRow, false);
-    else if (method == kMethodRunPositions)
-      n = EncodeRunPositions(out.data(), band.data(), rows, bytesPerRow, false);
-    else
-      n = EncodeColumnWords(out.data(), band.data(), rows, bytesPerRow);
+    const uint32_t n = FindBandMethod(method)->encode(out.data(), band.data(), rows, bytesPerRow);
     if (n == kMethodDoesNotApply) return false;
     out.resize(n);
     Block(bandIndex, method, rows, uint16_t(bytesPerRow * 8), out);
