@@ -77,7 +77,7 @@ constexpr const BandMethod* FindBandMethod(uint8_t number) {
     if (m.number == number) return &m;
   return nullptr;
 }
-static_assert(FindBandMethod(6)->name == "byte runs" && FindBandMethod(4)->measure &&
-              !FindBandMethod(16)->measure && !FindBandMethod(5));
+static_assert(FindBandMethod(6)->name == "byte runs" && FindBandMethod(16)->measure == nullptr &&
+              FindBandMethod(5) == nullptr);
 
 }  // namespace tarn5

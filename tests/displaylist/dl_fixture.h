@@ -26,19 +26,22 @@ struct Dl {
     return *this;
   }
   Dl& u16(uint32_t v) {
-    bytes.resize(bytes.size() + 2);
-    StoreLe16(bytes.data() + bytes.size() - 2, v);
+    uint8_t b[2];
+    StoreLe16(b, v);
+    for (uint8_t x : b) bytes.push_back(x);
     return *this;
   }
   Dl& u32(uint32_t v) {
-    bytes.resize(bytes.size() + 4);
-    StoreLe32(bytes.data() + bytes.size() - 4, v);
+    uint8_t b[4];
+    StoreLe32(b, v);
+    for (uint8_t x : b) bytes.push_back(x);
     return *this;
   }
   // Image words are big-endian, most significant bit the leftmost dot.
   Dl& be32(uint32_t v) {
-    bytes.resize(bytes.size() + 4);
-    StoreBe32(bytes.data() + bytes.size() - 4, v);
+    uint8_t b[4];
+    StoreBe32(b, v);
+    for (uint8_t x : b) bytes.push_back(x);
     return *this;
   }
   Dl& raw(std::initializer_list<uint8_t> b) {

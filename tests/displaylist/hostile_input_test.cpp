@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "displaylist/accumulator.h"
-#include "include/display_list_ops.h"
 #include "include/byte_order.h"
+#include "include/display_list_ops.h"
 #include "include/job_state.h"
 #include "tests/displaylist/dl_fixture.h"
 
@@ -236,8 +236,9 @@ std::vector<uint8_t> RandomList(CaseRng& rng, std::size_t commands) {
       const uint16_t slot = uint16_t(rng.Below(8) == 0 ? rng.Next() : rng.Below(16));
       out.push_back(0);
       for (const uint16_t v : {slot, rows, width}) {
-        out.resize(out.size() + 2);
-        StoreLe16(&out[out.size() - 2], v);
+        uint8_t b[2];
+        StoreLe16(b, v);
+        for (uint8_t x : b) out.push_back(x);
       }
       operands =
           std::size_t(rows) * 4 * ((width + 31) / 32) + (rng.Below(10) == 0 ? rng.Below(8) : 0);

@@ -22,12 +22,14 @@ using testing::RecordingSpooler;
 using testing::Set32;
 
 void Put16(std::vector<uint8_t>& dl, uint32_t v) {
-  dl.resize(dl.size() + 2);
-  StoreLe16(dl.data() + dl.size() - 2, v);
+  uint8_t b[2];
+  StoreLe16(b, v);
+  for (uint8_t x : b) dl.push_back(x);
 }
 void Put32(std::vector<uint8_t>& dl, uint32_t v) {
-  dl.resize(dl.size() + 4);
-  StoreLe32(dl.data() + dl.size() - 4, v);
+  uint8_t b[4];
+  StoreLe32(b, v);
+  for (uint8_t x : b) dl.push_back(x);
 }
 
 // Codes whose result does not depend on the tile, and some that do.
