@@ -13,6 +13,7 @@
 #include "platform/heap.h"
 #include "spool/spool_output.h"
 #include "stream/emit_page.h"
+#include "tests/support/expected_pjl.h"
 #include "tests/support/recording_spooler.h"
 #include "tests/support/test_job.h"
 
@@ -23,10 +24,7 @@ constexpr uint16_t kRows = 20, kWidth = 8, kBandRows = 8, kBands = 3;
 constexpr size_t kChunkBytes = size_t(kBandRows) * kWidth;
 
 using Chunk = std::array<uint8_t, kChunkBytes>;
-
-std::string PlaneLine(const std::string& which) {
-  return "$PJL COLOR " + which + "\r\n$PJL BITMAP START\r\n";
-}
+using testing::PlaneLine;
 
 std::string Block(uint16_t band, uint8_t method, const std::vector<uint8_t>& payload) {
   const uint32_t length = uint32_t(payload.size()) + 8;

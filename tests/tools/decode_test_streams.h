@@ -10,35 +10,21 @@
 
 #include "include/byte_order.h"
 #include "stream/band_codecs.h"
+#include "tests/support/expected_pjl.h"
 
 namespace tarn5::tools::testing {
-
-inline const std::string kColourJobHeader =
-    "\x1B%-12345X@PJL SET PAPERTYPE = NORMAL ON\r\n@PJL SET DENSITY = 1\r\n"
-    "@PJL SET TONERSAVE = OFF\r\n@PJL ENTER LANGUAGE = SMART\r\n$PJL JOB START\r\n";
-inline const std::string kMonoJobHeader =
-    "\x1B%-12345X@PJL SET PAPERTYPE = NORMAL\r\n@PJL DEFAULT TIMEOUT = 0\r\n"
-    "@PJL SET DENSITY = 3\r\n@PJL SET ECONOMODE = OFF\r\n@PJL SET RET = OFF\r\n"
-    "@PJL SET JAMRECOVERY = OFF\r\n@PJL SET REPRINT = OFF\r\n@PJL SET ALTITUDE = LOW\r\n"
-    "@PJL ENTER LANGUAGE = SMART\r\n$PJL JOB START\r\n";
-inline const std::string kSecondPassHeader =
-    "\x1B%-12345X@PJL SET PAPERTYPE = NORMAL ON\r\n@PJL SET DENSITY = 1\r\n"
-    "@PJL SET TONERSAVE = OFF\r\n@PJL ENTER LANGUAGE = SMART\r\n$PJL JOB START\r\n"
-    "$PJL MANUAL DUPLEX\r\n";
-inline const std::string kA4PageHeader =
-    "$PJL RESOLUTION = 600\r\n$PJL COPIES = 1\r\n$PJL PAGE A4 AUTO\r\n$PJL BITMAP START\r\n";
-inline const std::string kPageEnd = "$PJL PRINT 4\r\n";
-inline const std::string kTrailer =
-    "$PJL EOJ\r\n$PJL SYNC\r\n$PJL RELEASE 0 2047\r\n$PJL GARBAGE\r\n\x1B%-12345X\r\n";
-
-inline std::string PlaneLine(std::string_view which) {
-  return "$PJL COLOR " + std::string(which) + "\r\n$PJL BITMAP START\r\n";
-}
 
 // The blank band of method 4: the terminator and its padding.
 inline const std::vector<uint8_t> kBlankRunPositions = {0, 0, 0, 0};
 
 using CaseRng = ::tarn5::testing::CaseRng;
+using ::tarn5::testing::kA4PageHeader;
+using ::tarn5::testing::kColourJobHeader;
+using ::tarn5::testing::kMonoJobHeader;
+using ::tarn5::testing::kPageEnd;
+using ::tarn5::testing::kSecondPassHeader;
+using ::tarn5::testing::kTrailer;
+using ::tarn5::testing::PlaneLine;
 
 class StreamBuilder {
  public:
