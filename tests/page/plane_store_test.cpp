@@ -6,6 +6,7 @@
 #include <string>
 
 #include "displaylist/accumulator.h"
+#include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "page/plane_store.h"
 #include "platform/system_calls.h"
@@ -58,20 +59,10 @@ struct VmWatch {
 
 // A black rectangle of `rows` rows, 100 dots wide, from `row` down.
 std::vector<uint8_t> BlackRows(uint16_t row, uint16_t rows) {
-  return {117,
-          0xF0,
-          0,
-          0,
-          0,
-          0x81,
-          96,
-          uint8_t(row),
-          uint8_t(row >> 8),
-          84,
-          uint8_t(rows),
-          uint8_t(rows >> 8),
-          100,
-          0};
+  std::vector<uint8_t> dl = {117, 0xF0, 0, 0, 0, 0x81, 96, 0, 0, 84, 0, 0, 100, 0};
+  StoreLe16(&dl[7], row);
+  StoreLe16(&dl[10], rows);
+  return dl;
 }
 
 // Draws such a rectangle as a logical page and closes the page without sending the sheet.
