@@ -2,6 +2,7 @@
 // random bytes, command lengths, block splitting and assembler errors.
 #include "dltext/dl_text.h"
 
+#include "include/byte_order.h"
 #include "include/display_list_ops.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,42 @@ TEST(DlAssembler, CommandsGiveTheirBytes) {
     EXPECT_EQ(HexOf(bytes), HexOf(Hex(c.hex)));
     ExpectRoundTrip(bytes, false, c.text);
     ExpectRoundTrip(bytes, true, c.text);
+  }
+}
+
+// Every fixed-length command of the module's table, written with distinct operand values:
+// each operand lands at its offset, the command has the table's length, and the
+// disassembler writes the same line back.
+TEST(DlAssembler, EveryFixedCommandOfTheTable) {
+  for (const CommandSpec& c : kDisplayListCommands) {
+    if (c.rule != LengthRule::Fixed) continue;
+    SCOPED_TRACE(std::string(c.mnemonic));
+    std::string line(c.mnemonic);
+    std::vector<uint8_t> want(c.header, 0);
+    want[0] = c.opcode;
+    for (uint8_t i = 0; i < c.operandCount; ++i) {
+      const Operand& o = c.operands[i];
+      const uint32_t v = o.type == OperandType::S8    ? 0xFD  // -3
+                         : o.type == OperandType::U32 ? 0x81020304u + i
+                         : o.type == OperandType::U16 ? 0x0102u + i
+                                                      : 0x21u + i;
+      char text[16];
+      std::snprintf(text, sizeof text, o.type == OperandType::S8 ? " %d" : " %u",
+                    o.type == OperandType::S8 ? -3 : int(v));
+      line += text;
+      if (o.type == OperandType::U32)
+        StoreLe32(&want[o.offset], v);
+      else if (o.type == OperandType::U16)
+        StoreLe16(&want[o.offset], v);
+      else
+        want[o.offset] = uint8_t(v);
+    }
+    DlAssembly out;
+    std::string error;
+    ASSERT_TRUE(AssembleDisplayList(line, "t.dl", 1, false, out, error)) << error;
+    EXPECT_EQ(HexOf(out.bytes), HexOf(want)) << line;
+    EXPECT_EQ(MeasureCommand(out.bytes, false).length, c.header);
+    ExpectRoundTrip(out.bytes, false, line);
   }
 }
 
