@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <span>
 #include <sstream>
@@ -51,7 +50,8 @@ constexpr uint8_t kConstantRops[] = {0x00, 0xFF, 0x55, 0xAA};
 constexpr uint8_t kPatternDestRops[] = {0xF0, 0x0F, 0x5A, 0xA0, 0xFA, 0x50, 0xAF, 0xA5, 0x05};
 constexpr uint8_t kSourceDestRops[] = {0xCC, 0x33, 0x88, 0xEE, 0x66, 0x11, 0xBB, 0x44, 0x99};
 constexpr uint8_t kGeneralRops[] = {0xB8, 0xCA, 0xE2, 0x6A, 0x1B, 0x96, 0x8B, 0xAC, 0xC0};
-// Fills have no source of their own, so these are the codes that draw something with them.
+// Fills have no source, and under a code that reads one they draw nothing: most fills of a
+// page take a code that reads the brush and the destination only, a few a general one.
 constexpr uint8_t kFillRops[] = {0xF0, 0x0F, 0x5A, 0xA0, 0xFA, 0x50, 0xAF, 0x00, 0xFF,
                                  0x55, 0xB8, 0xE2, 0x6A, 0x96, 0xF0, 0xF0, 0xFA, 0x5A};
 
@@ -384,6 +384,13 @@ std::vector<CorpusJob> Corpus() {
     add("early-three-passes-mono", EarlyJob(mono, {first, second, third}));
     add("early-4-up", EarlyJob("PagesPerSheet = 4\n", {first, second, "rect 30 30\n"}, 5));
   }
+  // A white rectangle before anything is drawn is skipped, but not after a first pass: the
+  // second job differs from the first by the early interpretation alone.
+  const std::vector<std::string> whiteRectangle = {"rop-colour 0xF0 0x81FF0000\n",
+                                                   "row 300\ncol 300\nrect 200 900\n"};
+  add("white-rectangle-skipped", "start-doc \"white\"\nstart-page\n" + Write(whiteRectangle[0]) +
+                                     Write(whiteRectangle[1]) + "end-page\nend-doc\n");
+  add("early-white-rectangle-drawn", EarlyJob("", whiteRectangle));
   add("early-fill-run-resumes",
       EarlyJob("", {"rop-colour 0xFA 0x85000003\nrow 200\ncol 300\nheight 40\nright 900\n",
                     "fill-run 200\nfill-rows 30\n", "span-step 3 -3\nrop 0x5A\nfill-run 100\n"}));
