@@ -1,5 +1,7 @@
 // The order of effects of the entry points, watched through a recording spooler and a fake
 // port device.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -311,8 +313,10 @@ void SetOverlayName(Settings& s, const std::string& path) {
 
 // The overlay mode is decided from the file and written back into the caller's record.
 TEST(StartDoc, OverlayModeFollowsTheOverlayFile) {
-  const std::string existing = ::testing::TempDir() + "tarn5_overlay_present.ovl";
-  const std::string missing = ::testing::TempDir() + "tarn5_overlay_missing.ovl";
+  // Named for the process: test runs of other builds may run beside this one.
+  const std::string pid = std::to_string(::getpid());
+  const std::string existing = ::testing::TempDir() + "tarn5_overlay_present_" + pid + ".ovl";
+  const std::string missing = ::testing::TempDir() + "tarn5_overlay_missing_" + pid + ".ovl";
   std::FILE* f = std::fopen(existing.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fclose(f);

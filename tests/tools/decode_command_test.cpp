@@ -1,6 +1,8 @@
 // tarn5 decode as a user runs it: exit statuses, messages, the JSON, and the image files.
 #include <png.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,7 +49,8 @@ Result Decode(std::initializer_list<std::string> args) {
 }
 
 std::string TempDir(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + "tarn5_decode_command/" + name;
+  const std::string dir =
+      ::testing::TempDir() + "tarn5_decode_command_" + std::to_string(::getpid()) + "/" + name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

@@ -1,6 +1,8 @@
 // The page images: the preview's ink-on-paper colours, its shrinking, and the PNG and PBM files.
 #include <png.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,7 +33,8 @@ void SetDot(PageRaster& page, char letter, uint32_t row, uint32_t col) {
 }
 
 std::string TempPath(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + "tarn5_decode_images";
+  const std::string dir =
+      ::testing::TempDir() + "tarn5_decode_images_" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   return dir + "/" + name;
 }

@@ -2,6 +2,8 @@
 // by offset, the calls a text makes, block splitting, and errors with file:line.
 #include "jobfiles/job_description.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -185,7 +187,8 @@ TEST(JobDescription, CallsInOrder) {
 }
 
 TEST(JobDescription, FilesAreReadBesideTheJobAndLongBlocksAreSplit) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "tarn5_jobdesc";
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("tarn5_jobdesc_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::vector<uint8_t> big;
   for (int i = 0; i < 30000; ++i) big.insert(big.end(), {0x60, uint8_t(i), 0});  // 90000 bytes
