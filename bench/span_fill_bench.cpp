@@ -132,10 +132,7 @@ void BM_TextPageGlyphs(benchmark::State& state) {
   job->Resolution = 600;
   job->PaperIndex = 5;  // A4
   job->MonoMode = mono ? 1 : 0;
-  std::vector<uint8_t> settings(kSettingsSize, 0);
-  WriteU32(settings.data(), settings::Resolution, 600);
-  WriteU32(settings.data(), settings::PaperIndex, 5);
-  WriteU32(settings.data(), settings::Copies, 1);
+  SettingsRecord settings = PlainJobSettings();
   PatternTile black{}, blank{};
   for (auto& byte : black.Bytes) byte = 0xFF;
   job->KTile = &black;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 
@@ -14,13 +15,8 @@ namespace {
 using Settings = std::array<uint8_t, tarn5::kSettingsSize>;
 
 Settings PlainSettings(bool mono) {
-  Settings s{};
-  tarn5::WriteU32(s.data(), tarn5::settings::Resolution, 600);
-  tarn5::WriteU32(s.data(), tarn5::settings::Copies, 1);
-  tarn5::WriteU32(s.data(), tarn5::settings::PaperIndex, 5);
-  tarn5::WriteU32(s.data(), tarn5::settings::PaperSource, 4);
-  tarn5::WriteU32(s.data(), tarn5::settings::PagesPerSheet, 1);
-  tarn5::WriteU32(s.data(), tarn5::settings::MonoMode, mono ? 1 : 0);
+  Settings s = tarn5::PlainJobSettings();
+  tarn5::StoreLe32(s.data() + tarn5::settings::MonoMode, mono ? 1 : 0);
   return s;
 }
 
@@ -46,8 +42,11 @@ std::vector<uint8_t> GlyphDownloads() {
   uint32_t seed = 12345;
   for (uint16_t slot = 0; slot < 96; ++slot) {
     const uint16_t rows = 58, width = uint16_t(36 + slot % 8);
-    dl.insert(dl.end(),
-              {1, 0, uint8_t(slot), uint8_t(slot >> 8), uint8_t(rows), 0, uint8_t(width), 0});
+    uint8_t header[8] = {1, 0};
+    tarn5::StoreLe16(header + 2, slot);
+    tarn5::StoreLe16(header + 4, rows);
+    tarn5::StoreLe16(header + 6, width);
+    dl.insert(dl.end(), header, header + 8);
     const uint32_t shape = Next(seed);
     const int top = shape & 1 ? 0 : 18;  // ascender or x-height
     const bool leftStem = shape & 2, rightStem = shape & 4, bowl = shape & 8;
@@ -72,9 +71,9 @@ std::vector<uint8_t> GlyphDownloads() {
         }
       }
       for (int w = 0; w < words; ++w) {
-        const uint32_t word = uint32_t(bits >> (32 - 32 * w));
-        dl.insert(dl.end(),
-                  {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)});
+        uint8_t word[4];
+        tarn5::StoreBe32(word, uint32_t(bits >> (32 - 32 * w)));
+        dl.insert(dl.end(), word, word + 4);
       }
     }
   }
@@ -88,11 +87,16 @@ std::vector<uint8_t> BodyText() {
   int draws = 0;
   for (int line = 0; line < 50; ++line) {
     const uint16_t row = uint16_t(300 + line * 120);
-    dl.insert(dl.end(), {96, uint8_t(row), uint8_t(row >> 8), 98, 0x2C, 0x01});  // column 300
+    uint8_t position[6] = {96, 0, 0, 98};
+    tarn5::StoreLe16(position + 1, row);
+    tarn5::StoreLe16(position + 4, 300);
+    dl.insert(dl.end(), position, position + 6);
     for (int ch = 0; ch < 84; ++ch) {
       const uint16_t slot = uint16_t(Next(seed) % 96);
       const int8_t step = ch % 7 == 6 ? 80 : 48;  // a word space every seventh step
-      dl.insert(dl.end(), {65, 0, 0, uint8_t(slot), uint8_t(slot >> 8), 0, uint8_t(step)});
+      uint8_t draw[7] = {65, 0, 0, 0, 0, 0, uint8_t(step)};
+      tarn5::StoreLe16(draw + 3, slot);
+      dl.insert(dl.end(), draw, draw + 7);
       ++draws;
     }
   }

@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "displaylist/accumulator.h"
-#include "displaylist/command_length.h"
 #include "displaylist/drawing_state.h"
 #include "displaylist/glyph_brush_cache.h"
 #include "displaylist/imaging_calls.h"
+#include "include/byte_order.h"
 #include "include/colour_words.h"
 #include "include/display_list_ops.h"
 #include "include/job_state.h"
@@ -14,10 +14,9 @@
 namespace tarn5 {
 namespace {
 
-inline uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+// Operands are little-endian and unaligned.
+inline uint16_t U16(const uint8_t* p) { return LoadLe16(p); }
+inline uint32_t U32(const uint8_t* p) { return LoadLe32(p); }
 inline int8_t S8(const uint8_t* p) { return int8_t(*p); }
 
 // Position and colour of the interpretation; kept in the job between passes of one page.

@@ -7,241 +7,27 @@
 #include <cstdio>
 #include <optional>
 
+#include "include/byte_order.h"
 #include "include/display_list_ops.h"
 
 namespace tarn5::tools {
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// The command table: every opcode with its mnemonic and where its operands sit.
+// The command table is the module's own (include/display_list_ops.h): the text's mnemonics,
+// operands and lengths are the interpreter's.
+using Command = CommandSpec;
+using Type = OperandType;
+using Shape = LengthRule;
 
-enum class Type : uint8_t { U8, S8, U16, U32 };
-
-struct Operand {
-  std::string_view name;
-  Type type;
-  uint8_t offset;    // from the opcode byte
-  bool hex = false;  // shown in hex by the disassembler
-};
-
-enum class Shape : uint8_t {
-  Fixed,         // opcode and operands only
-  Run,           // a run of the same opcode byte: fill-rows, fill-run
-  GlyphImage,    // 1
-  BrushPattern,  // 2
-  BitmapRecord,  // 3
-  ColumnData,    // 4
-};
-
-struct Command {
-  uint8_t opcode;
-  std::string_view mnemonic;
-  Shape shape;
-  uint8_t header;  // bytes before any data (the whole length of a fixed command)
-  std::array<Operand, 8> operands;
-  uint8_t operandCount;
-  std::optional<Operand> reserved;  // ignored bytes, written as res=N when nonzero
-  std::string_view help;
-};
-
-constexpr Operand kRes8{"res", Type::U8, 1};
-
-// Text operand order is the order a reader thinks in (row before column); the offsets say
-// where each operand goes, so line-to-stay, which the front end encodes column first, still
-// reads ROW COL.
-// clang-format off
-const Command kCommands[] = {
-    {op::GlyphDownload, "glyph-def", Shape::GlyphImage, 8,
-     {{{"SLOT", Type::U16, 2}, {"ROWS", Type::U16, 4}, {"WIDTH", Type::U16, 6}}}, 3, kRes8,
-     "download a glyph; ROWS image rows follow"},
-    {op::BrushDownload, "brush-def", Shape::BrushPattern, 6,
-     {{{"SLOT", Type::U32, 2}, {"FORMAT", Type::U8, 1}}}, 2, std::nullopt,
-     "download a 32 x 32 brush; its pattern follows"},
-    {op::Bitmap, "bitmap", Shape::BitmapRecord, 13,
-     {{{"FIRSTBIT", Type::U8, 1}, {"DEPTH", Type::U8, 2}, {"TABLE", Type::U8, 3},
-       {"FLAGS", Type::U8, 4}, {"SRCROWS", Type::U16, 5}, {"SRCWIDTH", Type::U16, 7},
-       {"DSTROWS", Type::U16, 9}, {"DSTWIDTH", Type::U16, 11}}}, 8, std::nullopt,
-     "bitmap record; its payload follows"},
-    {op::RasterColumn, "raster-column", Shape::ColumnData, 7,
-     {{{"FORMAT", Type::U8, 2}, {"N", Type::U16, 3}, {"M", Type::U16, 5}}}, 3, kRes8,
-     "column of M dots upwards; its data follow"},
-    {op::GlyphDraw, "glyph", Shape::Fixed, 3, {{{"SLOT", Type::U16, 1}}}, 1, std::nullopt,
-     "draw glyph SLOT at the position"},
-    {op::GlyphStepDraw, "step-glyph", Shape::Fixed, 7,
-     {{{"SLOT", Type::U16, 3}, {"DROW", Type::S8, 5}, {"DCOL", Type::S8, 6}}}, 3,
-     Operand{"res", Type::U16, 1}, "move by DROW, DCOL, then draw glyph SLOT"},
-    {op::GlyphDrawStep, "glyph-step", Shape::Fixed, 4,
-     {{{"DROW", Type::S8, 2}, {"DCOL", Type::S8, 3}}}, 2, kRes8,
-     "draw the current glyph, then move by DROW, DCOL"},
-    {op::LineTo, "line-to", Shape::Fixed, 5, {{{"ROW", Type::U16, 1}, {"COL", Type::U16, 3}}}, 2,
-     std::nullopt, "line to ROW, COL of the page; the position moves there"},
-    {op::LineBy, "line-by", Shape::Fixed, 3, {{{"DROW", Type::S8, 1}, {"DCOL", Type::S8, 2}}}, 2,
-     std::nullopt, "line by DROW, DCOL; the position moves there"},
-    {op::LineToStay, "line-to-stay", Shape::Fixed, 5,
-     {{{"ROW", Type::U16, 3}, {"COL", Type::U16, 1}}}, 2, std::nullopt,
-     "as line-to, but the position stays (encoded COL ROW)"},
-    {op::FillSmall, "rect8", Shape::Fixed, 3, {{{"ROWS", Type::U8, 1}, {"WIDTH", Type::U8, 2}}}, 2,
-     std::nullopt, "fill ROWS x WIDTH at the position (8-bit operands)"},
-    {op::FillRect, "rect", Shape::Fixed, 5, {{{"ROWS", Type::U16, 1}, {"WIDTH", Type::U16, 3}}}, 2,
-     std::nullopt, "fill ROWS x WIDTH at the position"},
-    {op::FillRows, "fill-rows", Shape::Run, 1, {}, 0, std::nullopt,
-     "fill N rows from the column to the right edge; row += N"},
-    {op::FillRowStep, "span-step", Shape::Fixed, 3,
-     {{{"DLEFT", Type::S8, 1}, {"DRIGHT", Type::S8, 2}}}, 2, std::nullopt,
-     "column += DLEFT, right edge += DRIGHT, fill one row; row += 1"},
-    {op::FillRun, "fill-run", Shape::Run, 1, {}, 0, std::nullopt,
-     "fill run-height rows, N dots wide; column += N"},
-    {op::Skip88, "skip88", Shape::Fixed, 2, {{{"BYTE", Type::U8, 1, true}}}, 1, std::nullopt,
-     "no effect"},
-    {op::SetRow, "row", Shape::Fixed, 3, {{{"N", Type::U16, 1}}}, 1, std::nullopt,
-     "row = page row N"},
-    {op::MoveRow, "row-by", Shape::Fixed, 2, {{{"D", Type::S8, 1}}}, 1, std::nullopt, "row += D"},
-    {op::SetColumn, "col", Shape::Fixed, 3, {{{"N", Type::U16, 1}}}, 1, std::nullopt,
-     "column = page column N"},
-    {op::MoveColumn, "col-by", Shape::Fixed, 2, {{{"D", Type::S8, 1}}}, 1, std::nullopt,
-     "column += D"},
-    {op::SetRightEdge, "right", Shape::Fixed, 3, {{{"N", Type::U16, 1}}}, 1, std::nullopt,
-     "right edge = page column N"},
-    {op::MoveRightEdge, "right-by", Shape::Fixed, 2, {{{"D", Type::S8, 1}}}, 1, std::nullopt,
-     "right edge += D"},
-    {op::SetRunHeight, "height", Shape::Fixed, 3, {{{"N", Type::U16, 1}}}, 1, std::nullopt,
-     "run height = N"},
-    {op::MoveRunHeight, "height-by", Shape::Fixed, 2, {{{"D", Type::S8, 1}}}, 1, std::nullopt,
-     "run height += D"},
-    {op::Skip112, "skip112", Shape::Fixed, 2, {{{"BYTE", Type::U8, 1, true}}}, 1, std::nullopt,
-     "no effect"},
-    {op::SetColour, "colour", Shape::Fixed, 5, {{{"WORD", Type::U32, 1, true}}}, 1, std::nullopt,
-     "colour word: 0x81LL0000 grey, 0x87YYMMCC, 0x850000SS hatch,\n"
-     "                                            0x86000000 hollow, 0x910000NN brush"},
-    {op::SetColourAlt, "colour-alt", Shape::Fixed, 5, {{{"WORD", Type::U32, 1, true}}}, 1,
-     std::nullopt, "as colour (opcode 114)"},
-    {op::SetRop, "rop", Shape::Fixed, 2, {{{"ROP", Type::U8, 1, true}}}, 1, std::nullopt,
-     "raster operation (ROP3)"},
-    {op::SetPenStyle, "pen", Shape::Fixed, 2, {{{"STYLE", Type::U8, 1}}}, 1, std::nullopt,
-     "pen style of lines"},
-    {op::SetRopColour, "rop-colour", Shape::Fixed, 6,
-     {{{"ROP", Type::U8, 1, true}, {"WORD", Type::U32, 2, true}}}, 2, std::nullopt,
-     "raster operation, then colour"},
-    {op::SetDashPhase, "dash-phase", Shape::Fixed, 3, {{{"N", Type::U16, 1}}}, 1, std::nullopt,
-     "dash phase of lines"},
-};
-// clang-format on
-
-const Command* ByOpcode(uint8_t opcode) {
-  for (const auto& c : kCommands)
-    if (c.opcode == opcode) return &c;
-  return nullptr;
-}
-
-const Command* ByMnemonic(std::string_view name) {
-  for (const auto& c : kCommands)
-    if (c.mnemonic == name) return &c;
-  return nullptr;
-}
-
-uint32_t Le(std::span<const uint8_t> b, std::size_t offset, std::size_t width) {
-  uint32_t v = 0;
-  for (std::size_t i = 0; i < width; ++i) v |= uint32_t(b[offset + i]) << (8 * i);
-  return v;
-}
-
-std::size_t Width(Type t) {
-  switch (t) {
-    case Type::U8:
-    case Type::S8: return 1;
-    case Type::U16: return 2;
-    case Type::U32: return 4;
+uint32_t OperandValue(std::span<const uint8_t> b, const Operand& o) {
+  switch (o.type) {
+    case Type::U16: return LoadLe16(&b[o.offset]);
+    case Type::U32: return LoadLe32(&b[o.offset]);
+    default: return b[o.offset];
   }
-  return 1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Measures. Sizes are 64-bit: a glyph header can announce half a gigabyte.
-
-uint64_t GlyphImageBytes(uint32_t rows, uint32_t width) {
-  return uint64_t(rows) * 4 * ((width + 31) / 32);
-}
-
-uint64_t BrushDataBytes(uint8_t format) { return format == 0 ? 128 : format == 1 ? 136 : 1024; }
-
-uint64_t ColumnDataBytes(uint8_t format, uint32_t n, bool mono) {
-  if (format == 1) return (n + 7) / 8;
-  return mono ? n : 4 * uint64_t(n);
-}
-
-struct BitmapLayout {
-  bool measurable = true;
-  uint64_t table = 0;     // colour-table bytes at the start of the payload
-  uint64_t rowBytes = 0;  // bytes per pixel row (0 for depth 24)
-  uint64_t rows = 0;
-  uint64_t Payload() const { return table + rows * rowBytes; }
-};
-
-BitmapLayout LayoutBitmap(std::span<const uint8_t> h, bool mono) {
-  const uint8_t firstBit = h[1], depth = h[2], tableFlag = h[3];
-  const uint32_t srcRows = Le(h, 5, 2), srcWidth = Le(h, 7, 2);
-  BitmapLayout l;
-  l.rows = srcRows;
-  switch (depth) {
-    case 1:
-      l.table = tableFlag ? 8 : 0;
-      l.rowBytes = 4 * ((uint64_t(firstBit) + srcWidth + 31) / 32);
-      break;
-    case 4:
-      l.table = 64;
-      l.rowBytes = 4 * ((uint64_t(srcWidth) + 7) / 8);
-      break;
-    case 8:
-      l.table = mono ? 0 : 1024;
-      l.rowBytes = (uint64_t(srcWidth) + 3) & ~uint64_t(3);
-      break;
-    case 24: l.rows = 0; break;
-    default:
-      l.measurable = false;
-      l.rows = 0;
-      break;
-  }
-  return l;
 }
 
 }  // namespace
-
-CommandSize MeasureCommand(std::span<const uint8_t> rest, bool mono) {
-  CommandSize size;
-  if (rest.empty()) return size;
-  const uint8_t opcode = rest[0];
-  const Command* c = ByOpcode(opcode);
-  if (!c) {
-    size.length = 1;
-    return size;
-  }
-  if (c->shape == Shape::Run) {
-    std::size_t n = 1;
-    while (n < rest.size() && rest[n] == opcode) ++n;
-    size.length = n;
-    return size;
-  }
-  size.length = c->header;
-  if (c->shape == Shape::Fixed) return size;
-  if (c->shape == Shape::BrushPattern) {
-    // Without its format byte a cut brush is as short as a brush can be.
-    size.length += BrushDataBytes(rest.size() > 1 ? rest[1] : 0);
-    return size;
-  }
-  if (rest.size() < c->header) return size;  // cut inside the header
-  switch (c->shape) {
-    case Shape::GlyphImage: size.length += GlyphImageBytes(Le(rest, 4, 2), Le(rest, 6, 2)); break;
-    case Shape::ColumnData: size.length += ColumnDataBytes(rest[2], Le(rest, 3, 2), mono); break;
-    case Shape::BitmapRecord: {
-      const BitmapLayout l = LayoutBitmap(rest, mono);
-      size.stops = !l.measurable;
-      size.length += l.Payload();
-      break;
-    }
-    default: break;
-  }
-  return size;
-}
 
 std::vector<DlBlock> SplitDisplayList(std::span<const uint8_t> bytes, bool mono, uint32_t tag,
                                       std::size_t maxBlock) {
@@ -335,8 +121,12 @@ Range RangeOf(Type t) {
   return {0, 0, ""};
 }
 
-void PutLe(std::vector<uint8_t>& out, std::size_t at, uint32_t v, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) out[at + i] = uint8_t(v >> (8 * i));
+void PutOperand(std::vector<uint8_t>& out, std::size_t at, uint32_t v, Type type) {
+  switch (type) {
+    case Type::U16: StoreLe16(&out[at], v); break;
+    case Type::U32: StoreLe32(&out[at], v); break;
+    default: out[at] = uint8_t(v); break;
+  }
 }
 
 // Hex bytes: "4f", "0x4f", or several pairs run together ("4f00ff").
@@ -401,7 +191,7 @@ class Assembler {
       out_.modeDeclared = true;
       return true;
     }
-    const Command* c = ByMnemonic(tokens[0]);
+    const Command* c = FindCommand(tokens[0]);
     if (!c) return Fail("unknown command '" + std::string(tokens[0]) + "' (see 'tarn5 dl --help')");
     return CommandLine(*c, tokens);
   }
@@ -502,7 +292,7 @@ class Assembler {
       if (!res) return Fail("'" + std::string(args.back()) + "' is not a number");
       args.pop_back();
     }
-    if (c.shape == Shape::Run) {
+    if (c.rule == Shape::Run) {
       if (args.size() != 1) return Fail(std::string(c.mnemonic) + " takes N");
       const auto n = ParseNumber(args[0]);
       if (!n) return Fail("'" + std::string(args[0]) + "' is not a number");
@@ -526,7 +316,7 @@ class Assembler {
       if (*v < r.min || *v > r.max)
         return Fail("value " + std::string(text) + " out of range for " + std::string(c.mnemonic) +
                     " " + std::string(o.name) + " (" + r.text + ")");
-      PutLe(out_.bytes, at + o.offset, uint32_t(*v), Width(o.type));
+      PutOperand(out_.bytes, at + o.offset, uint32_t(*v), o.type);
       return true;
     };
     for (uint8_t i = 0; i < c.operandCount; ++i)
@@ -537,18 +327,18 @@ class Assembler {
     PendingData p;
     p.line = line_;
     p.what = c.mnemonic;
-    switch (c.shape) {
+    switch (c.rule) {
       case Shape::GlyphImage:
-        p.total = GlyphImageBytes(Le(header, 4, 2), Le(header, 6, 2));
-        p.rowBytes = 4 * ((Le(header, 6, 2) + 31) / 32);
+        p.total = GlyphImageBytes(LoadLe16(&header[4]), LoadLe16(&header[6]));
+        p.rowBytes = 4 * ((LoadLe16(&header[6]) + 31) / 32);
         break;
       case Shape::BrushPattern:
-        p.total = BrushDataBytes(header[1]);
+        p.total = BrushPatternBytes(header[1]);
         p.rowBytes = header[1] <= 1 ? 4 : 0;
         p.rowOrigin = header[1] == 1 ? 8 : 0;
         break;
       case Shape::BitmapRecord: {
-        const BitmapLayout l = LayoutBitmap(header, out_.mono);
+        const BitmapLayout l = LayoutBitmap(header.data(), out_.mono);
         p.total = l.Payload();
         if (header[2] == 1) {
           p.rowBytes = l.rowBytes;
@@ -557,7 +347,7 @@ class Assembler {
         break;
       }
       case Shape::ColumnData:
-        p.total = ColumnDataBytes(header[2], Le(header, 3, 2), out_.mono);
+        p.total = ColumnDataBytes(header[2], LoadLe16(&header[3]), out_.mono);
         p.rowBytes = header[2] == 1 ? p.total : 0;
         break;
       default: break;
@@ -658,7 +448,7 @@ void Operands(std::string& out, const Command& c, std::span<const uint8_t> b) {
   out += c.mnemonic;
   for (uint8_t i = 0; i < c.operandCount; ++i) {
     const Operand& o = c.operands[i];
-    const uint32_t v = Le(b, o.offset, Width(o.type));
+    const uint32_t v = OperandValue(b, o);
     if (o.type == Type::S8)
       Append(out, " %d", int(int8_t(v)));
     else if (o.hex && o.type == Type::U32)
@@ -669,7 +459,7 @@ void Operands(std::string& out, const Command& c, std::span<const uint8_t> b) {
       Append(out, " %" PRIu32, v);
   }
   if (c.reserved) {
-    const uint32_t v = Le(b, c.reserved->offset, Width(c.reserved->type));
+    const uint32_t v = OperandValue(b, *c.reserved);
     if (v) Append(out, " res=0x%" PRIX32, v);
   }
 }
@@ -690,10 +480,10 @@ std::string DisassembleDisplayList(std::span<const uint8_t> bytes,
   while (pos < bytes.size()) {
     const std::span<const uint8_t> rest = bytes.subspan(pos);
     const uint8_t opcode = rest[0];
-    const Command* c = ByOpcode(opcode);
+    const Command* c = FindCommand(opcode);
     if (!c) {  // bytes that are no command are skipped one by one; show them together
       std::size_t n = 1;
-      while (n < rest.size() && n < 16 && !ByOpcode(rest[n])) ++n;
+      while (n < rest.size() && n < 16 && !FindCommand(rest[n])) ++n;
       std::string note = "no command";
       if (options.offsets) note += " @" + std::to_string(pos);
       HexLine(out, rest.first(n), "", note.c_str());
@@ -709,7 +499,7 @@ std::string DisassembleDisplayList(std::span<const uint8_t> bytes,
     }
     const std::size_t at = pos;
     pos += std::size_t(size.length);
-    if (c->shape == Shape::Run) {
+    if (c->rule == Shape::Run) {
       for (std::size_t left = std::size_t(size.length); left > 0;) {
         const std::size_t n = std::min<std::size_t>(left, 65535);
         Append(out, "%s %zu", std::string(c->mnemonic).c_str(), n);
@@ -719,7 +509,7 @@ std::string DisassembleDisplayList(std::span<const uint8_t> bytes,
       continue;
     }
     Operands(out, *c, rest);
-    if (c->shape == Shape::BitmapRecord && size.stops) {
+    if (c->rule == Shape::BitmapRecord && (size.fit == CommandFit::Unmeasurable)) {
       Append(out, "  # depth %u cannot be measured: the interpreter drops the rest\n",
              unsigned(rest[2]));
       HexLines(out, bytes.subspan(pos), 16, "");
@@ -728,9 +518,9 @@ std::string DisassembleDisplayList(std::span<const uint8_t> bytes,
     offsetComment(at);
     const std::span<const uint8_t> data =
         rest.subspan(c->header, std::size_t(size.length) - c->header);
-    switch (c->shape) {
+    switch (c->rule) {
       case Shape::GlyphImage: {
-        const uint32_t width = Le(rest, 6, 2);
+        const uint32_t width = LoadLe16(&rest[6]);
         ImageRows(out, data, 4 * ((width + 31) / 32), width);
         break;
       }
@@ -743,12 +533,12 @@ std::string DisassembleDisplayList(std::span<const uint8_t> bytes,
         }
         break;
       case Shape::BitmapRecord: {
-        const BitmapLayout l = LayoutBitmap(rest, mono);
+        const BitmapLayout l = LayoutBitmap(rest.data(), mono);
         const std::size_t table = std::size_t(l.table);
         if (table) HexLines(out, data.first(table), 16, "  ");
         const std::span<const uint8_t> rows = data.subspan(table);
         if (rest[2] == 1)
-          ImageRows(out, rows, std::size_t(l.rowBytes), rest[1] + Le(rest, 7, 2));
+          ImageRows(out, rows, std::size_t(l.rowBytes), rest[1] + LoadLe16(&rest[7]));
         else if (l.rowBytes) {
           for (std::size_t i = 0; i < rows.size(); i += std::size_t(l.rowBytes))
             HexLines(out, rows.subspan(i, std::size_t(l.rowBytes)), 32, "  ");
@@ -757,7 +547,7 @@ std::string DisassembleDisplayList(std::span<const uint8_t> bytes,
       }
       case Shape::ColumnData:
         if (rest[2] == 1 && !data.empty())
-          ImageRow(out, data, Le(rest, 3, 2));
+          ImageRow(out, data, LoadLe16(&rest[3]));
         else
           HexLines(out, data, 16, "  ");
         break;
@@ -769,9 +559,9 @@ std::string DisassembleDisplayList(std::span<const uint8_t> bytes,
 
 std::string DisplayListSyntaxHelp() {
   std::string out;
-  for (const auto& c : kCommands) {
+  for (const CommandSpec& c : kDisplayListCommands) {
     std::string usage(c.mnemonic);
-    if (c.shape == Shape::Run) usage += " N";
+    if (c.rule == Shape::Run) usage += " N";
     for (uint8_t i = 0; i < c.operandCount; ++i) usage += " " + std::string(c.operands[i].name);
     if (c.reserved) usage += " [res=N]";
     if (usage.size() > 36) {
@@ -779,7 +569,7 @@ std::string DisplayListSyntaxHelp() {
       usage.clear();
     }
     Append(out, "  %-36s %3u  ", usage.c_str(), unsigned(c.opcode));
-    out += c.help;
+    out += c.effect;
     out += '\n';
   }
   return out;

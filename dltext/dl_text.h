@@ -1,5 +1,5 @@
 // The readable form of the display list: an assembler from text, a disassembler back to text,
-// and the command measure both share with the block splitter of the job player.
+// and the block splitter of the job player.
 //
 // One command per line: a mnemonic and its operands (decimal, 0x hex, 'c' for a character
 // code, negative numbers for signed steps). Glyph images, brush patterns and one-bit bitmap
@@ -15,16 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "include/display_list_ops.h"
+
 namespace tarn5::tools {
 
-// Two commands are measured differently in monochrome and colour jobs: the raster column
-// of a format other than 1 (n or 4 x n data bytes) and the eight-bit bitmap (colour table in
-// colour jobs only).
-struct CommandSize {
-  uint64_t length = 0;  // the whole command, opcode included; may exceed the bytes left
-  bool stops = false;   // a bitmap that cannot be measured: the interpreter drops the rest
-};
-CommandSize MeasureCommand(std::span<const uint8_t> rest, bool mono);
+// Commands are measured by the module's own measure, MeasureCommand of
+// include/display_list_ops.h, so the text and the interpreter agree on every length.
+using tarn5::CommandFit;
+using tarn5::CommandSize;
+using tarn5::MeasureCommand;
 
 // One DrvFBWritePrinter block of a display list.
 struct DlBlock {

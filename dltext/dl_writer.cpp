@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "displaylist/accumulator.h"
-#include "displaylist/command_length.h"
+#include "include/display_list_ops.h"
 #include "include/display_list_ops.h"
 
 namespace tarn5::tools {

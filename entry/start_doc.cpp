@@ -40,9 +40,11 @@ bool PortAccepted(const char16_t* portName) {
 }
 
 GeometryInputs InputsOf(const uint8_t* s) {
-  return {ReadU8(s, settings::PaperIndex), ReadU16(s, settings::Resolution),
-          ReadU16(s, settings::CustomWidth), ReadU16(s, settings::CustomHeight),
-          ReadU16(s, settings::PosterTiles)};
+  return {TakeSetting<settings::PaperIndex, SettingsMoment::JobStart>(s),
+          TakeSetting<settings::Resolution, SettingsMoment::JobStart>(s),
+          TakeSetting<settings::CustomWidth, SettingsMoment::JobStart>(s),
+          TakeSetting<settings::CustomHeight, SettingsMoment::JobStart>(s),
+          TakeSetting<settings::PosterTiles, SettingsMoment::JobStart>(s)};
 }
 
 }  // namespace
@@ -63,7 +65,7 @@ bool SettingsUsable(const uint8_t* s) {
     field = in.CustomWidth == 0 || !GeometryFits(lowRows) ? settings::CustomWidth
                                                           : settings::CustomHeight;
   }
-  NoteFailure(TARN5_FAILURE_SETTINGS_UNUSABLE, uint32_t(field), ReadU32(s, field));
+  NoteFailure(TARN5_FAILURE_SETTINGS_UNUSABLE, uint32_t(field), LoadLe32(s + field));
   return false;
 }
 
@@ -90,7 +92,7 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
   call.Adopt(job);
 
   SpoolOutput& spool = job->Spool;
-  const bool createJob = overlayMode == 1 || ReadU32(settings, settings::WatermarkMode) == 1;
+  const bool createJob = overlayMode == 1 || TestSetting<settings::WatermarkMode>(settings) == 1;
   spool.Open = 1;
   bool portChecked = false;
   if (!createJob) {

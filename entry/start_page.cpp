@@ -23,23 +23,23 @@ extern "C" uintptr_t DrvFBStartPage(uintptr_t handle, uintptr_t, uintptr_t, uint
 
   // The pages after the first may take their paper from the alternate fields; the switch
   // ends the PJL job that is open, so that the next sheet opens one with the new paper.
-  if (ReadU32(s, settings::AltPaperSettings) && !job->JobHeaderPending) {
+  if (TestSetting<settings::AltPaperSettings>(s) && !job->JobHeaderPending) {
     if (job->AltPaperPending == 1) {
       WriteJobTrailer();
       job->JobHeaderPending = 1;
     }
     job->AltPaperPending = 0;
-    job->PaperIndex = ReadU16(s, settings::AltPaperIndex);
-    job->PaperSource = ReadU16(s, settings::AltPaperSource);
-    job->PaperType = ReadU16(s, settings::AltPaperType);
+    job->PaperIndex = TakeSetting<settings::AltPaperIndex, SettingsMoment::PageStart>(s);
+    job->PaperSource = TakeSetting<settings::AltPaperSource, SettingsMoment::PageStart>(s);
+    job->PaperType = TakeSetting<settings::AltPaperType, SettingsMoment::PageStart>(s);
   } else {
-    job->PaperIndex = ReadU16(s, settings::PaperIndex);
-    job->PaperSource = ReadU16(s, settings::PaperSource);
-    job->PaperType = ReadU16(s, settings::PaperType);
+    job->PaperIndex = TakeSetting<settings::PaperIndex, SettingsMoment::PageStart>(s);
+    job->PaperSource = TakeSetting<settings::PaperSource, SettingsMoment::PageStart>(s);
+    job->PaperType = TakeSetting<settings::PaperType, SettingsMoment::PageStart>(s);
   }
-  job->Resolution = ReadU16(s, settings::Resolution);
-  job->Copies = ReadU16(s, settings::Copies);
-  job->Orientation = ReadU16(s, settings::Orientation);
+  job->Resolution = TakeSetting<settings::Resolution, SettingsMoment::PageStart>(s);
+  job->Copies = TakeSetting<settings::Copies, SettingsMoment::PageStart>(s);
+  job->Orientation = TakeSetting<settings::Orientation, SettingsMoment::PageStart>(s);
 
   uint16_t result = 1;
   if (!job->PagesOnSheet || IsRecordingJob(*job)) {

@@ -8,54 +8,69 @@
 #include "platform/heap.h"
 
 namespace tarn5 {
+namespace {
+
+// Each field at the width the job start keeps of it (the settings table says which).
+template <std::size_t Field>
+auto Take(const uint8_t* s) {
+  return TakeSetting<Field, SettingsMoment::JobStart>(s);
+}
+
+}  // namespace
 
 uint16_t TakeOverSettings(const uint8_t* s, uint8_t* buffer) {
   using namespace settings;
   JobState& job = Job();
 
-  job.PaperIndex = ReadU8(s, PaperIndex);
-  job.PaperType = ReadU16(s, PaperType);
-  job.PaperSource = ReadU16(s, PaperSource);
-  job.Resolution = ReadU16(s, Resolution);
-  job.Copies = ReadU16(s, Copies);
-  job.ColourMatchInput28 = ReadU16(s, ColourMatchInput28);
-  job.ColourMatchInput32 = ReadU16(s, ColourMatchInput32);
-  job.ColourMatchMode = ReadU16(s, ColourMatchMode);
-  for (int i = 0; i < 7; ++i) job.ColourMatchInputs60[i] = ReadU16(s, ColourMatchInputs60 + 4 * i);
-  job.Density = ReadU16(s, Density);
-  job.RetMode = ReadU16(s, RetMode);
-  job.EconoMode = ReadU16(s, EconoMode);
-  job.PowerSaveTime = ReadU16(s, PowerSaveTime);
-  job.Altitude = ReadU16(s, Altitude);
-  job.JamRecovery = ReadU32(s, JamRecovery);
-  job.PageBorders = ReadU32(s, PageBorders);
+  job.PaperIndex = Take<PaperIndex>(s);
+  job.PaperType = Take<PaperType>(s);
+  job.PaperSource = Take<PaperSource>(s);
+  job.Resolution = Take<Resolution>(s);
+  job.Copies = Take<Copies>(s);
+  job.ColourMatchInput28 = Take<ColourMatchInput28>(s);
+  job.ColourMatchInput32 = Take<ColourMatchInput32>(s);
+  job.ColourMatchMode = Take<ColourMatchMode>(s);
+  job.ColourMatchInputs60[0] = Take<ColourMatchInputs60 + 0>(s);
+  job.ColourMatchInputs60[1] = Take<ColourMatchInputs60 + 4>(s);
+  job.ColourMatchInputs60[2] = Take<ColourMatchInputs60 + 8>(s);
+  job.ColourMatchInputs60[3] = Take<ColourMatchInputs60 + 12>(s);
+  job.ColourMatchInputs60[4] = Take<ColourMatchInputs60 + 16>(s);
+  job.ColourMatchInputs60[5] = Take<ColourMatchInputs60 + 20>(s);
+  job.ColourMatchInputs60[6] = Take<ColourMatchInputs60 + 24>(s);
+  job.Density = Take<Density>(s);
+  job.RetMode = Take<RetMode>(s);
+  job.EconoMode = Take<EconoMode>(s);
+  job.PowerSaveTime = Take<PowerSaveTime>(s);
+  job.Altitude = Take<Altitude>(s);
+  job.JamRecovery = Take<JamRecovery>(s);
+  job.PageBorders = Take<PageBorders>(s);
   // Stored as 16 bits; no page can be placed on a sheet of no pages.
-  job.PagesPerSheet = ReadU16(s, PagesPerSheet) ? ReadU16(s, PagesPerSheet) : 1;
-  job.Reprint = ReadU32(s, Reprint);
-  job.Orientation = ReadU16(s, Orientation);
+  job.PagesPerSheet = Take<PagesPerSheet>(s) ? Take<PagesPerSheet>(s) : 1;
+  job.Reprint = Take<Reprint>(s);
+  job.Orientation = Take<Orientation>(s);
   job.SheetOrientation = job.Orientation;
 
   ReadWide(s, OverlayName, OverlayNameUnits, job.OverlayName, sizeof job.OverlayName / 2);
-  job.OverlayMode = ReadU32(s, OverlayMode);
-  job.OverlayConfirm = ReadU32(s, OverlayConfirm);
+  job.OverlayMode = Take<OverlayMode>(s);
+  job.OverlayConfirm = Take<OverlayConfirm>(s);
 
-  job.ManualDuplexMode = ReadU32(s, BookletMode) == 1 ? 0 : ReadU16(s, ManualDuplexMode);
+  job.ManualDuplexMode = TestSetting<BookletMode>(s) == 1 ? 0 : Take<ManualDuplexMode>(s);
 
-  job.DuplexHelpPage = ReadU32(s, DuplexHelpPage);
-  job.BookletHelpPage = ReadU32(s, BookletHelpPage);
-  job.PageOrderMode = ReadU16(s, PageOrderMode);
-  job.BookletMode = ReadU16(s, BookletMode);
-  job.PosterTiles = ReadU16(s, PosterTiles);
-  job.PosterOverlap = ReadU16(s, PosterOverlap);
-  job.CustomWidth = ReadU16(s, CustomWidth);
-  job.CustomHeight = ReadU16(s, CustomHeight);
-  job.WatermarkMode = ReadU16(s, WatermarkMode);
-  job.Timeout = ReadU32(s, Timeout);
-  job.SecondPassForward = ReadU32(s, SecondPassForward);
-  job.WatermarkFirstPageOnly = ReadU32(s, WatermarkFirstPageOnly);
-  job.ColourMatchInput20 = ReadU16(s, ColourMatchInput20);
+  job.DuplexHelpPage = Take<DuplexHelpPage>(s);
+  job.BookletHelpPage = Take<BookletHelpPage>(s);
+  job.PageOrderMode = Take<PageOrderMode>(s);
+  job.BookletMode = Take<BookletMode>(s);
+  job.PosterTiles = Take<PosterTiles>(s);
+  job.PosterOverlap = Take<PosterOverlap>(s);
+  job.CustomWidth = Take<CustomWidth>(s);
+  job.CustomHeight = Take<CustomHeight>(s);
+  job.WatermarkMode = Take<WatermarkMode>(s);
+  job.Timeout = Take<Timeout>(s);
+  job.SecondPassForward = Take<SecondPassForward>(s);
+  job.WatermarkFirstPageOnly = Take<WatermarkFirstPageOnly>(s);
+  job.ColourMatchInput20 = Take<ColourMatchInput20>(s);
   job.ScreenSelect = job.RetMode ? uint16_t(job.RetMode - 1) : 0;
-  job.MonoMode = ReadU16(s, MonoMode);
+  job.MonoMode = Take<MonoMode>(s);
 
   if (!job.MonoMode) OpenColourModule();
 

@@ -20,19 +20,19 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
   const auto* s = reinterpret_cast<const uint8_t*>(settingsAddress);
   if (!s) return 1;
 
-  const uint32_t slotPages = ReadU32(s, settings::PagesPerSheet);
+  const uint32_t slotPages = TestSetting<settings::PagesPerSheet>(s);
   const bool samePages = (slotPages ? slotPages : 1) == job->PagesPerSheet;
   const bool compatible = (samePages || job->BookletMode) &&
-                          ReadU32(s, settings::Resolution) == job->Resolution &&
-                          ReadU8(s, settings::PaperIndex) == job->PaperIndex &&
-                          ReadU32(s, settings::WatermarkMode) == job->WatermarkMode;
+                          TestSetting<settings::Resolution>(s) == job->Resolution &&
+                          TestSetting<settings::PaperIndex>(s) == job->PaperIndex &&
+                          TestSetting<settings::WatermarkMode>(s) == job->WatermarkMode;
   if (compatible) {
     ReplaceSettingsCopy(s);
-    job->Orientation = ReadU16(s, settings::Orientation);
-    job->PaperIndex = ReadU8(s, settings::PaperIndex);
-    job->PaperType = ReadU16(s, settings::PaperType);
-    job->PaperSource = ReadU16(s, settings::PaperSource);
-    job->Copies = ReadU16(s, settings::Copies);
+    job->Orientation = TakeSetting<settings::Orientation, SettingsMoment::Update>(s);
+    job->PaperIndex = TakeSetting<settings::PaperIndex, SettingsMoment::Update>(s);
+    job->PaperType = TakeSetting<settings::PaperType, SettingsMoment::Update>(s);
+    job->PaperSource = TakeSetting<settings::PaperSource, SettingsMoment::Update>(s);
+    job->Copies = TakeSetting<settings::Copies, SettingsMoment::Update>(s);
     if (!job->PagesOnSheet) job->SheetOrientation = job->Orientation;
     PlacePage();
     return call.Finish(1);
@@ -42,7 +42,7 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
   // display-list buffer that cannot be had leave the job as it was rather than without a
   // usable set-up; the caller hears so (0 and the reason), as its pages would otherwise print
   // with the old settings unannounced.
-  if (!SettingsUsable(s) || !ModesBuilt(s, ReadU32(s, settings::OverlayMode))) return 0;
+  if (!SettingsUsable(s) || !ModesBuilt(s, TestSetting<settings::OverlayMode>(s))) return 0;
   auto* buffer = static_cast<uint8_t*>(platform::AllocZeroed(kDisplayListBytes));
   if (!buffer) return call.Finish(0);
 

@@ -103,14 +103,11 @@ struct Shape {
 // Without copies, every plane is drawn into memory of its own.
 std::string PlayJob(const Shape& shape, std::span<const uint8_t> list, bool copies = true) {
   Draw draw{0x9E3779B9u ^ (uint32_t(shape.seed) * 0x01000193u)};
-  std::vector<uint8_t> record(tarn5::kSettingsSize, 0);
-  tarn5::WriteU32(record.data(), tarn5::settings::Resolution, 300);
-  tarn5::WriteU32(record.data(), tarn5::settings::PaperIndex, 12);  // C6
-  tarn5::WriteU32(record.data(), tarn5::settings::Copies, 1);
-  tarn5::WriteU32(record.data(), tarn5::settings::PaperSource, 4);
-  tarn5::WriteU32(record.data(), tarn5::settings::PaperType, 1);
-  tarn5::WriteU32(record.data(), tarn5::settings::PagesPerSheet, shape.perSheet);
-  tarn5::WriteU32(record.data(), tarn5::settings::MonoMode, shape.mono ? 1 : 0);
+  tarn5::SettingsRecord record = tarn5::PlainJobSettings();
+  tarn5::StoreLe32(record.data() + tarn5::settings::Resolution, 300);
+  tarn5::StoreLe32(record.data() + tarn5::settings::PaperIndex, 12);  // C6
+  tarn5::StoreLe32(record.data() + tarn5::settings::PagesPerSheet, shape.perSheet);
+  tarn5::StoreLe32(record.data() + tarn5::settings::MonoMode, shape.mono ? 1 : 0);
   const auto settings = reinterpret_cast<uintptr_t>(record.data());
 
   std::string stream;

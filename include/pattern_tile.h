@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "include/byte_order.h"
+
 namespace tarn5 {
 
 inline constexpr int kTileSize = 96;
@@ -17,15 +19,10 @@ static_assert(sizeof(PatternTile) == 1152);
 
 // Word w (0..2) of tile row r, read big-endian.
 inline uint32_t TileWord(const PatternTile& tile, unsigned row, unsigned word) {
-  const uint8_t* p = tile.Bytes + row * 12 + word * 4;
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  return LoadBe32(tile.Bytes + row * 12 + word * 4);
 }
 inline void SetTileWord(PatternTile& tile, unsigned row, unsigned word, uint32_t value) {
-  uint8_t* p = tile.Bytes + row * 12 + word * 4;
-  p[0] = uint8_t(value >> 24);
-  p[1] = uint8_t(value >> 16);
-  p[2] = uint8_t(value >> 8);
-  p[3] = uint8_t(value);
+  StoreBe32(tile.Bytes + row * 12 + word * 4, value);
 }
 
 }  // namespace tarn5

@@ -4,22 +4,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "include/byte_order.h"
 #include "jobfiles/file_bytes.h"
 #include "jobfiles/settings_fields.h"
 #include "jobfiles/wide_text.h"
 
 namespace tarn5::tools {
-
-SettingsRecord DefaultJobSettings() {
-  SettingsRecord s{};
-  WriteU32(s.data(), settings::Resolution, 600);
-  WriteU32(s.data(), settings::Copies, 1);
-  WriteU32(s.data(), settings::PaperIndex, 5);   // A4
-  WriteU32(s.data(), settings::PaperSource, 4);  // automatic
-  WriteU32(s.data(), settings::PaperType, 1);    // normal paper
-  WriteU32(s.data(), settings::PagesPerSheet, 1);
-  return s;
-}
 
 const char* StepName(JobStep::Kind kind) {
   switch (kind) {
@@ -62,7 +52,7 @@ class Parser {
  public:
   Parser(std::string_view text, const std::string& fileName, const std::string& baseDir,
          JobDescription& out)
-      : text_(text), file_(fileName), baseDir_(baseDir), out_(out), record_(DefaultJobSettings()) {}
+      : text_(text), file_(fileName), baseDir_(baseDir), out_(out), record_(PlainJobSettings()) {}
 
   bool Run(std::string& error) {
     out_.fileName = file_;
@@ -203,7 +193,7 @@ class Parser {
                     (hint.empty() ? std::string() : " (did you mean " + std::string(hint) + "?)"));
       }
       step.offset = f->offset;
-      if (f->wideUnits) {
+      if (f->WideUnits()) {
         if (!w[2].quoted) return Fail(name + " takes text in double quotes");
         if (!WideValue(*f, w[2].text, step.value)) return false;
       } else if (!NumberValue(name, w[2], f->bytes, step.value)) {
@@ -236,15 +226,12 @@ class Parser {
       return Fail(std::string(f.name) + ": the text is not valid UTF-8");
     if (wide.find(u'\0') != std::u16string::npos)
       return Fail(std::string(f.name) + ": the text holds a zero");
-    if (wide.size() + 1 > f.wideUnits)
-      return Fail(std::string(f.name) + " holds at most " + std::to_string(f.wideUnits - 1) +
+    if (wide.size() + 1 > f.WideUnits())
+      return Fail(std::string(f.name) + " holds at most " + std::to_string(f.WideUnits() - 1) +
                   " characters, this text has " + std::to_string(wide.size()));
     // The whole field is written, so a shorter text leaves no tail of an older one.
     out.assign(f.bytes, 0);
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-      out[2 * i] = uint8_t(wide[i]);
-      out[2 * i + 1] = uint8_t(wide[i] >> 8);
-    }
+    for (std::size_t i = 0; i < wide.size(); ++i) StoreLe16(&out[2 * i], wide[i]);
     return true;
   }
 
@@ -274,7 +261,9 @@ class Parser {
     return NumberValue(name, value, bytes, step.value);
   }
 
-  bool Mono() const { return ReadU16(record_.data(), settings::MonoMode) != 0; }
+  bool Mono() const {
+    return TakeSetting<settings::MonoMode, SettingsMoment::JobStart>(record_.data()) != 0;
+  }
 
   // --- Calls ------------------------------------------------------------------------------
 
@@ -561,7 +550,7 @@ std::string JobDescriptionHelp() {
   for (const auto& f : AllSettingsFields()) {
     char line[160];
     std::snprintf(line, sizeof line, "  %-24s @%-5zu %s\n", std::string(f.name).c_str(), f.offset,
-                  std::string(f.note).c_str());
+                  std::string(f.meaning).c_str());
     out += line;
   }
   return out;

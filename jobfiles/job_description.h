@@ -28,15 +28,12 @@
 #include <string_view>
 #include <vector>
 
-#include "include/job_settings.h"
 #include "dltext/dl_text.h"
+#include "include/job_settings.h"
 
 namespace tarn5::tools {
 
-using SettingsRecord = std::array<uint8_t, kSettingsSize>;
-
-// The record a job starts from.
-SettingsRecord DefaultJobSettings();
+// A job starts from PlainJobSettings().
 
 struct JobStep {
   enum class Kind { Assign, StartDoc, StartPage, Write, EndPage, UpdateSettings, EndDoc, Abort };

@@ -23,7 +23,7 @@ class Player {
         printer_(printer),
         entry_(entry),
         options_(options),
-        record_(DefaultJobSettings()) {}
+        record_(PlainJobSettings()) {}
 
   PlayResult Run() {
     for (const JobStep& step : job_.steps) {
@@ -79,7 +79,7 @@ class Player {
         return true;
       case JobStep::Kind::StartDoc: {
         std::u16string name = step.documentName;
-        const uint32_t overlayBefore = ReadU32(record_.data(), settings::OverlayMode);
+        const uint32_t overlayBefore = TestSetting<settings::OverlayMode>(record_.data());
         ++result_.jobs;
         handle_ =
             entry_.startDoc(printer_, 0, 0, 0, reinterpret_cast<uintptr_t>(name.c_str()), Record());
@@ -91,7 +91,7 @@ class Player {
           return Failed(step, "DrvFBStartDoc refused the job (no job handle)");
         }
         Log("job \"%s\" started\n", utf8.c_str());
-        const uint32_t overlayAfter = ReadU32(record_.data(), settings::OverlayMode);
+        const uint32_t overlayAfter = TestSetting<settings::OverlayMode>(record_.data());
         if (overlayAfter != overlayBefore)
           Log("the module set OverlayMode to %u (%s)\n", unsigned(overlayAfter),
               overlayAfter == 2   ? "use the overlay"
@@ -99,7 +99,7 @@ class Player {
                                   : "none");
         pages_ = 0;
         // A create job records an overlay or a watermark and sends nothing to the printer.
-        createJob_ = overlayAfter == 1 || ReadU32(record_.data(), settings::WatermarkMode) == 1;
+        createJob_ = overlayAfter == 1 || TestSetting<settings::WatermarkMode>(record_.data()) == 1;
         return true;
       }
       case JobStep::Kind::StartPage:

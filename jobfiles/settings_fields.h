@@ -2,20 +2,15 @@
 // name -> offset and width. Wide fields hold zero-terminated UTF-16 text.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "include/job_settings.h"
+
 namespace tarn5::tools {
 
-struct SettingsField {
-  std::string_view name;
-  std::size_t offset;
-  std::size_t bytes;      // 4 for a 32-bit slot; 2 x units for a wide field
-  std::size_t wideUnits;  // 0 for a number; else UTF-16 units including the terminator
-  std::string_view note;  // one line for --help
-};
+// The module's own table of the record's fields (include/job_settings.h).
+using SettingsField = tarn5::SettingsField;
 
 // Every field of the record that the module reads, in record order.
 std::span<const SettingsField> AllSettingsFields();

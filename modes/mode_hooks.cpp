@@ -13,10 +13,10 @@ uint32_t ModesDecideOverlay(uint8_t* settings) {
   if (overlayName[0]) {
     if (OverlayFileExists(overlayName))
       overlayMode = 2;
-    else if (ReadU32(settings, settings::OverlayMode))
+    else if (TestSetting<settings::OverlayMode>(settings))
       overlayMode = 1;
   }
-  WriteU32(settings, settings::OverlayMode, overlayMode);
+  StoreLe32(settings + settings::OverlayMode, overlayMode);
   return overlayMode;
 }
 

@@ -13,29 +13,39 @@ struct UnbuiltMode {
   bool (*asks)(const uint8_t* settings);
 };
 
-bool Low16(const uint8_t* s, std::size_t field) { return ReadU16(s, field) != 0; }
-
 constexpr UnbuiltMode kUnbuiltModes[] = {
     // Watermark creation and use: nothing is recorded, nothing drawn over the pages.
     {settings::WatermarkMode,
      [](const uint8_t* s) {
-       const uint16_t mode = ReadU16(s, settings::WatermarkMode);
-       return mode == 1 || mode == 2 || ReadU32(s, settings::WatermarkMode) == 1;
+       const uint16_t mode = TakeSetting<settings::WatermarkMode, SettingsMoment::JobStart>(s);
+       return mode == 1 || mode == 2 || TestSetting<settings::WatermarkMode>(s) == 1;
      }},
     // Booklets: any nonzero value records the job and would print nothing.
-    {settings::BookletMode, [](const uint8_t* s) { return Low16(s, settings::BookletMode); }},
+    {settings::BookletMode,
+     [](const uint8_t* s) {
+       return TakeSetting<settings::BookletMode, SettingsMoment::JobStart>(s) != 0;
+     }},
     // Manual duplex (off whenever the booklet slot is 1).
     {settings::ManualDuplexMode,
      [](const uint8_t* s) {
-       return ReadU32(s, settings::BookletMode) != 1 && Low16(s, settings::ManualDuplexMode);
+       return TestSetting<settings::BookletMode>(s) != 1 &&
+              TakeSetting<settings::ManualDuplexMode, SettingsMoment::JobStart>(s) != 0;
      }},
     // Reverse, odd-only and even-only side order.
-    {settings::PageOrderMode, [](const uint8_t* s) { return Low16(s, settings::PageOrderMode); }},
+    {settings::PageOrderMode,
+     [](const uint8_t* s) {
+       return TakeSetting<settings::PageOrderMode, SettingsMoment::JobStart>(s) != 0;
+     }},
     // Posters: the tiles are not sent, so a sheet would carry its header and nothing else.
-    {settings::PosterTiles, [](const uint8_t* s) { return Low16(s, settings::PosterTiles); }},
+    {settings::PosterTiles,
+     [](const uint8_t* s) {
+       return TakeSetting<settings::PosterTiles, SettingsMoment::JobStart>(s) != 0;
+     }},
     // Page frames are not drawn.
     {settings::PageBorders,
-     [](const uint8_t* s) { return ReadU32(s, settings::PageBorders) != 0; }},
+     [](const uint8_t* s) {
+       return TakeSetting<settings::PageBorders, SettingsMoment::JobStart>(s) != 0;
+     }},
 };
 
 }  // namespace
@@ -48,7 +58,8 @@ uint16_t ModesBuilt(const uint8_t* settings, uint32_t overlayMode) {
   }
   for (const UnbuiltMode& mode : kUnbuiltModes) {
     if (!mode.asks(settings)) continue;
-    NoteFailure(TARN5_FAILURE_MODE_NOT_BUILT, uint32_t(mode.field), ReadU32(settings, mode.field));
+    NoteFailure(TARN5_FAILURE_MODE_NOT_BUILT, uint32_t(mode.field),
+                LoadLe32(settings + mode.field));
     return 0;
   }
   return 1;

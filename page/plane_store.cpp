@@ -66,9 +66,9 @@ uint16_t StartSheet(const uint8_t* settings) {
   job.FillCount = 0;
   job.ResumePending = 0;
   job.SheetDrawingLost = 0;
-  job.PosterOverlap = ReadU16(settings, settings::PosterOverlap);
-  job.Orientation = ReadU16(settings, settings::Orientation);
-  job.Copies = ReadU16(settings, settings::Copies);
+  job.PosterOverlap = TakeSetting<settings::PosterOverlap, SettingsMoment::PageStart>(settings);
+  job.Orientation = TakeSetting<settings::Orientation, SettingsMoment::PageStart>(settings);
+  job.Copies = TakeSetting<settings::Copies, SettingsMoment::PageStart>(settings);
 
   const uint32_t oldChunkSize = job.Planes[0].ChunkSize;
   const uint32_t oldReserved = job.ReservedSize;

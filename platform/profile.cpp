@@ -7,6 +7,7 @@
 #include <climits>
 #include <string_view>
 
+#include "include/byte_order.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/system_calls.h"
@@ -80,8 +81,7 @@ bool Decode(const uint8_t* b, std::size_t size, HeapBlock<char16_t>& out, std::s
   if (size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
     const bool little = b[0] == 0xFF;
     for (std::size_t i = 2; i + 1 < size; i += 2)
-      text.get()[units++] =
-          little ? char16_t(b[i] | b[i + 1] << 8) : char16_t(b[i] << 8 | b[i + 1]);
+      text.get()[units++] = char16_t(little ? LoadLe16(&b[i]) : LoadBe16(&b[i]));
   } else {
     std::string_view utf8(reinterpret_cast<const char*>(b), size);
     if (Part(utf8, 0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);

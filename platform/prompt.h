@@ -4,22 +4,12 @@
 
 #include <cstdint>
 
+#include "include/message_box.h"
 #include "include/tarn5um.h"
 
 namespace tarn5::platform {
 
-// Flags and answers, with the values of the Windows message box.
-inline constexpr uint32_t kMbOk = 0x0;
-inline constexpr uint32_t kMbOkCancel = 0x1;
-inline constexpr uint32_t kMbYesNo = 0x4;
-inline constexpr uint32_t kMbIconQuestion = 0x20;
-inline constexpr uint32_t kMbIconWarning = 0x30;
-inline constexpr uint32_t kMbSetForeground = 0x10000;
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdCancel = 2;
-inline constexpr int kIdYes = 6;
-inline constexpr int kIdNo = 7;
-
+// The flags and answers are those of include/message_box.h.
 // Blocks until the handler answers. Null texts are shown as empty ones.
 int MessageBox(const char16_t* text, const char16_t* caption, uint32_t flags);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace tarn5 {
 
@@ -35,5 +36,48 @@ bool DecodeRunPositions(std::span<const uint8_t> payload, std::span<uint8_t> ban
                         uint16_t width);
 bool DecodeColumnWords(std::span<const uint8_t> payload, std::span<uint8_t> band, uint16_t rows,
                        uint16_t width);
+
+// The methods by number, as the raster block header names them: the writer encodes and
+// measures through this table, the stream reader and the tests decode and name through it.
+struct BandMethod {
+  uint8_t number;
+  std::string_view name;
+  // Writing mode; out as the encoder's comment above says.
+  uint32_t (*encode)(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width);
+  // Size-only mode, the exact length the writing mode gives; null for method 16, which is
+  // never measured (it is the fallback).
+  uint32_t (*measure)(const uint8_t* band, uint16_t rows, uint16_t width);
+  bool (*decode)(std::span<const uint8_t> payload, std::span<uint8_t> band, uint16_t rows,
+                 uint16_t width);
+};
+
+inline constexpr BandMethod kBandMethods[] = {
+    {kMethodRunPositions, "run positions",
+     [](uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width) {
+       return EncodeRunPositions(out, band, rows, width, false);
+     },
+     [](const uint8_t* band, uint16_t rows, uint16_t width) {
+       return EncodeRunPositions(nullptr, band, rows, width, true);
+     },
+     DecodeRunPositions},
+    {kMethodByteRuns, "byte runs",
+     [](uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width) {
+       return EncodeByteRuns(out, band, rows, width, false);
+     },
+     [](const uint8_t* band, uint16_t rows, uint16_t width) {
+       return EncodeByteRuns(nullptr, band, rows, width, true);
+     },
+     DecodeByteRuns},
+    {kMethodColumnWords, "column words", EncodeColumnWords, nullptr, DecodeColumnWords},
+};
+
+// nullptr for a number that names no method.
+constexpr const BandMethod* FindBandMethod(uint8_t number) {
+  for (const BandMethod& m : kBandMethods)
+    if (m.number == number) return &m;
+  return nullptr;
+}
+static_assert(FindBandMethod(6)->name == "byte runs" && FindBandMethod(16)->measure == nullptr &&
+              FindBandMethod(5) == nullptr);
 
 }  // namespace tarn5

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "include/byte_order.h"
+
 namespace tarn5::bandscan {
 
 inline uint64_t Load64(const uint8_t* p) {
@@ -13,13 +15,8 @@ inline uint64_t Load64(const uint8_t* p) {
   return v;
 }
 
-inline uint64_t ToBigEndian(uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
-  return v;
-}
-
 // Eight bytes as a big-endian word, so bit 63 is the leftmost dot.
-inline uint64_t LoadDots64(const uint8_t* p) { return ToBigEndian(Load64(p)); }
+inline uint64_t LoadDots64(const uint8_t* p) { return LoadBe64(p); }
 
 // Bytes [p, p + n) with n < 8 as a big-endian word, zero-filled on the right.
 inline uint64_t LoadDotsPartial(const uint8_t* p, uint32_t n) {
@@ -47,21 +44,6 @@ inline uint32_t RunLength(const uint8_t* row, uint32_t i, uint32_t end) {
   }
   while (j < end && row[j] == b) ++j;
   return j - i;
-}
-
-inline void PutBE16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 8);
-  p[1] = uint8_t(v);
-}
-inline void PutBE32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-inline uint32_t GetBE16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
-inline uint32_t GetBE32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 inline uint32_t PadTo4(uint32_t n) { return (n + 3u) & ~3u; }

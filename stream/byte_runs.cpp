@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 
+#include "include/byte_order.h"
 #include "stream/band_codecs.h"
 #include "stream/band_scan.h"
 #include "stream/byte_runs_scan.h"
@@ -33,9 +34,8 @@ inline uint32_t PutRun(uint8_t* out, uint32_t length, uint8_t value) {
     return 2;
   }
   if constexpr (Write) {
-    const uint32_t count = 0x3FFF - (length - 2);
-    out[0] = uint8_t(0xC0 | (count >> 8));
-    out[1] = uint8_t(count);
+    // The long forms carry their 14-bit count most significant byte first, after the prefix.
+    StoreBe16(out, 0xC000 | (0x3FFF - (length - 2)));
     out[2] = value;
   }
   return 3;
@@ -73,8 +73,7 @@ inline uint32_t PutLiteral(uint8_t* out, const uint8_t* bytes, uint32_t n) {
     return n + 1;
   }
   if constexpr (Write) {
-    out[0] = uint8_t(0x80 | ((n - 1) >> 8));
-    out[1] = uint8_t(n - 1);
+    StoreBe16(out, 0x8000 | (n - 1));
     std::memcpy(out + 2, bytes, n);
   }
   return n + 2;

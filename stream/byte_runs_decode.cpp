@@ -2,6 +2,7 @@
 // follows the last row is padding.
 #include <cstring>
 
+#include "include/byte_order.h"
 #include "stream/band_codecs.h"
 
 namespace tarn5 {
@@ -24,7 +25,8 @@ bool DecodeByteRuns(std::span<const uint8_t> payload, std::span<uint8_t> band, u
         count = x < 0x40 ? size_t(x) + 1 : size_t(0x7F - x) + 2;
       } else {
         if (at >= inSize) return false;
-        const size_t field = size_t(x & 0x3F) << 8 | in[at++];
+        const size_t field = LoadBe16(in + at - 1) & 0x3FFFu;
+        ++at;
         count = x < 0xC0 ? field + 1 : (0x3FFF - field) + 2;
       }
       if (count > width - filled) return false;

@@ -1,5 +1,6 @@
 // One band: measure the two run codes, drop a blank band or choose the cheapest method, and
 // write the raster block (12-byte header, then the payload) to the printer stream.
+#include "include/byte_order.h"
 #include "spool/spool_output.h"
 #include "stream/band_codecs.h"
 #include "stream/band_scan.h"
@@ -41,30 +42,26 @@ uint8_t ChooseFromSizes(const uint8_t* band, uint16_t rows, uint64_t size, uint3
 BandChoice ChooseBandMethod(const uint8_t* band, uint16_t rows, uint16_t bytesPerRow) {
   const uint64_t size = uint64_t(rows) * bytesPerRow;
   if (size == 0) return {kBandDropped, 0, 0};
-  const uint32_t h = EncodeByteRuns(nullptr, band, rows, bytesPerRow, true);
-  const uint32_t v = EncodeRunPositions(nullptr, band, rows, bytesPerRow, true);
+  const uint32_t h = FindBandMethod(kMethodByteRuns)->measure(band, rows, bytesPerRow);
+  const uint32_t v = FindBandMethod(kMethodRunPositions)->measure(band, rows, bytesPerRow);
   return {ChooseFromSizes(band, rows, size, h, v), h, v};
 }
 
 uint32_t EncodeBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
                     uint8_t method) {
-  switch (method) {
-    case kMethodByteRuns: return EncodeByteRuns(work, band, rows, bytesPerRow, false);
-    case kMethodRunPositions: return EncodeRunPositions(work, band, rows, bytesPerRow, false);
-    case kMethodColumnWords: return EncodeColumnWords(work, band, rows, bytesPerRow);
-    default: return 0;
-  }
+  const BandMethod* m = FindBandMethod(method);
+  return m ? m->encode(work, band, rows, bytesPerRow) : 0;
 }
 
 void WriteBlockHeader(uint16_t bandIndex, uint8_t method, uint16_t widthDots, uint16_t rows,
                       uint32_t payloadLength) {
   uint8_t header[kBlockHeaderBytes];
-  bandscan::PutBE32(header, payloadLength + 8);
-  bandscan::PutBE16(header + 4, bandIndex);
+  StoreBe32(header, payloadLength + 8);
+  StoreBe16(header + 4, bandIndex);
   header[6] = method;
   header[7] = 0;
-  bandscan::PutBE16(header + 8, rows);
-  bandscan::PutBE16(header + 10, widthDots);
+  StoreBe16(header + 8, rows);
+  StoreBe16(header + 10, widthDots);
   SpoolWrite(header, kBlockHeaderBytes);
 }
 

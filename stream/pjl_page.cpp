@@ -12,15 +12,15 @@ void WritePageHeader() {
   const JobState& job = Job();
   PieceText text;
 
-  text << "$PJL RESOLUTION = "
+  text << kResolutionLine
        << (job.Resolution == 300    ? kResolution300
            : job.Resolution == 1200 ? kResolution1200
                                     : kFallbackResolution);
 
-  text << "$PJL COPIES = ";
-  text.Decimal(int16_t(job.Copies)) << "\r\n";
+  text << kCopiesLine;
+  text.Decimal(int16_t(job.Copies)) << kLineEnd;
 
-  text << "$PJL PAGE ";
+  text << kPageLine;
   if (job.PaperIndex == kCustomPaperIndex) {
     text << kCustomPaperWord;
     text.Decimal(job.CustomWidth) << " ";
@@ -28,29 +28,28 @@ void WritePageHeader() {
   } else {
     text << WordAt(kPaperWords, job.PaperIndex, kFallbackPaperWord);
   }
-  text << WordAt(kSourceWords, int16_t(job.PaperSource), kFallbackSourceWord) << "\r\n";
+  text << WordAt(kSourceWords, int16_t(job.PaperSource), kFallbackSourceWord) << kLineEnd;
 
-  text << "$PJL BITMAP START\r\n";
+  text << kBitmapStart << kLineEnd;
   text.Send();
 }
 
 void WritePlaneLine(bool colourPresent, int plane) {
   using namespace pjl;
   PieceText text;
-  text << "$PJL COLOR ";
+  text << kPlaneLine;
   // A page whose colour planes are all empty is sent as black only.
   if (colourPresent)
-    text << "CMYK " << WordAt(kPlaneLetters, plane, kFallbackPlaneLetter);
+    text << kColourPlane << WordAt(kPlaneLetters, plane, kFallbackPlaneLetter);
   else
-    text << "MONO K";
-  text << "\r\n"
-       << "$PJL BITMAP START\r\n";
+    text << kMonoPlane;
+  text << kLineEnd << kBitmapStart << kLineEnd;
   text.Send();
 }
 
 void WritePageEnd() {
   pjl::PieceText text;
-  text << "$PJL PRINT 4\r\n";
+  text << pjl::kPageEnd << pjl::kLineEnd;
   text.Send();
 }
 

@@ -11,6 +11,18 @@ namespace tarn5::pjl {
 // The Universal Exit Language sequence that opens the job header and closes the trailer.
 inline constexpr std::string_view kUniversalExit = "\x1B%-12345X";
 
+// The lines that frame a page and its planes, without their line end. The stream reader
+// recognises the same texts.
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr std::string_view kResolutionLine = "$PJL RESOLUTION = ";  // then the resolution
+inline constexpr std::string_view kCopiesLine = "$PJL COPIES = ";          // then the count
+inline constexpr std::string_view kPageLine = "$PJL PAGE ";  // then the paper and source words
+inline constexpr std::string_view kBitmapStart = "$PJL BITMAP START";
+inline constexpr std::string_view kPlaneLine = "$PJL COLOR ";  // then kColourPlane or kMonoPlane
+inline constexpr std::string_view kColourPlane = "CMYK ";      // then the plane letter
+inline constexpr std::string_view kMonoPlane = "MONO K";
+inline constexpr std::string_view kPageEnd = "$PJL PRINT 4";
+
 // Page word by PaperIndex; each ends in the blank that separates it from the source word.
 // Index 14 (custom paper) is written with its size instead; other indexes say "LETTER ".
 inline constexpr uint16_t kCustomPaperIndex = 14;

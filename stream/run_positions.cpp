@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstring>
 
+#include "include/byte_order.h"
 #include "stream/band_codecs.h"
 #include "stream/band_scan.h"
 
@@ -49,12 +50,12 @@ struct RunCoder {
         p[0] = uint8_t(a << 6 | len);
         p[1] = uint8_t(delta);
       } else if (bytes == 4) {
-        bandscan::PutBE16(p, 0x8000u | (uint32_t(delta) & 0x3FFFu));
-        bandscan::PutBE16(p + 2, 0x8000u | uint32_t(a) << 12 | len);
+        StoreBe16(p, 0x8000u | (uint32_t(delta) & 0x3FFFu));
+        StoreBe16(p + 2, 0x8000u | uint32_t(a) << 12 | len);
       } else {
         const int64_t offset = a * rowDots + delta;
-        bandscan::PutBE32(p, 0xC0000000u | (uint32_t(offset) & 0x3FFFFFFFu));
-        bandscan::PutBE16(p + 4, 0xC000u | len);
+        StoreBe32(p, 0xC0000000u | (uint32_t(offset) & 0x3FFFFFFFu));
+        StoreBe16(p + 4, 0xC000u | len);
       }
     }
     codes += bytes;

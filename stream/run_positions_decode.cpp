@@ -2,6 +2,7 @@
 // start (dots numbered row × 8W + column) and paints a run there; 00 00 ends the band.
 #include <cstring>
 
+#include "include/byte_order.h"
 #include "stream/band_codecs.h"
 #include "stream/band_scan.h"
 
@@ -55,16 +56,16 @@ bool DecodeRunPositions(std::span<const uint8_t> payload, std::span<uint8_t> ban
       offset = (b0 & 0x40 ? rowDots : 0) + int8_t(b1);
     } else if ((b0 & 0x40) == 0) {
       if (inSize - at < 4) return false;
-      const uint32_t first = bandscan::GetBE16(in + at);
-      const uint32_t second = bandscan::GetBE16(in + at + 2);
+      const uint32_t first = LoadBe16(in + at);
+      const uint32_t second = LoadBe16(in + at + 2);
       at += 4;
       if ((second & 0xC000) != 0x8000) return false;
       len = second & 0x0FFF;
       offset = int64_t((second >> 12) & 3) * rowDots + SignExtend(first & 0x3FFF, 14);
     } else {
       if (inSize - at < 6) return false;
-      const uint32_t first = bandscan::GetBE32(in + at);
-      const uint32_t second = bandscan::GetBE16(in + at + 4);
+      const uint32_t first = LoadBe32(in + at);
+      const uint32_t second = LoadBe16(in + at + 4);
       at += 6;
       if ((second & 0xC000) != 0xC000) return false;
       len = second & 0x3FFF;

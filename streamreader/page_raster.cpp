@@ -13,12 +13,8 @@ namespace {
 
 bool DecodePayload(std::span<const uint8_t> payload, uint8_t method, std::span<uint8_t> band,
                    uint16_t rows, uint16_t width) {
-  switch (method) {
-    case kMethodByteRuns: return DecodeByteRuns(payload, band, rows, width);
-    case kMethodRunPositions: return DecodeRunPositions(payload, band, rows, width);
-    case kMethodColumnWords: return DecodeColumnWords(payload, band, rows, width);
-  }
-  return false;
+  const BandMethod* m = FindBandMethod(method);
+  return m && m->decode(payload, band, rows, width);
 }
 
 }  // namespace

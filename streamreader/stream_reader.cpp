@@ -3,6 +3,12 @@
 // below 16 MB, so its first byte is always 0 and never '$', '@' or ESC: the first byte tells a
 // block from a line. Everything from outside is checked field by field before it is used, and
 // each step consumes bytes, so reading is linear in the stream's size.
+//
+// A second opinion on the writer, on purpose: the PJL text, the page and plane order and the
+// block framing are parsed here from the stream's format, with no code of stream/'s writer.
+// What it shares with the writer is data: the PJL words (stream/pjl_words.h) and the band
+// method table, whose decoders read a payload as the printer does and are written from the
+// format, not from the encoders (the round-trip tests hold the two sides against each other).
 #include "streamreader/stream_reader.h"
 
 #include <algorithm>
@@ -11,13 +17,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "include/byte_order.h"
 #include "stream/band_codecs.h"
+#include "stream/pjl_words.h"
 
 namespace tarn5::tools {
 
 namespace {
 
-constexpr std::string_view kUel = "\x1B%-12345X";
+constexpr std::string_view kUel = pjl::kUniversalExit;
 constexpr std::string_view kUelText = "<ESC>%-12345X";
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -29,11 +37,6 @@ std::string Format(const char* fmt, ...) {
   va_end(args);
   return buf;
 }
-
-uint32_t Be32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -75,10 +78,24 @@ bool ParseDecimal(std::string_view s, bool allowSign, long& value) {
   return true;
 }
 
-constexpr const char* kPaperWords[] = {"LETTER", "LEGAL", "EXECUTIVE", "FOLIO",   "A4",
-                                       "JISB5",  "A5",    "COM10",     "MONARCH", "DL",
-                                       "C5",     "C6",    "B5",        "CUSTOM"};
-constexpr const char* kSourceWords[] = {"MANUAL", "FIRST", "SECOND", "AUTO"};
+// A page word without the blank that ends it in the page line.
+constexpr std::string_view WithoutBlank(std::string_view word) {
+  return word.substr(0, word.size() - 1);
+}
+
+// The paper index a page word stands for, 0 for none. Index 0 also prints as LETTER; a
+// reader can only say 1.
+int PaperIndexOf(std::string_view word) {
+  for (std::size_t i = 1; i < pjl::kPaperWords.size(); ++i)
+    if (word == WithoutBlank(pjl::kPaperWords[i])) return int(i);
+  return word == WithoutBlank(pjl::kCustomPaperWord) ? pjl::kCustomPaperIndex : 0;
+}
+
+bool IsSourceWord(std::string_view word) {
+  return word == pjl::kFallbackSourceWord ||
+         std::find(pjl::kSourceWords.begin(), pjl::kSourceWords.end(), word) !=
+             pjl::kSourceWords.end();
+}
 
 struct Token {
   enum Kind { End, Uel, Line, Bad } kind = End;
@@ -265,7 +282,7 @@ class Reader {
     for (;;) {
       if (stopped_) return false;
       t = Scan(pos_);
-      if (t.kind == Token::Line && StartsWith(t.text, "$PJL RESOLUTION = ")) {
+      if (t.kind == Token::Line && StartsWith(t.text, pjl::kResolutionLine)) {
         Take(t);
         if (!ReadPage(t)) return false;
         continue;
@@ -312,41 +329,39 @@ class Reader {
     page.offset = first.offset;
 
     long value = 0;
-    std::string_view res = std::string_view(first.text).substr(18);
+    std::string_view res = std::string_view(first.text).substr(pjl::kResolutionLine.size());
     if (!ParseDecimal(res, false, value) || (value != 300 && value != 600 && value != 1200))
       Error(first.offset, "resolution " + QuoteText(res) + " is not 300, 600 or 1200");
     else
       page.resolution = int(value);
 
     Token t;
-    if (!ExpectPrefixed("$PJL COPIES = ", "after the resolution line", t)) return false;
-    std::string_view copies = std::string_view(t.text).substr(14);
+    if (!ExpectPrefixed(pjl::kCopiesLine, "after the resolution line", t)) return false;
+    std::string_view copies = std::string_view(t.text).substr(pjl::kCopiesLine.size());
     if (!ParseDecimal(copies, true, value) || value < -32768 || value > 32767)
       Error(t.offset, "copies " + QuoteText(copies) + " is not a 16-bit number");
     else
       page.copies = int(value);
 
-    if (!ExpectPrefixed("$PJL PAGE ", "after the copies line", t)) return false;
+    if (!ExpectPrefixed(pjl::kPageLine, "after the copies line", t)) return false;
     ReadPaper(t, page);
-    if (!Expect("$PJL BITMAP START", "at the end of the page header")) return false;
+    if (!Expect(pjl::kBitmapStart, "at the end of the page header")) return false;
     return ReadPageRaster(page);
   }
 
   void ReadPaper(const Token& t, StreamPage& page) {
-    std::string_view rest = std::string_view(t.text).substr(10);
+    std::string_view rest = std::string_view(t.text).substr(pjl::kPageLine.size());
     std::size_t blank = rest.find(' ');
     std::string_view word = rest.substr(0, blank);
     page.paper.assign(word);
-    int index = 0;
-    for (int i = 0; i < 14; ++i)
-      if (word == kPaperWords[i]) index = i + 1;
+    const int index = PaperIndexOf(word);
     if (index == 0 || blank == std::string_view::npos) {
       Error(t.offset, "unknown paper " + QuoteText(word));
       return;
     }
     page.paperIndex = index;
     rest.remove_prefix(blank + 1);
-    if (index == 14) {
+    if (index == pjl::kCustomPaperIndex) {
       long w = 0, h = 0;
       std::size_t b1 = rest.find(' ');
       std::size_t b2 = b1 == std::string_view::npos ? b1 : rest.find(' ', b1 + 1);
@@ -360,8 +375,7 @@ class Reader {
       rest.remove_prefix(b2 + 1);
     }
     page.source.assign(rest);
-    if (std::find(std::begin(kSourceWords), std::end(kSourceWords), rest) == std::end(kSourceWords))
-      Error(t.offset, "unknown paper source " + QuoteText(rest));
+    if (!IsSourceWord(rest)) Error(t.offset, "unknown paper source " + QuoteText(rest));
   }
 
   struct PageGeometry {
@@ -390,13 +404,13 @@ class Reader {
         continue;
       }
       Token t = Scan(pos_);
-      if (t.kind == Token::Line && t.text == "$PJL PRINT 4") {
+      if (t.kind == Token::Line && t.text == pjl::kPageEnd) {
         Take(t);
         page.complete = true;
         page.endOffset = t.offset;
         return true;
       }
-      if (t.kind == Token::Line && StartsWith(t.text, "$PJL COLOR ")) {
+      if (t.kind == Token::Line && StartsWith(t.text, pjl::kPlaneLine)) {
         Take(t);
         if (!ReadPlaneLine(t, page, sawPlaneLine)) return false;
         sawPlaneLine = true;
@@ -409,14 +423,15 @@ class Reader {
   }
 
   bool ReadPlaneLine(const Token& t, StreamPage& page, bool sawPlaneLine) {
-    std::string_view kind = std::string_view(t.text).substr(11);
+    std::string_view kind = std::string_view(t.text).substr(pjl::kPlaneLine.size());
     StreamPlane plane;
     plane.offset = t.offset;
-    if (kind == "MONO K") {
+    if (kind == pjl::kMonoPlane) {
       plane.mono = true;
-    } else if (kind.size() == 6 && StartsWith(kind, "CMYK ") &&
-               std::strchr("KCMY", kind[5]) != nullptr && kind[5] != '\0') {
-      plane.letter = kind[5];
+    } else if (StartsWith(kind, pjl::kColourPlane) &&
+               std::find(pjl::kPlaneLetters.begin(), pjl::kPlaneLetters.end(),
+                         kind.substr(pjl::kColourPlane.size())) != pjl::kPlaneLetters.end()) {
+      plane.letter = kind.back();
     } else {
       Error(t.offset, "unknown plane line " + QuoteText(t.text));
       stopped_ = true;
@@ -438,7 +453,7 @@ class Reader {
     }
     page.planes.push_back(plane);
     last_ = {};
-    return Expect("$PJL BITMAP START", "after the plane line");
+    return Expect(pjl::kBitmapStart, "after the plane line");
   }
 
   bool ReadBlock(StreamPage& page, StreamPlane& plane, PageGeometry& geometry) {
@@ -449,7 +464,7 @@ class Reader {
       return false;
     }
     const uint8_t* h = s_.data() + offset;
-    const uint32_t length = Be32(h);
+    const uint32_t length = LoadBe32(h);
     if (length < 8) {
       Error(offset, Format("raster block length %u is less than its 8 header bytes", length));
       return false;
@@ -462,10 +477,10 @@ class Reader {
       return false;
     }
     pos_ = offset + 12 + b.payloadLength;
-    b.band = Be16(h + 4);
+    b.band = LoadBe16(h + 4);
     b.method = h[6];
-    b.rows = Be16(h + 8);
-    b.widthDots = Be16(h + 10);
+    b.rows = LoadBe16(h + 8);
+    b.widthDots = LoadBe16(h + 10);
 
     std::string problem = CheckBlock(b, h[7], plane, geometry);
     if (!problem.empty()) {
@@ -485,9 +500,7 @@ class Reader {
     if (b.payloadLength % 4 != 0)
       return Format("raster block payload of %u bytes is not a multiple of 4", b.payloadLength);
     if (reserved != 0) return Format("raster block byte 7 is 0x%02X, not 0", reserved);
-    if (b.method != kMethodByteRuns && b.method != kMethodRunPositions &&
-        b.method != kMethodColumnWords)
-      return Format("unknown band method %u", b.method);
+    if (!FindBandMethod(b.method)) return Format("unknown band method %u", b.method);
     if (b.rows == 0) return "raster block has no rows";
     if (b.widthDots == 0 || b.widthDots % 32 != 0)
       return Format("band width of %u dots is not a whole number of 32-dot words", b.widthDots);
@@ -526,12 +539,8 @@ class Reader {
     const uint16_t width = uint16_t(b.widthDots / 8);
     scratch_.resize(std::size_t(b.rows) * width);
     std::span<const uint8_t> payload = s_.subspan(b.offset + 12, b.payloadLength);
-    switch (b.method) {
-      case kMethodByteRuns: return DecodeByteRuns(payload, scratch_, b.rows, width);
-      case kMethodRunPositions: return DecodeRunPositions(payload, scratch_, b.rows, width);
-      case kMethodColumnWords: return DecodeColumnWords(payload, scratch_, b.rows, width);
-    }
-    return false;
+    const BandMethod* m = FindBandMethod(b.method);
+    return m && m->decode(payload, scratch_, b.rows, width);
   }
 };
 
@@ -558,12 +567,9 @@ StreamModel ReadStream(std::span<const uint8_t> stream, const ReadOptions& optio
 }
 
 const char* MethodName(uint8_t method) {
-  switch (method) {
-    case kMethodRunPositions: return "run positions";
-    case kMethodByteRuns: return "byte runs";
-    case kMethodColumnWords: return "column words";
-  }
-  return "unknown";
+  // The table's names are literals, so each is zero-terminated.
+  const BandMethod* m = FindBandMethod(method);
+  return m ? m->name.data() : "unknown";
 }
 
 std::string StreamSummary(const StreamModel& model) {

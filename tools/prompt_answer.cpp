@@ -3,24 +3,21 @@
 #include <cctype>
 #include <vector>
 
+#include "include/message_box.h"
 #include "jobfiles/wide_text.h"
 
 namespace tarn5::tools {
 namespace {
 
-enum Reply { kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6, kNo = 7 };
+using msgbox::kIdCancel, msgbox::kIdNo, msgbox::kIdOk, msgbox::kIdYes;
 
-// The buttons of each box kind, the safe answer first.
+// The buttons of the box, the safe answer first.
 std::vector<int> Buttons(uint32_t flags) {
-  switch (flags & 0xF) {
-    case 0: return {kOk};
-    case 1: return {kCancel, kOk};
-    case 2: return {kAbort, kRetry, kIgnore};
-    case 3: return {kCancel, kYes, kNo};
-    case 4: return {kNo, kYes};
-    case 5: return {kCancel, kRetry};
-    default: return {};
-  }
+  std::vector<int> buttons;
+  if (const msgbox::BoxKind* kind = msgbox::FindBoxKind(flags))
+    for (int answer : kind->answers)
+      if (answer) buttons.push_back(answer);
+  return buttons;
 }
 
 bool Offers(const std::vector<int>& buttons, int reply) {
@@ -45,16 +42,7 @@ int ReplyForWord(std::string word, const std::vector<int>& buttons) {
 }  // namespace
 
 const char* ReplyName(int reply) {
-  switch (reply) {
-    case kOk: return "OK";
-    case kCancel: return "Cancel";
-    case kAbort: return "Abort";
-    case kRetry: return "Retry";
-    case kIgnore: return "Ignore";
-    case kYes: return "Yes";
-    case kNo: return "No";
-    default: return "none";
-  }
+  return msgbox::LabelOf(reply).data();  // the labels are literals, so zero-terminated
 }
 
 bool ParsePresetAnswer(std::string_view text, PresetAnswer& out) {
@@ -81,10 +69,10 @@ int PresetReply(uint32_t flags, PresetAnswer preset) {
   };
   switch (preset) {
     case PresetAnswer::Safe: return buttons.front();
-    case PresetAnswer::Ok: return first({kOk, kYes});
-    case PresetAnswer::Yes: return first({kYes, kOk});
-    case PresetAnswer::Cancel: return first({kCancel, kNo});
-    case PresetAnswer::No: return first({kNo, kCancel});
+    case PresetAnswer::Ok: return first({kIdOk, kIdYes});
+    case PresetAnswer::Yes: return first({kIdYes, kIdOk});
+    case PresetAnswer::Cancel: return first({kIdCancel, kIdNo});
+    case PresetAnswer::No: return first({kIdNo, kIdCancel});
   }
   return buttons.front();
 }

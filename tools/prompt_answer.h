@@ -1,7 +1,6 @@
 // Answers to the module's message boxes for `tarn5 run`: asked at the terminal, or given in
-// advance. The low nibble of a box's flags says which buttons it has (MB_OK 0, MB_OKCANCEL 1,
-// MB_ABORTRETRYIGNORE 2, MB_YESNOCANCEL 3, MB_YESNO 4, MB_RETRYCANCEL 5); the answer is the
-// button's code (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No).
+// advance. The low nibble of a box's flags says which buttons it has; the answer is the
+// button's code (include/message_box.h holds both).
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "jobfiles/job_player.h"
 #include "jobfiles/settings_fields.h"
 #include "platform/file_printer.h"
+#include "stream/pjl_words.h"
 #include "tools/commands.h"
 #include "tools/prompt_answer.h"
 
@@ -57,7 +58,7 @@ std::string DefaultOutput(const std::string& job) {
 }
 
 std::size_t CountPageEnds(const std::vector<uint8_t>& stream) {
-  static constexpr std::string_view kPageEnd = "$PJL PRINT 4\r\n";
+  static const std::string kPageEnd = std::string(pjl::kPageEnd) + std::string(pjl::kLineEnd);
   const std::string_view s(reinterpret_cast<const char*>(stream.data()), stream.size());
   std::size_t n = 0;
   for (std::size_t at = s.find(kPageEnd); at != std::string_view::npos;

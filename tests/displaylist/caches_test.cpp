@@ -25,8 +25,7 @@ Dl Brush0(uint8_t slot, uint32_t salt = 0) {
   Dl dl;
   dl.u8(2).u8(0).u32(0xAB00u | slot);  // only the low byte names the slot
   for (int r = 0; r < 32; ++r) {
-    const uint32_t w = BrushRow(r) ^ salt;
-    dl.u8(w >> 24).u8(w >> 16).u8(w >> 8).u8(w);
+    dl.be32(BrushRow(r) ^ salt);
   }
   return dl;
 }

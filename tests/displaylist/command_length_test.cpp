@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "displaylist/command_length.h"
+#include "include/display_list_ops.h"
 #include "tests/displaylist/dl_fixture.h"
 
 namespace tarn5 {
@@ -128,7 +128,8 @@ TEST(CommandLength, Table) {
       {"glyph header cut", Dl().u8(1).u8(0).u16(7).bytes, false, 8, CommandFit::CutOff},
       {"glyph image cut", Dl().u8(1).u8(0).u16(7).u16(2).u16(33).repeat(0, 15).bytes, false, 24,
        CommandFit::CutOff},
-      {"brush without format", Dl().u8(2).bytes, false, 2, CommandFit::CutOff},
+      {"brush without format: the least a brush needs", Dl().u8(2).bytes, false, 134,
+       CommandFit::CutOff},
       {"brush pattern cut", Dl().u8(2).u8(0).repeat(0, 131).bytes, false, 134, CommandFit::CutOff},
       {"bitmap header cut", Dl().u8(3).u8(0).u8(1).bytes, false, 13, CommandFit::CutOff},
       {"bitmap payload cut", Dl(Bitmap(0, 1, 0, 2, 32)).repeat(0, 7).bytes, false, 21,

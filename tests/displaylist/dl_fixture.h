@@ -10,6 +10,7 @@
 
 #include "displaylist/accumulator.h"
 #include "displaylist/drawing_state.h"
+#include "include/byte_order.h"
 #include "include/job_state.h"
 #include "page/plane_gate.h"
 #include "page/plane_store.h"
@@ -25,8 +26,25 @@ struct Dl {
     bytes.push_back(uint8_t(v));
     return *this;
   }
-  Dl& u16(uint32_t v) { return u8(v).u8(v >> 8); }
-  Dl& u32(uint32_t v) { return u16(v).u16(v >> 16); }
+  Dl& u16(uint32_t v) {
+    uint8_t b[2];
+    StoreLe16(b, v);
+    for (uint8_t x : b) bytes.push_back(x);
+    return *this;
+  }
+  Dl& u32(uint32_t v) {
+    uint8_t b[4];
+    StoreLe32(b, v);
+    for (uint8_t x : b) bytes.push_back(x);
+    return *this;
+  }
+  // Image words are big-endian, most significant bit the leftmost dot.
+  Dl& be32(uint32_t v) {
+    uint8_t b[4];
+    StoreBe32(b, v);
+    for (uint8_t x : b) bytes.push_back(x);
+    return *this;
+  }
   Dl& raw(std::initializer_list<uint8_t> b) {
     bytes.insert(bytes.end(), b);
     return *this;
@@ -53,7 +71,7 @@ struct Dl {
   // Glyph download; image rows given as 32-bit words, one word per row (width <= 32).
   Dl& glyphDef(uint16_t slot, uint16_t width, std::initializer_list<uint32_t> rows) {
     u8(1).u8(0).u16(slot).u16(uint16_t(rows.size())).u16(width);
-    for (uint32_t w : rows) u8(w >> 24).u8(w >> 16).u8(w >> 8).u8(w);
+    for (uint32_t w : rows) be32(w);
     return *this;
   }
 };
@@ -73,7 +91,7 @@ class Sheet {
  public:
   explicit Sheet(bool mono = false, bool displayList = true)
       : job_(SheetOptions(mono, displayList)) {
-    const auto settings = testing::PlainSettings();
+    const auto settings = PlainJobSettings();
     StartSheet(settings.data());
     BuildToneTiles();
   }
@@ -88,7 +106,7 @@ class Sheet {
   // The next sheet: the planes are released and set up again; the caches stay.
   void NextSheet() {
     ReleasePlanes();
-    const auto settings = testing::PlainSettings();
+    const auto settings = PlainJobSettings();
     StartSheet(settings.data());
   }
 

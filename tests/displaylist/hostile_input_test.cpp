@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "displaylist/accumulator.h"
-#include "displaylist/command_length.h"
+#include "include/byte_order.h"
+#include "include/display_list_ops.h"
 #include "include/job_state.h"
 #include "tests/displaylist/dl_fixture.h"
 
@@ -117,7 +118,8 @@ void RunAtBufferEnd(std::span<const uint8_t> tail) {
   std::size_t filler = kDisplayListBytes - tail.size();
   uint8_t* p = job.DisplayList;
   auto skip = [&](uint16_t rows) {  // 8 + 4 x rows bytes
-    const uint8_t header[8] = {1, 0, 0x00, 0x10, uint8_t(rows), uint8_t(rows >> 8), 32, 0};
+    uint8_t header[8] = {1, 0, 0x00, 0x10, 0, 0, 32, 0};
+    StoreLe16(header + 4, rows);
     std::memcpy(p, header, 8);
     p += 8 + 4 * std::size_t(rows);
   };
@@ -232,9 +234,12 @@ std::vector<uint8_t> RandomList(CaseRng& rng, std::size_t commands) {
     if (op == 1) {  // a small glyph, sometimes with a lying size
       const uint16_t rows = uint16_t(rng.Below(40)), width = uint16_t(rng.Below(70));
       const uint16_t slot = uint16_t(rng.Below(8) == 0 ? rng.Next() : rng.Below(16));
-      for (uint8_t b : {uint8_t(0), uint8_t(slot), uint8_t(slot >> 8), uint8_t(rows),
-                        uint8_t(rows >> 8), uint8_t(width), uint8_t(width >> 8)})
-        out.push_back(b);
+      out.push_back(0);
+      for (const uint16_t v : {slot, rows, width}) {
+        uint8_t b[2];
+        StoreLe16(b, v);
+        for (uint8_t x : b) out.push_back(x);
+      }
       operands =
           std::size_t(rows) * 4 * ((width + 31) / 32) + (rng.Below(10) == 0 ? rng.Below(8) : 0);
     } else if (op == 2) {

@@ -1,6 +1,7 @@
 // The order of effects of the entry points, watched through a recording spooler and a fake
 // port device.
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "include/tarn5um.h"
@@ -22,7 +24,6 @@ namespace tarn5 {
 namespace {
 
 using testing::FakePortDevice;
-using testing::PlainSettings;
 using testing::RecordingSpooler;
 using testing::Set32;
 using Settings = std::array<uint8_t, kSettingsSize>;
@@ -31,10 +32,7 @@ uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 JobState* StateOf(uintptr_t job) { return reinterpret_cast<JobState*>(job); }
 
 void SetPortName(Settings& s, const char16_t* name) {
-  for (std::size_t i = 0; name[i]; ++i) {
-    s[settings::PortName + 2 * i] = uint8_t(name[i]);
-    s[settings::PortName + 2 * i + 1] = uint8_t(name[i] >> 8);
-  }
+  for (std::size_t i = 0; name[i]; ++i) StoreLe16(&s[settings::PortName + 2 * i], name[i]);
 }
 
 int Occurrences(const std::string& text, const std::string& part) {
@@ -46,7 +44,7 @@ int Occurrences(const std::string& text, const std::string& part) {
 // Plays a job: each page is a StartPage with its settings and an EndPage.
 struct Player {
   RecordingSpooler spooler;
-  Settings settings = PlainSettings();
+  Settings settings = PlainJobSettings();
   uintptr_t job = 0;
 
   uintptr_t Start() {
@@ -110,15 +108,15 @@ TEST(StartDoc, PortsThatMayBeUsed) {
 
 TEST(StartDoc, RefusesWhatItCannotServeAndLeavesNothingAllocated) {
   RecordingSpooler spooler;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, Addr(u"x"), 0), 0u);
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, 0, Addr(s.data())), 0u);
 
-  auto custom = PlainSettings();
+  auto custom = PlainJobSettings();
   Set32(custom, settings::PaperIndex, 14);  // custom paper of no size
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, Addr(u"x"), Addr(custom.data())), 0u);
 
-  auto poster = PlainSettings();
+  auto poster = PlainJobSettings();
   Set32(poster, settings::PaperIndex, 2);  // legal
   Set32(poster, settings::Resolution, 1200);
   Set32(poster, settings::PosterTiles, 4);  // beyond 65535 rows
@@ -143,7 +141,7 @@ TEST(StartDoc, NullJobHandleDoesNothing) {
 
 TEST(StartDoc, DocumentNameIsCutTo259Characters) {
   RecordingSpooler spooler;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   std::u16string name(300, u'n');
   uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, Addr(name.c_str()), Addr(s.data()));
   ASSERT_NE(job, 0u);
@@ -368,8 +366,10 @@ void SetOverlayName(Settings& s, const std::string& path) {
 
 // The overlay mode is decided from the file and written back into the caller's record.
 TEST(StartDoc, OverlayModeFollowsTheOverlayFile) {
-  const std::string existing = ::testing::TempDir() + "tarn5_overlay_present.ovl";
-  const std::string missing = ::testing::TempDir() + "tarn5_overlay_missing.ovl";
+  // Named for the process: test runs of other builds may run beside this one.
+  const std::string pid = std::to_string(::getpid());
+  const std::string existing = ::testing::TempDir() + "tarn5_overlay_present_" + pid + ".ovl";
+  const std::string missing = ::testing::TempDir() + "tarn5_overlay_missing_" + pid + ".ovl";
   std::FILE* f = std::fopen(existing.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
@@ -395,12 +395,12 @@ TEST(StartDoc, OverlayModeFollowsTheOverlayFile) {
       EXPECT_EQ(StateOf(p.job)->OverlayMode, 0u);
       DrvFBAbort(p.job, 0, 0, 0, 0, 0);
     }
-    EXPECT_EQ(ReadU32(p.settings.data(), settings::OverlayMode), c.decided) << *c.path;
+    EXPECT_EQ(LoadLe32(p.settings.data() + settings::OverlayMode), c.decided) << *c.path;
   }
   Player none;  // no name: no overlay, whatever was asked
   Set32(none.settings, settings::OverlayMode, 1);
   ASSERT_NE(none.Start(), 0u);
-  EXPECT_EQ(ReadU32(none.settings.data(), settings::OverlayMode), 0u);
+  EXPECT_EQ(LoadLe32(none.settings.data() + settings::OverlayMode), 0u);
   DrvFBAbort(none.job, 0, 0, 0, 0, 0);
   std::remove(existing.c_str());
 }

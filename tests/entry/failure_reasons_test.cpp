@@ -24,7 +24,6 @@ namespace tarn5 {
 namespace {
 
 using testing::FakePortDevice;
-using testing::PlainSettings;
 using testing::RecordingSpooler;
 using testing::Set32;
 using Settings = std::array<uint8_t, kSettingsSize>;
@@ -113,7 +112,7 @@ TEST(Reasons, EveryRefusedStartDocKeepsItsReasonForTheThread) {
     FakePortDevice port;
     port.Answer(platform::kPortQueryRequest, {FakePortDevice::Reply::Byte(0x55)});
     RecordingSpooler spooler;
-    Settings s = PlainSettings();
+    Settings s = PlainJobSettings();
     r.change(s);
     EXPECT_EQ(Start(spooler, s), 0u) << r.what;
     const Tarn5Failure f = LastFailure();
@@ -138,7 +137,7 @@ TEST(Reasons, ModesThatPrintRunThrough) {
                {"watermark mode beyond 2 means none", settings::WatermarkMode, 3}};
   for (const Case& c : cases) {
     RecordingSpooler spooler;
-    Settings s = PlainSettings();
+    Settings s = PlainJobSettings();
     Set32(s, c.field, c.value);
     const uintptr_t job = Start(spooler, s);
     ASSERT_NE(job, 0u) << c.what;
@@ -151,7 +150,7 @@ TEST(Reasons, ModesThatPrintRunThrough) {
 
 TEST(Reasons, AnUpdateAskingForAModeNotBuiltIsRefusedAndTheJobGoesOn) {
   RecordingSpooler spooler;
-  Settings s = PlainSettings();
+  Settings s = PlainJobSettings();
   const uintptr_t job = Start(spooler, s);
   ASSERT_NE(job, 0u);
   Settings booklet = s;
@@ -171,7 +170,7 @@ TEST(Reasons, AnUpdateAskingForAModeNotBuiltIsRefusedAndTheJobGoesOn) {
 
 TEST(Reasons, MissingArgumentsAndTheirPositions) {
   RecordingSpooler spooler;
-  Settings s = PlainSettings();
+  Settings s = PlainJobSettings();
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, 0, Addr(s.data())), 0u);
   EXPECT_EQ(LastFailure().field, 5u);
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, Addr(u"x"), 0), 0u);
@@ -188,7 +187,7 @@ TEST(Reasons, MissingArgumentsAndTheirPositions) {
 TEST(Reasons, ARefusedSpoolerWriteStaysWithTheJobAndPassesToTheThreadAtItsEnd) {
   RecordingSpooler spooler;
   spooler.failWriteNumber = 1;
-  Settings s = PlainSettings();
+  Settings s = PlainJobSettings();
   const uintptr_t job = Start(spooler, s);
   ASSERT_NE(job, 0u);
   ASSERT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, Addr(s.data())), 1u);
@@ -236,7 +235,7 @@ TEST(Reasons, EveryReasonHasItsOwnText) {
 
 // Every entry point, given a handle that is not a live job.
 void ExpectNoJob(uintptr_t handle, const char* what) {
-  Settings s = PlainSettings();
+  Settings s = PlainJobSettings();
   const uint8_t block[4] = {op::SetRop, 0xF0, 0, 0};
   const uintptr_t results[] = {
       DrvFBStartPage(handle, 0, 0, 0, 0, Addr(s.data())),
@@ -254,7 +253,7 @@ void ExpectNoJob(uintptr_t handle, const char* what) {
 
 TEST(LiveJobs, HandlesThatAreNotLiveJobsReachNothing) {
   RecordingSpooler spooler;
-  Settings s = PlainSettings();
+  Settings s = PlainJobSettings();
   const uintptr_t ended = Start(spooler, s);
   ASSERT_NE(ended, 0u);
   EXPECT_EQ(DrvFBEndDoc(ended, 0, 0, 0, 0, 0), 1u);
@@ -302,7 +301,7 @@ TEST(LiveJobs, AJobServesOneCallAtATime) {
   Tarn5Spooler calls{&reentry, &Reentry::Write, nullptr, &Reentry::Ok, &Reentry::Ok, &Reentry::Ok};
   const uintptr_t printer = Tarn5OpenPrinter(&calls);
   ASSERT_NE(printer, 0u);
-  Settings s = PlainSettings();
+  Settings s = PlainJobSettings();
   reentry.job = DrvFBStartDoc(printer, 0, 0, 0, Addr(u"x"), Addr(s.data()));
   ASSERT_NE(reentry.job, 0u);
   ASSERT_EQ(DrvFBStartPage(reentry.job, 0, 0, 0, 0, Addr(s.data())), 1u);
@@ -327,7 +326,7 @@ TEST(LiveJobs, JobsStartAndEndOnManyThreadsWhileBadHandlesAreTried) {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
       RecordingSpooler spooler;
-      Settings s = PlainSettings();
+      Settings s = PlainJobSettings();
       Set32(s, settings::MonoMode, 1);
       for (int i = 0; i < 6; ++i) {
         const uintptr_t job = Start(spooler, s);
@@ -370,7 +369,7 @@ TEST(AllocationFailure, EachAllocationFailingInTurnEndsWithAZeroAndItsReason) {
   for (uint32_t n = 1;; ++n) {
     ASSERT_LT(n, 2000u) << "the job never ran through";
     RecordingSpooler spooler;
-    Settings s = PlainSettings();
+    Settings s = PlainJobSettings();
     bool failed = false;
     uint32_t calls = 0;
     {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "include/tarn5um.h"
@@ -18,17 +19,18 @@ namespace tarn5 {
 namespace {
 
 using testing::CaseRng;
-using testing::PlainSettings;
 using testing::RecordingSpooler;
 using testing::Set32;
 
 void Put16(std::vector<uint8_t>& dl, uint32_t v) {
-  dl.push_back(uint8_t(v));
-  dl.push_back(uint8_t(v >> 8));
+  uint8_t b[2];
+  StoreLe16(b, v);
+  for (uint8_t x : b) dl.push_back(x);
 }
 void Put32(std::vector<uint8_t>& dl, uint32_t v) {
-  Put16(dl, v & 0xFFFF);
-  Put16(dl, v >> 16);
+  uint8_t b[4];
+  StoreLe32(b, v);
+  for (uint8_t x : b) dl.push_back(x);
 }
 
 // Codes whose result does not depend on the tile, and some that do.
@@ -97,7 +99,7 @@ std::vector<uint8_t> RandomPage(CaseRng& rng) {
 std::string PlayJob(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
                     bool copies = true) {
   RecordingSpooler spooler;
-  auto settings = PlainSettings();
+  auto settings = PlainJobSettings();
   const char16_t name[] = u"copies";
   const uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, reinterpret_cast<uintptr_t>(name),
                                       reinterpret_cast<uintptr_t>(settings.data()));

@@ -6,33 +6,21 @@
 
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
+#include "tests/support/expected_pjl.h"
 #include "tests/support/recording_spooler.h"
 #include "tests/support/test_job.h"
 
 namespace tarn5 {
 namespace {
 
-using testing::PlainSettings;
+using testing::kA4PageHeader;
+using testing::kColourJobHeader;
+using testing::kMonoJobHeader;
+using testing::kPageEnd;
+using testing::kTrailer;
+using testing::PlaneLine;
 using testing::RecordingSpooler;
 using testing::Set32;
-
-const std::string kColourJobHeader =
-    "\x1B%-12345X@PJL SET PAPERTYPE = NORMAL ON\r\n@PJL SET DENSITY = 1\r\n"
-    "@PJL SET TONERSAVE = OFF\r\n@PJL ENTER LANGUAGE = SMART\r\n$PJL JOB START\r\n";
-const std::string kMonoJobHeader =
-    "\x1B%-12345X@PJL SET PAPERTYPE = NORMAL\r\n@PJL DEFAULT TIMEOUT = 0\r\n"
-    "@PJL SET DENSITY = 3\r\n@PJL SET ECONOMODE = OFF\r\n@PJL SET RET = OFF\r\n"
-    "@PJL SET JAMRECOVERY = OFF\r\n@PJL SET REPRINT = OFF\r\n@PJL SET ALTITUDE = LOW\r\n"
-    "@PJL ENTER LANGUAGE = SMART\r\n$PJL JOB START\r\n";
-const std::string kA4PageHeader =
-    "$PJL RESOLUTION = 600\r\n$PJL COPIES = 1\r\n$PJL PAGE A4 AUTO\r\n$PJL BITMAP START\r\n";
-const std::string kPageEnd = "$PJL PRINT 4\r\n";
-const std::string kTrailer =
-    "$PJL EOJ\r\n$PJL SYNC\r\n$PJL RELEASE 0 2047\r\n$PJL GARBAGE\r\n\x1B%-12345X\r\n";
-
-std::string PlaneLine(const std::string& which) {
-  return "$PJL COLOR " + which + "\r\n$PJL BITMAP START\r\n";
-}
 
 // A black rectangle one row high and 64 dots wide at the page's top-left corner. Method 4
 // codes its single run in one 4-byte code (64 dots is too long for the 2-byte form).
@@ -44,7 +32,7 @@ const std::string kRectangleBlock =
 
 std::string PlayOnePage(bool mono, const std::vector<uint8_t>& displayList) {
   RecordingSpooler spooler;
-  auto settings = PlainSettings();
+  auto settings = PlainJobSettings();
   if (mono) Set32(settings, settings::MonoMode, 1);
   const char16_t name[] = u"one page";
   uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, reinterpret_cast<uintptr_t>(name),

@@ -112,7 +112,7 @@ struct Results {
 };
 
 Results PlayPages(RecordingSpooler& spooler, int pages, int abortCount = -1) {
-  auto settings = testing::PlainSettings();
+  auto settings = PlainJobSettings();
   const auto record = reinterpret_cast<uintptr_t>(settings.data());
   const char16_t name[] = u"faults";
   const uintptr_t job =

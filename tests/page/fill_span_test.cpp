@@ -23,7 +23,6 @@ namespace tarn5 {
 namespace {
 
 using testing::CaseRng;
-using testing::PlainSettings;
 using testing::TestJob;
 using testing::TestJobOptions;
 
@@ -31,7 +30,7 @@ using testing::TestJobOptions;
 class Sheet {
  public:
   explicit Sheet(bool mono = false) : job_(Options(mono)) {
-    const auto settings = PlainSettings();
+    const auto settings = PlainJobSettings();
     StartSheet(settings.data());
   }
   ~Sheet() {

@@ -12,7 +12,6 @@
 namespace tarn5 {
 namespace {
 
-using testing::PlainSettings;
 using testing::TestJob;
 
 int CommittedChunks(const JobState& job, int plane) {
@@ -25,7 +24,7 @@ int CommittedChunks(const JobState& job, int plane) {
 struct GateSheet {
   TestJob job;
   GateSheet() {
-    const auto s = PlainSettings();
+    const auto s = PlainJobSettings();
     StartSheet(s.data());
   }
 };

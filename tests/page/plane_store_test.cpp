@@ -7,6 +7,7 @@
 
 #include "displaylist/accumulator.h"
 #include "entry/job_lifecycle.h"
+#include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "page/plane_gate.h"
 #include "page/plane_store.h"
@@ -18,7 +19,6 @@
 namespace tarn5 {
 namespace {
 
-using testing::PlainSettings;
 using testing::RecordingSpooler;
 using testing::Set32;
 using testing::TestJob;
@@ -61,20 +61,10 @@ struct VmWatch {
 
 // A black rectangle of `rows` rows, 100 dots wide, from `row` down.
 std::vector<uint8_t> BlackRows(uint16_t row, uint16_t rows) {
-  return {117,
-          0xF0,
-          0,
-          0,
-          0,
-          0x81,
-          96,
-          uint8_t(row),
-          uint8_t(row >> 8),
-          84,
-          uint8_t(rows),
-          uint8_t(rows >> 8),
-          100,
-          0};
+  std::vector<uint8_t> dl = {117, 0xF0, 0, 0, 0, 0x81, 96, 0, 0, 84, 0, 0, 100, 0};
+  StoreLe16(&dl[7], row);
+  StoreLe16(&dl[10], rows);
+  return dl;
 }
 
 // Draws such a rectangle as a logical page and closes the page without sending the sheet.
@@ -93,7 +83,7 @@ int CommittedChunks(const JobState& job, int plane) {
 TEST(PlaneStore, AFillCommitsOnlyTheChunksItTouchesAndEmissionSendsOnlyThose) {
   RecordingSpooler spooler;
   TestJob job({.printer = spooler.Handle()});
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   Set32(s, settings::PaperIndex, 1);
   job->PaperIndex = 1;
   VmWatch vm;
@@ -128,7 +118,7 @@ TEST(PlaneStore, AFillCommitsOnlyTheChunksItTouchesAndEmissionSendsOnlyThose) {
 TEST(PlaneStore, TheNextSheetReusesTheMemoryAndFindsItBlank) {
   TestJob job({.mono = true});
   VmWatch vm;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   uint8_t* first = CommitChunk(Job(), 0, 3);
   ASSERT_NE(first, nullptr);
@@ -154,7 +144,7 @@ TEST(PlaneStore, TheNextSheetReusesTheMemoryAndFindsItBlank) {
 // A page set-up without emission (the recording modes) forgets what was drawn: it reads blank.
 TEST(PlaneStore, ASecondSetUpWithoutEmissionFindsTheChunksBlank) {
   TestJob job;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   DrawBlackRowsOnPage(300, 11);
   StartSheet(s.data());
@@ -170,7 +160,7 @@ TEST(PlaneStore, ASecondSetUpWithoutEmissionFindsTheChunksBlank) {
 // count as committed (four plane lines) and hold no memory until drawn differently.
 TEST(PlaneStore, ColourChunksStayCopiesOfBlackUntilDrawnDifferently) {
   TestJob job;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   DrawBlackRowsOnPage(300, 11);
   for (int p = 1; p < 4; ++p) {
@@ -199,7 +189,7 @@ TEST(PlaneStore, ColourChunksStayCopiesOfBlackUntilDrawnDifferently) {
 TEST(PlaneStore, MonochromeJobReservesPlaneZeroOnly) {
   TestJob job({.mono = true});
   VmWatch vm;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   EXPECT_EQ(VmWatch::reserves, 1);
   EXPECT_NE(job->Planes[0].Region, nullptr);
@@ -209,7 +199,7 @@ TEST(PlaneStore, MonochromeJobReservesPlaneZeroOnly) {
 TEST(PlaneStore, AnEmptyPageCommitsNothing) {
   TestJob job;
   VmWatch vm;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   EXPECT_EQ(ClosePage(0, 0, false), 1);
   EXPECT_EQ(VmWatch::commits, 0);
@@ -219,7 +209,7 @@ TEST(PlaneStore, PosterOfSixOnLegalHas2237Chunks) {
   TestJob job({.displayList = false});
   job->PaperIndex = 2;
   job->PosterTiles = 6;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   EXPECT_EQ(job->RowsPerPage, 49200);
   EXPECT_EQ(job->RowsPerChunk, 22);
@@ -233,7 +223,7 @@ TEST(PlaneStore, NoAddressSpaceGivesABlankSheetRatherThanAFault) {
   TestJob job({.printer = spooler.Handle()});
   VmWatch vm;
   VmWatch::failReserve = true;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   auto rows = BlackRows(0, 10);
   AppendBlock(rows, 0, 0, 0);
@@ -248,7 +238,7 @@ TEST(PlaneStore, NoAddressSpaceGivesABlankSheetRatherThanAFault) {
 TEST(PlaneStore, AChunkThatCannotBeCommittedIsNotDrawn) {
   TestJob job;
   VmWatch vm;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   // A chunk outside the page is no loss: nothing was meant to be drawn there.
   EXPECT_EQ(CommitChunk(Job(), 0, 4000), nullptr);
@@ -268,7 +258,7 @@ TEST(PlaneStore, AChunkThatCannotBeCommittedIsNotDrawn) {
 
 TEST(PlaneStore, ASheetSetUpForAnotherPaperDoesNotReuseTheSmallerRegion) {
   TestJob job;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   job->PaperIndex = 12;  // C6
   StartSheet(s.data());
   ASSERT_NE(CommitChunk(Job(), 0, 0), nullptr);
@@ -289,7 +279,7 @@ namespace {
 // page's close to interpret; the next page must still start afresh, not resume this one.
 TEST(PlaneStore, ClosingAPageEndsItsResumeState) {
   TestJob job;
-  auto s = PlainSettings();
+  auto s = PlainJobSettings();
   StartSheet(s.data());
   auto rows = BlackRows(500, 4);
   AppendBlock(rows, 0, 0, 0);

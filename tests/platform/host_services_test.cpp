@@ -13,7 +13,9 @@ namespace {
 using testing::FakePortDevice;
 using testing::FakePrompt;
 
-TEST(Prompt, WithoutAHandlerNoBoxIsShown) { EXPECT_EQ(MessageBox(u"text", u"caption", kMbOk), 0); }
+TEST(Prompt, WithoutAHandlerNoBoxIsShown) {
+  EXPECT_EQ(MessageBox(u"text", u"caption", msgbox::kOk), 0);
+}
 
 TEST(Prompt, TheHostHandlerAnswers) {
   struct Seen {
@@ -24,31 +26,33 @@ TEST(Prompt, TheHostHandlerAnswers) {
       [](void* context, const char16_t* text, const char16_t* caption, uint32_t flags) {
         auto& s = *static_cast<Seen*>(context);
         s = {text, caption, flags};
-        return kIdYes;
+        return msgbox::kIdYes;
       },
       &seen);
-  EXPECT_EQ(MessageBox(u"C:/overlay.ovl", nullptr, kMbYesNo | kMbIconQuestion | kMbSetForeground),
-            kIdYes);
+  EXPECT_EQ(MessageBox(u"C:/overlay.ovl", nullptr,
+                       msgbox::kYesNo | msgbox::kIconQuestion | msgbox::kSetForeground),
+            msgbox::kIdYes);
   EXPECT_EQ(seen.text, u"C:/overlay.ovl");
   EXPECT_EQ(seen.caption, u"");
   EXPECT_EQ(seen.flags, 0x00010024u);
   Tarn5SetPromptHandler(nullptr, &seen);
-  EXPECT_EQ(MessageBox(u"t", u"c", kMbOk), 0);
+  EXPECT_EQ(MessageBox(u"t", u"c", msgbox::kOk), 0);
 }
 
 TEST(Prompt, FakeAnswersFromItsScriptAndRestoresThePreviousHandler) {
-  FakePrompt outer({}, kIdCancel);
+  FakePrompt outer({}, msgbox::kIdCancel);
   {
-    FakePrompt inner({kIdNo, kIdYes});
-    EXPECT_EQ(MessageBox(u"one", u"A", kMbYesNo), kIdNo);
-    EXPECT_EQ(MessageBox(u"two", u"B", kMbYesNo), kIdYes);
-    EXPECT_EQ(MessageBox(u"three", u"C", kMbOk | kMbIconWarning), kIdOk);  // script used up
+    FakePrompt inner({msgbox::kIdNo, msgbox::kIdYes});
+    EXPECT_EQ(MessageBox(u"one", u"A", msgbox::kYesNo), msgbox::kIdNo);
+    EXPECT_EQ(MessageBox(u"two", u"B", msgbox::kYesNo), msgbox::kIdYes);
+    EXPECT_EQ(MessageBox(u"three", u"C", msgbox::kOk | msgbox::kIconWarning),
+              msgbox::kIdOk);  // script used up
     ASSERT_EQ(inner.shown.size(), 3u);
     EXPECT_EQ(inner.shown[2].text, u"three");
     EXPECT_EQ(inner.shown[2].caption, u"C");
-    EXPECT_EQ(inner.shown[2].flags, kMbIconWarning);
+    EXPECT_EQ(inner.shown[2].flags, msgbox::kIconWarning);
   }
-  EXPECT_EQ(MessageBox(u"four", u"D", kMbOkCancel), kIdCancel);
+  EXPECT_EQ(MessageBox(u"four", u"D", msgbox::kOkCancel), msgbox::kIdCancel);
   EXPECT_EQ(outer.shown.size(), 1u);
 }
 

@@ -309,7 +309,7 @@ TEST_F(FaultyDiskTest, JobIntoAFileThatFailsIsReported) {
   const std::vector<uint8_t> rectangle = {117, 0xF0, 0x00, 0x00, 0x00, 0x81,
                                           84,  0x20, 0x00, 0x40, 0x00};
   auto play = [&](uintptr_t printer) {
-    auto settings = tarn5::testing::PlainSettings();
+    auto settings = tarn5::PlainJobSettings();
     const auto record = reinterpret_cast<uintptr_t>(settings.data());
     const char16_t name[] = u"file job";
     const uintptr_t job =

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "include/byte_order.h"
 #include "tests/platform/temp_dir.h"
 
 namespace tarn5::platform {
@@ -96,8 +97,11 @@ TEST(Profile, Encodings) {
       u"[Duplex Dialog]\r\nDUPLEX_STR1=Seiten \u00FCber\u00E9 \U0001F5A8\r\n";
   std::string le("\xFF\xFE", 2), be("\xFE\xFF", 2);
   for (char16_t c : text) {
-    le += char(c & 0xFF), le += char(c >> 8);
-    be += char(c >> 8), be += char(c & 0xFF);
+    uint8_t b[2];
+    StoreLe16(b, c);
+    le.append(reinterpret_cast<const char*>(b), 2);
+    StoreBe16(b, c);
+    be.append(reinterpret_cast<const char*>(b), 2);
   }
   const std::string utf8 = Utf16ToUtf8(text);
   const std::pair<const char*, std::string> files[] = {

@@ -16,17 +16,9 @@ using Bytes = std::vector<uint8_t>;
 using testing::Band;
 using testing::CasePrng;
 
-using Decoder = bool (*)(std::span<const uint8_t>, std::span<uint8_t>, uint16_t, uint16_t);
-
-Bytes EncodeWith(uint8_t method, const Band& band) {
+Bytes EncodeWith(const BandMethod& method, const Band& band) {
   Bytes out(band.bytes.size() * 5 / 4 + 8);
-  uint32_t n = 0;
-  if (method == kMethodByteRuns)
-    n = EncodeByteRuns(out.data(), band.bytes.data(), band.rows, band.width, false);
-  else if (method == kMethodRunPositions)
-    n = EncodeRunPositions(out.data(), band.bytes.data(), band.rows, band.width, false);
-  else
-    n = EncodeColumnWords(out.data(), band.bytes.data(), band.rows, band.width);
+  uint32_t n = method.encode(out.data(), band.bytes.data(), band.rows, band.width);
   if (n == kMethodDoesNotApply) n = 0;
   out.resize(n);
   return out;
@@ -52,12 +44,6 @@ Bytes Damage(Bytes payload, CasePrng& prng) {
 }
 
 TEST(BandDecodeHostile, DamagedPayloadsStayInsideTheirBuffers) {
-  const struct {
-    uint8_t method;
-    Decoder decode;
-  } methods[] = {{kMethodByteRuns, DecodeByteRuns},
-                 {kMethodRunPositions, DecodeRunPositions},
-                 {kMethodColumnWords, DecodeColumnWords}};
   int refused = 0;
   for (uint64_t n = 0; n < 3000; ++n) {
     CasePrng prng(n);
@@ -65,8 +51,8 @@ TEST(BandDecodeHostile, DamagedPayloadsStayInsideTheirBuffers) {
     const uint16_t width = uint16_t(4 * (1 + prng.Below(24)));
     const Band band =
         n % 2 ? testing::RandomRuns(n, rows, width) : testing::GlyphRows(n, rows, width);
-    const auto& m = methods[n % 3];
-    const Bytes payload = Damage(EncodeWith(m.method, band), prng);
+    const BandMethod& m = kBandMethods[n % std::size(kBandMethods)];
+    const Bytes payload = Damage(EncodeWith(m, band), prng);
     Bytes decoded(band.bytes.size());
     SCOPED_TRACE("case " + std::to_string(n));
     refused += !m.decode(payload, decoded, rows, width);
@@ -82,9 +68,7 @@ TEST(BandDecodeHostile, ArbitraryBytes) {
     Bytes payload(prng.Below(200));
     for (auto& b : payload) b = prng.Byte();
     Bytes decoded(size_t(rows) * width);
-    DecodeByteRuns(payload, decoded, rows, width);
-    DecodeRunPositions(payload, decoded, rows, width);
-    DecodeColumnWords(payload, decoded, rows, width);
+    for (const BandMethod& m : kBandMethods) m.decode(payload, decoded, rows, width);
   }
 }
 

@@ -109,6 +109,24 @@ TEST(BandRoundTrip, FixedBands) {
   for (const Band& band : FixedBands()) RoundTripAll(band);
 }
 
+// The method table the writer and the reader dispatch through: each entry's encoder, measure
+// and decoder belong together.
+TEST(BandRoundTrip, ThroughTheMethodTable) {
+  for (const Band& band : FixedBands()) {
+    for (const BandMethod& m : kBandMethods) {
+      SCOPED_TRACE(band.name + " " + std::string(m.name));
+      std::vector<uint8_t> payload(band.bytes.size() * 5 / 4 + 8);
+      const uint32_t length = m.encode(payload.data(), band.bytes.data(), band.rows, band.width);
+      if (m.measure) EXPECT_EQ(m.measure(band.bytes.data(), band.rows, band.width), length);
+      if (length == kMethodDoesNotApply) continue;
+      payload.resize(length);
+      std::vector<uint8_t> decoded(band.bytes.size(), 0xA5);
+      ASSERT_TRUE(m.decode(payload, decoded, band.rows, band.width));
+      EXPECT_TRUE(decoded == band.bytes);
+    }
+  }
+}
+
 // Random sizes and contents; the case number reproduces a failure.
 TEST(BandRoundTrip, RandomCases) {
   for (uint64_t n = 0; n < 300; ++n) {

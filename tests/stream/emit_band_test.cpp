@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "include/byte_order.h"
 #include "include/job_state.h"
 #include "spool/spool_output.h"
 #include "stream/band_codecs.h"
@@ -88,12 +89,8 @@ struct Emitter {
 };
 
 bool DecodeAs(uint8_t method, const Bytes& payload, Bytes& band, uint16_t rows, uint16_t width) {
-  switch (method) {
-    case kMethodByteRuns: return DecodeByteRuns(payload, band, rows, width);
-    case kMethodRunPositions: return DecodeRunPositions(payload, band, rows, width);
-    case kMethodColumnWords: return DecodeColumnWords(payload, band, rows, width);
-  }
-  return false;
+  const BandMethod* m = FindBandMethod(method);
+  return m && m->decode(payload, band, rows, width);
 }
 
 TEST(EmitBand, BlockFraming) {
@@ -107,14 +104,12 @@ TEST(EmitBand, BlockFraming) {
     SCOPED_TRACE(band.name);
     const Bytes stream = e.Emit(band, uint16_t(53 + i));
     ASSERT_GE(stream.size(), 12u);
-    const uint32_t length =
-        uint32_t(stream[0]) << 24 | stream[1] << 16 | stream[2] << 8 | stream[3];
-    EXPECT_EQ(length, stream.size() - 4);
-    EXPECT_EQ(stream[4] << 8 | stream[5], int(53 + i));
+    EXPECT_EQ(LoadBe32(&stream[0]), stream.size() - 4);
+    EXPECT_EQ(LoadBe16(&stream[4]), 53 + i);
     EXPECT_EQ(stream[6], methods[i]);
     EXPECT_EQ(stream[7], 0);
-    EXPECT_EQ(stream[8] << 8 | stream[9], band.rows);
-    EXPECT_EQ(stream[10] << 8 | stream[11], band.width * 8);
+    EXPECT_EQ(LoadBe16(&stream[8]), band.rows);
+    EXPECT_EQ(LoadBe16(&stream[10]), band.width * 8);
     EXPECT_EQ((stream.size() - 12) % 4, 0u);
     Bytes decoded(band.bytes.size());
     ASSERT_TRUE(DecodeAs(stream[6], Bytes(stream.begin() + 12, stream.end()), decoded, band.rows,
@@ -136,7 +131,7 @@ TEST(EmitBand, HeaderIsOneWriteAndThePayloadFollows) {
   EXPECT_EQ(sizes[0], kSpoolBufferBytes - 1);
   EXPECT_EQ(sizes[1], 12u);
   const Bytes header = e.spooler.calls[1].bytes;
-  const uint32_t payload = uint32_t(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
+  const uint32_t payload = LoadBe32(header.data());
   uint32_t rest = 0;
   for (size_t i = 2; i < sizes.size(); ++i) rest += sizes[i];
   EXPECT_EQ(rest + 8, payload);

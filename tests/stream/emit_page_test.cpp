@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "include/byte_order.h"
 #include "include/job_state.h"
 #include "page/plane_gate.h"
 #include "page/plane_store.h"
 #include "platform/heap.h"
 #include "spool/spool_output.h"
 #include "stream/emit_page.h"
+#include "tests/support/expected_pjl.h"
 #include "tests/support/recording_spooler.h"
 #include "tests/support/test_job.h"
 
@@ -23,26 +25,17 @@ constexpr uint16_t kRows = 20, kWidth = 8, kBandRows = 8, kBands = 3;
 constexpr size_t kChunkBytes = size_t(kBandRows) * kWidth;
 
 using Chunk = std::array<uint8_t, kChunkBytes>;
-
-std::string PlaneLine(const std::string& which) {
-  return "$PJL COLOR " + which + "\r\n$PJL BITMAP START\r\n";
-}
+using testing::PlaneLine;
 
 std::string Block(uint16_t band, uint8_t method, const std::vector<uint8_t>& payload) {
   const uint32_t length = uint32_t(payload.size()) + 8;
-  std::string out = {char(length >> 24),
-                     char(length >> 16),
-                     char(length >> 8),
-                     char(length),
-                     char(band >> 8),
-                     char(band),
-                     char(method),
-                     0,
-                     0,
-                     char(kBandRows),
-                     0,
-                     char(kWidth * 8)};
-  return out + std::string(payload.begin(), payload.end());
+  uint8_t h[12] = {};
+  StoreBe32(h, length);
+  StoreBe16(h + 4, band);
+  h[6] = method;
+  StoreBe16(h + 8, kBandRows);
+  StoreBe16(h + 10, kWidth * 8);
+  return std::string(h, h + 12) + std::string(payload.begin(), payload.end());
 }
 
 // A sheet whose chunks are arrays owned by the test; the job never reserved a region, so its
@@ -171,7 +164,7 @@ namespace {
 TEST(EmitPage, KnockOutLeavesExactlyColourOutsideBlack) {
   testing::RecordingSpooler spooler;
   testing::TestJob job({.printer = spooler.Handle()});
-  auto s = testing::PlainSettings();
+  auto s = PlainJobSettings();
   uint64_t state = 99;
   auto next = [&state] {
     state ^= state << 13, state ^= state >> 7, state ^= state << 17;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "include/byte_order.h"
 #include "stream/band_codecs.h"
 #include "tests/stream/band_fixtures.h"
 
@@ -47,14 +48,19 @@ std::optional<Bytes> Reference(const Band& band) {
       } else if (a <= 3 && len <= 4095 && delta >= -8192 && delta <= 8191) {
         const uint32_t w1 = 0x8000 | (uint32_t(delta) & 0x3FFF);
         const uint32_t w2 = 0x8000 | uint32_t(a) << 12 | uint32_t(len);
-        out.insert(out.end(), {uint8_t(w1 >> 8), uint8_t(w1), uint8_t(w2 >> 8), uint8_t(w2)});
+        uint8_t b[4];
+        StoreBe16(b, w1);
+        StoreBe16(b + 2, w2);
+        out.insert(out.end(), b, b + 4);
       } else {
         const int64_t offset = a * rowDots + delta;
         if (len > 16383 || offset >= (1 << 29) || offset < -(1 << 29)) return std::nullopt;
         const uint32_t w1 = 0xC0000000u | (uint32_t(offset) & 0x3FFFFFFF);
         const uint32_t w2 = 0xC000 | uint32_t(len);
-        out.insert(out.end(), {uint8_t(w1 >> 24), uint8_t(w1 >> 16), uint8_t(w1 >> 8), uint8_t(w1),
-                               uint8_t(w2 >> 8), uint8_t(w2)});
+        uint8_t b[6];
+        StoreBe32(b, w1);
+        StoreBe16(b + 4, w2);
+        out.insert(out.end(), b, b + 6);
       }
       prevRow = r;
       prevColumn = c;

@@ -4,7 +4,7 @@
 // The answers are used in order; once they are used up, `fallback` answers (IDOK by default).
 // Every prompt is recorded with its text, caption and flags.
 //
-//   FakePrompt prompt({platform::kIdNo});
+//   FakePrompt prompt({msgbox::kIdNo});
 //   ... DrvFBStartDoc of an overlay-use job ...
 //   ASSERT_EQ(prompt.shown.size(), 1u);
 //   EXPECT_EQ(prompt.shown[0].caption, u"OVERLAYLOAD_STR");
@@ -26,7 +26,7 @@ class FakePrompt {
     uint32_t flags;
   };
 
-  explicit FakePrompt(std::vector<int> answers = {}, int fallback = platform::kIdOk);
+  explicit FakePrompt(std::vector<int> answers = {}, int fallback = msgbox::kIdOk);
   ~FakePrompt();
   FakePrompt(const FakePrompt&) = delete;
   FakePrompt& operator=(const FakePrompt&) = delete;

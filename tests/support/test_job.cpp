@@ -6,17 +6,6 @@
 
 namespace tarn5::testing {
 
-std::array<uint8_t, kSettingsSize> PlainSettings() {
-  std::array<uint8_t, kSettingsSize> s{};
-  Set32(s, settings::Resolution, 600);
-  Set32(s, settings::Copies, 1);
-  Set32(s, settings::PaperIndex, 5);
-  Set32(s, settings::PaperSource, 4);
-  Set32(s, settings::PaperType, 1);
-  Set32(s, settings::PagesPerSheet, 1);
-  return s;
-}
-
 TestJob::TestJob(const TestJobOptions& o) {
   job_ = new JobState{};
   CurrentJob = job_;

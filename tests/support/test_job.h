@@ -9,10 +9,8 @@
 
 namespace tarn5::testing {
 
-// A plain job's settings: 600 dpi, A4, colour, one copy, automatic source, one page per sheet.
-std::array<uint8_t, kSettingsSize> PlainSettings();
 inline void Set32(std::array<uint8_t, kSettingsSize>& s, std::size_t offset, uint32_t v) {
-  WriteU32(s.data(), offset, v);
+  StoreLe32(s.data() + offset, v);
 }
 
 struct TestJobOptions {

@@ -23,7 +23,6 @@ namespace tarn5 {
 namespace {
 
 using testing::CaseRng;
-using testing::PlainSettings;
 using testing::RecordingSpooler;
 using testing::Set32;
 
@@ -76,7 +75,7 @@ struct Block {
 class ScriptedJob {
  public:
   ScriptedJob(bool mono, std::vector<std::vector<Block>> pages) : pages_(std::move(pages)) {
-    settings_ = PlainSettings();
+    settings_ = PlainJobSettings();
     if (mono) Set32(settings_, settings::MonoMode, 1);
     Step([this] {
       static const char16_t kName[] = u"threads";

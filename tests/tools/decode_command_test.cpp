@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -71,8 +71,7 @@ TEST(PageRaster, RandomPagesRebuildBandForBand) {
       for (uint16_t k = 0; k < bands; ++k) {
         if (rng.Below(3) == 0) continue;  // a band that was not sent stays white
         const std::vector<uint8_t> band = RandomBand(rng, rows, width);
-        const uint8_t methods[] = {kMethodByteRuns, kMethodRunPositions, kMethodColumnWords};
-        uint8_t method = methods[rng.Below(3)];
+        uint8_t method = kBandMethods[rng.Below(std::size(kBandMethods))].number;
         if (!s.EncodedBlock(k, method, band, rows, width)) {
           method = kMethodColumnWords;
           ASSERT_TRUE(s.EncodedBlock(k, method, band, rows, width));
@@ -274,7 +273,7 @@ TEST(PageRaster, DriverPageReadsBackAsDrawn) {
   for (bool mono : {true, false}) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
     tarn5::testing::RecordingSpooler spooler;
-    auto settings = tarn5::testing::PlainSettings();
+    auto settings = tarn5::PlainJobSettings();
     if (mono) tarn5::testing::Set32(settings, settings::MonoMode, 1);
     const char16_t name[] = u"rectangle";
     const uintptr_t job =

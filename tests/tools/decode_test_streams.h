@@ -10,36 +10,23 @@
 #include <string_view>
 #include <vector>
 
+#include "include/byte_order.h"
 #include "stream/band_codecs.h"
+#include "tests/support/expected_pjl.h"
 
 namespace tarn5::tools::testing {
-
-inline const std::string kColourJobHeader =
-    "\x1B%-12345X@PJL SET PAPERTYPE = NORMAL ON\r\n@PJL SET DENSITY = 1\r\n"
-    "@PJL SET TONERSAVE = OFF\r\n@PJL ENTER LANGUAGE = SMART\r\n$PJL JOB START\r\n";
-inline const std::string kMonoJobHeader =
-    "\x1B%-12345X@PJL SET PAPERTYPE = NORMAL\r\n@PJL DEFAULT TIMEOUT = 0\r\n"
-    "@PJL SET DENSITY = 3\r\n@PJL SET ECONOMODE = OFF\r\n@PJL SET RET = OFF\r\n"
-    "@PJL SET JAMRECOVERY = OFF\r\n@PJL SET REPRINT = OFF\r\n@PJL SET ALTITUDE = LOW\r\n"
-    "@PJL ENTER LANGUAGE = SMART\r\n$PJL JOB START\r\n";
-inline const std::string kSecondPassHeader =
-    "\x1B%-12345X@PJL SET PAPERTYPE = NORMAL ON\r\n@PJL SET DENSITY = 1\r\n"
-    "@PJL SET TONERSAVE = OFF\r\n@PJL ENTER LANGUAGE = SMART\r\n$PJL JOB START\r\n"
-    "$PJL MANUAL DUPLEX\r\n";
-inline const std::string kA4PageHeader =
-    "$PJL RESOLUTION = 600\r\n$PJL COPIES = 1\r\n$PJL PAGE A4 AUTO\r\n$PJL BITMAP START\r\n";
-inline const std::string kPageEnd = "$PJL PRINT 4\r\n";
-inline const std::string kTrailer =
-    "$PJL EOJ\r\n$PJL SYNC\r\n$PJL RELEASE 0 2047\r\n$PJL GARBAGE\r\n\x1B%-12345X\r\n";
-
-inline std::string PlaneLine(std::string_view which) {
-  return "$PJL COLOR " + std::string(which) + "\r\n$PJL BITMAP START\r\n";
-}
 
 // The blank band of method 4: the terminator and its padding.
 inline const std::vector<uint8_t> kBlankRunPositions = {0, 0, 0, 0};
 
 using CaseRng = ::tarn5::testing::CaseRng;
+using ::tarn5::testing::kA4PageHeader;
+using ::tarn5::testing::kColourJobHeader;
+using ::tarn5::testing::kMonoJobHeader;
+using ::tarn5::testing::kPageEnd;
+using ::tarn5::testing::kSecondPassHeader;
+using ::tarn5::testing::kTrailer;
+using ::tarn5::testing::PlaneLine;
 
 // A stream kept in tests/data.
 inline bool ReadFixture(const std::string& name, std::vector<uint8_t>& out) {
@@ -65,18 +52,13 @@ class StreamBuilder {
   // A 12-byte block header with every field given.
   StreamBuilder& Header(uint32_t length, uint16_t band, uint8_t method, uint8_t reserved,
                         uint16_t rows, uint16_t widthDots) {
-    const uint8_t h[12] = {uint8_t(length >> 24),
-                           uint8_t(length >> 16),
-                           uint8_t(length >> 8),
-                           uint8_t(length),
-                           uint8_t(band >> 8),
-                           uint8_t(band),
-                           method,
-                           reserved,
-                           uint8_t(rows >> 8),
-                           uint8_t(rows),
-                           uint8_t(widthDots >> 8),
-                           uint8_t(widthDots)};
+    uint8_t h[12];
+    StoreBe32(h, length);
+    StoreBe16(h + 4, band);
+    h[6] = method;
+    h[7] = reserved;
+    StoreBe16(h + 8, rows);
+    StoreBe16(h + 10, widthDots);
     bytes.insert(bytes.end(), h, h + 12);
     return *this;
   }
@@ -89,13 +71,7 @@ class StreamBuilder {
   bool EncodedBlock(uint16_t bandIndex, uint8_t method, const std::vector<uint8_t>& band,
                     uint16_t rows, uint16_t bytesPerRow) {
     std::vector<uint8_t> out(band.size() * 8 + 64);
-    uint32_t n = 0;
-    if (method == kMethodByteRuns)
-      n = EncodeByteRuns(out.data(), band.data(), rows, bytesPerRow, false);
-    else if (method == kMethodRunPositions)
-      n = EncodeRunPositions(out.data(), band.data(), rows, bytesPerRow, false);
-    else
-      n = EncodeColumnWords(out.data(), band.data(), rows, bytesPerRow);
+    const uint32_t n = FindBandMethod(method)->encode(out.data(), band.data(), rows, bytesPerRow);
     if (n == kMethodDoesNotApply) return false;
     out.resize(n);
     Block(bandIndex, method, rows, uint16_t(bytesPerRow * 8), out);

@@ -2,7 +2,8 @@
 // random bytes, command lengths, block splitting and assembler errors.
 #include "dltext/dl_text.h"
 
-#include "displaylist/command_length.h"
+#include "include/byte_order.h"
+#include "include/display_list_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,42 @@ TEST(DlAssembler, CommandsGiveTheirBytes) {
   }
 }
 
+// Every fixed-length command of the module's table, written with distinct operand values:
+// each operand lands at its offset, the command has the table's length, and the
+// disassembler writes the same line back.
+TEST(DlAssembler, EveryFixedCommandOfTheTable) {
+  for (const CommandSpec& c : kDisplayListCommands) {
+    if (c.rule != LengthRule::Fixed) continue;
+    SCOPED_TRACE(std::string(c.mnemonic));
+    std::string line(c.mnemonic);
+    std::vector<uint8_t> want(c.header, 0);
+    want[0] = c.opcode;
+    for (uint8_t i = 0; i < c.operandCount; ++i) {
+      const Operand& o = c.operands[i];
+      const uint32_t v = o.type == OperandType::S8    ? 0xFD  // -3
+                         : o.type == OperandType::U32 ? 0x81020304u + i
+                         : o.type == OperandType::U16 ? 0x0102u + i
+                                                      : 0x21u + i;
+      char text[16];
+      std::snprintf(text, sizeof text, o.type == OperandType::S8 ? " %d" : " %u",
+                    o.type == OperandType::S8 ? -3 : int(v));
+      line += text;
+      if (o.type == OperandType::U32)
+        StoreLe32(&want[o.offset], v);
+      else if (o.type == OperandType::U16)
+        StoreLe16(&want[o.offset], v);
+      else
+        want[o.offset] = uint8_t(v);
+    }
+    DlAssembly out;
+    std::string error;
+    ASSERT_TRUE(AssembleDisplayList(line, "t.dl", 1, false, out, error)) << error;
+    EXPECT_EQ(HexOf(out.bytes), HexOf(want)) << line;
+    EXPECT_EQ(MeasureCommand(out.bytes, false).length, c.header);
+    ExpectRoundTrip(out.bytes, false, line);
+  }
+}
+
 TEST(DlAssembler, BrushesAndBitmapsTakeImageRows) {
   std::string text = "brush-def 0x103 1\n  bytes 00 00 00 00 ff ff ff 00\n";
   for (int r = 0; r < 32; ++r)
@@ -222,28 +259,7 @@ TEST(DlMeasure, CommandLengths) {
     const std::vector<uint8_t> bytes = Hex(c.hex);
     const CommandSize size = MeasureCommand(bytes, c.mono);
     EXPECT_EQ(size.length, c.length) << c.hex;
-    EXPECT_EQ(size.stops, c.stops) << c.hex;
-  }
-}
-
-// The tools measure commands on their own (they see only the public interface); they must
-// agree with the interpreter on where every command ends.
-TEST(DlMeasure, AgreesWithTheInterpreterByCaseNumber) {
-  for (uint64_t n = 0; n < 3000; ++n) {
-    const std::vector<uint8_t> bytes = RandomDisplayList(n);
-    const bool mono = n % 2;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-      const std::span<const uint8_t> rest = std::span(bytes).subspan(pos);
-      const CommandSize ours = MeasureCommand(rest, mono);
-      const tarn5::CommandSize theirs = tarn5::MeasureCommand(rest, mono);
-      const bool cut = ours.length > rest.size();
-      ASSERT_EQ(cut, theirs.fit == tarn5::CommandFit::CutOff) << "case " << n << " at " << pos;
-      if (cut) break;
-      ASSERT_EQ(ours.length, theirs.length) << "case " << n << " at " << pos;
-      ASSERT_EQ(ours.stops, theirs.fit == tarn5::CommandFit::Unmeasurable)
-          << "case " << n << " at " << pos;
-      pos += std::size_t(ours.length);
-    }
+    EXPECT_EQ(size.fit == CommandFit::Unmeasurable, c.stops) << c.hex;
   }
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "displaylist/accumulator.h"
-#include "displaylist/command_length.h"
+#include "include/display_list_ops.h"
 #include "displaylist/glyph_brush_cache.h"
 #include "include/display_list_ops.h"
 #include "include/job_settings.h"
@@ -480,7 +480,7 @@ TEST(DlWriter, BlocksTakenAsTheListGrowsAreTheBlocksOfTheWholeList) {
 std::string PlayPage(bool mono, const std::vector<std::vector<uint8_t>>& blocks,
                      const std::vector<uint32_t>& tags) {
   ::tarn5::testing::RecordingSpooler spooler;
-  auto settings = ::tarn5::testing::PlainSettings();
+  auto settings = ::tarn5::PlainJobSettings();
   if (mono) ::tarn5::testing::Set32(settings, settings::MonoMode, 1);
   const char16_t name[] = u"writer";
   const uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, reinterpret_cast<uintptr_t>(name),

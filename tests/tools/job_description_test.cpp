@@ -35,19 +35,19 @@ std::string ParseError(std::string_view text) {
 constexpr const char* kPage = "start-doc\nstart-page\nend-page\nend-doc\n";
 
 TEST(JobSettingsDefaults, PlainJob) {
-  const SettingsRecord s = DefaultJobSettings();
-  EXPECT_EQ(ReadU32(s.data(), settings::Resolution), 600u);
-  EXPECT_EQ(ReadU32(s.data(), settings::PaperIndex), 5u);
-  EXPECT_EQ(ReadU32(s.data(), settings::MonoMode), 0u);
-  EXPECT_EQ(ReadU32(s.data(), settings::Copies), 1u);
-  EXPECT_EQ(ReadU32(s.data(), settings::PaperSource), 4u);
-  EXPECT_EQ(ReadU32(s.data(), settings::PagesPerSheet), 1u);
-  EXPECT_EQ(ReadU32(s.data(), settings::PaperType), 1u);
+  const SettingsRecord s = PlainJobSettings();
+  EXPECT_EQ(LoadLe32(s.data() + settings::Resolution), 600u);
+  EXPECT_EQ(LoadLe32(s.data() + settings::PaperIndex), 5u);
+  EXPECT_EQ(LoadLe32(s.data() + settings::MonoMode), 0u);
+  EXPECT_EQ(LoadLe32(s.data() + settings::Copies), 1u);
+  EXPECT_EQ(LoadLe32(s.data() + settings::PaperSource), 4u);
+  EXPECT_EQ(LoadLe32(s.data() + settings::PagesPerSheet), 1u);
+  EXPECT_EQ(LoadLe32(s.data() + settings::PaperType), 1u);
   // Nothing else is set: no overlay, watermark, poster or special mode by accident.
   SettingsRecord rest = s;
   for (std::size_t f : {settings::Resolution, settings::PaperIndex, settings::Copies,
                         settings::PaperSource, settings::PagesPerSheet, settings::PaperType})
-    WriteU32(rest.data(), f, 0);
+    StoreLe32(rest.data() + f, 0);
   EXPECT_EQ(rest, SettingsRecord{});
 }
 
@@ -100,7 +100,7 @@ TEST(JobSettingsFields, EveryNameMapsToItsOffsetAndWidth) {
       EXPECT_EQ(s.value[2], 'b');
       EXPECT_EQ(s.value[4] | s.value[5], 0);
     } else {
-      EXPECT_EQ(ReadU32(s.value.data(), 0), 0x01020304u);
+      EXPECT_EQ(LoadLe32(s.value.data() + 0), 0x01020304u);
     }
   }
 }

@@ -61,7 +61,7 @@ uintptr_t FakeStartDoc(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, u
   const uintptr_t r = Record("StartDoc", a1, a2, a3, a4, a5, a6, true, kJob);
   g_recorder->calls.back().document = reinterpret_cast<const char16_t*>(a5);
   // As the module does: the decided overlay mode goes back into the caller's record.
-  WriteU32(reinterpret_cast<uint8_t*>(a6), settings::OverlayMode, 2);
+  StoreLe32(reinterpret_cast<uint8_t*>(a6) + settings::OverlayMode, 2);
   return r;
 }
 uintptr_t FakeStartPage(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
@@ -132,18 +132,18 @@ TEST_F(PlayerTest, CallsTakeTheirArgumentsAndTheLiveRecord) {
   const auto& c = recorder.calls;
   EXPECT_EQ(c[0].args[0], kPrinter);
   EXPECT_EQ(c[0].document, u"Doc");
-  EXPECT_EQ(ReadU32(c[0].settings.data(), settings::Copies), 2u);
-  EXPECT_EQ(ReadU32(c[0].settings.data(), settings::Resolution), 600u);
+  EXPECT_EQ(LoadLe32(c[0].settings.data() + settings::Copies), 2u);
+  EXPECT_EQ(LoadLe32(c[0].settings.data() + settings::Resolution), 600u);
   // The module's rewrite of OverlayMode is seen by the calls after start-doc.
   EXPECT_EQ(c[1].args[0], kJob);
-  EXPECT_EQ(ReadU32(c[1].settings.data(), settings::OverlayMode), 2u);
-  EXPECT_EQ(ReadU32(c[1].settings.data(), settings::Copies), 2u);
+  EXPECT_EQ(LoadLe32(c[1].settings.data() + settings::OverlayMode), 2u);
+  EXPECT_EQ(LoadLe32(c[1].settings.data() + settings::Copies), 2u);
   EXPECT_EQ(c[2].args[0], kJob);
   EXPECT_EQ(c[2].args[1], 5u);
   EXPECT_EQ(c[2].args[2], 3u);
   EXPECT_EQ(c[2].block, (std::vector<uint8_t>{0x54, 1, 0, 1, 0}));
   EXPECT_EQ(c[3].args[1], 1u);
-  EXPECT_EQ(ReadU32(c[4].settings.data(), settings::Copies), 3u);
+  EXPECT_EQ(LoadLe32(c[4].settings.data() + settings::Copies), 3u);
   EXPECT_EQ(c[6].args[1], 9u);
   EXPECT_EQ(c[7].args[0], kJob);
   EXPECT_EQ(r.jobs, 1);
