@@ -69,11 +69,14 @@ char32_t NextUtf16Character(std::u16string_view text, std::size_t& i) {
 
 char32_t NextUtf8Character(std::string_view text, std::size_t& i) { return DecodeUtf8(text, i); }
 
-std::size_t CopyUtf16(std::u16string_view text, std::span<char16_t> out) {
+// Writes the characters `decode` takes from `text` into `out` as UTF-16, as many whole ones
+// as fit before the terminator.
+template <typename Text, typename Decode>
+std::size_t CopyAsUtf16(Text text, std::span<char16_t> out, Decode decode) {
   if (out.empty()) return 0;
   std::size_t n = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = DecodeUtf16(text, i);
+    const char32_t c = decode(text, i);
     const std::size_t units = c >= 0x10000 ? 2 : 1;
     if (n + units > out.size() - 1) break;
     if (units == 2) {
@@ -87,22 +90,12 @@ std::size_t CopyUtf16(std::u16string_view text, std::span<char16_t> out) {
   return n;
 }
 
+std::size_t CopyUtf16(std::u16string_view text, std::span<char16_t> out) {
+  return CopyAsUtf16(text, out, DecodeUtf16);
+}
+
 std::size_t CopyUtf8ToUtf16(std::string_view text, std::span<char16_t> out) {
-  if (out.empty()) return 0;
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = DecodeUtf8(text, i);
-    const std::size_t units = c >= 0x10000 ? 2 : 1;
-    if (n + units > out.size() - 1) break;
-    if (units == 2) {
-      out[n++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-      out[n++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out[n++] = char16_t(c);
-    }
-  }
-  out[n] = 0;
-  return n;
+  return CopyAsUtf16(text, out, DecodeUtf8);
 }
 
 bool Utf16ToUtf8Into(std::u16string_view text, std::span<char> out, std::size_t* length) {
