@@ -1,5 +1,6 @@
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "entry/entry_support.h"
 #include "entry/job_setup.h"
@@ -64,7 +65,12 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
 
   void* block = platform::AllocZeroed(sizeof(JobState));
   if (!block) return 0;
-  JobState* job = new (block) JobState{};
+  // The block comes zero-filled and a JobState is a plain record whose zero bytes are its
+  // starting state: value-initialising it again would write and fault in all of its pages,
+  // where a job touches few of them.
+  static_assert(std::is_trivially_default_constructible_v<JobState> &&
+                std::is_trivially_destructible_v<JobState>);
+  JobState* job = new (block) JobState;
   CurrentJob = job;
 
   // The overlay mode is decided here and written back into the caller's record.

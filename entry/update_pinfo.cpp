@@ -40,7 +40,7 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
                     ReadU16(s, settings::CustomWidth), ReadU16(s, settings::CustomHeight),
                     ReadU16(s, settings::PosterTiles)};
   if (!GeometryFits(in)) return 1;
-  auto* buffer = static_cast<uint8_t*>(platform::AllocZeroed(kDisplayListBytes));
+  auto* buffer = static_cast<uint8_t*>(platform::AllocZeroedPages(kDisplayListBytes));
   if (!buffer) return 1;
 
   // Pages already drawn on the sheet are sent before the sheet is released, so none is lost.

@@ -78,7 +78,7 @@ void EmitPage() {
   // the printer then gets all four plane lines.
   bool colourPresent = false;
   for (int p = 1; p < planes && !colourPresent; ++p)
-    for (int k = 0; k < kMaxChunks; ++k)
+    for (uint32_t k = 0; k < bands; ++k)
       if (job.Planes[p].Committed[k]) {
         colourPresent = true;
         break;
