@@ -13,14 +13,16 @@ all: build
 deps:
 	@./scripts/install-deps.sh
 
-$(RELEASE)/build.ninja: | deps
-	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release
+$(RELEASE)/build.ninja: Makefile | deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN5_WERROR=ON
 
+# compile_commands.json at the top of the tree is for clangd and clang-tidy.
 build: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS)
+	@ln -sfn $(RELEASE)/compile_commands.json compile_commands.json
 
-$(ASAN)/build.ninja: | deps
-	CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON
+$(ASAN)/build.ninja: Makefile | deps
+	CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON -DTARN5_WERROR=ON
 
 asan-build: deps $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
@@ -36,8 +38,8 @@ test-asan: asan-build
 
 test: test-release test-asan fuzz-smoke
 
-$(FUZZB)/build.ninja: | deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON -DTARN5_FUZZ=ON -DTARN5_TESTS=OFF
+$(FUZZB)/build.ninja: Makefile | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON -DTARN5_FUZZ=ON -DTARN5_TESTS=OFF -DTARN5_WERROR=ON
 
 fuzz-build: deps $(FUZZB)/build.ninja
 	cmake --build $(FUZZB) -j $(JOBS)
@@ -57,4 +59,4 @@ bench: deps $(BENCHB)/build.ninja
 	@./scripts/run-bench.sh $(BENCHB)/bench
 
 clean:
-	rm -rf build out
+	rm -rf build out compile_commands.json

@@ -51,10 +51,11 @@ std::string PlayOnePage(bool mono, const std::vector<uint8_t>& displayList) {
                                 reinterpret_cast<uintptr_t>(settings.data()));
   EXPECT_NE(job, 0u);
   EXPECT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data())), 1u);
-  if (!displayList.empty())
+  if (!displayList.empty()) {
     EXPECT_EQ(DrvFBWritePrinter(job, displayList.size(), 0, 0, 0,
                                 reinterpret_cast<uintptr_t>(displayList.data())),
               1u);
+  }
   EXPECT_EQ(DrvFBEndPage(job, 1, 0, 0, 0, 0), 1u);
   EXPECT_EQ(DrvFBEndDoc(job, 0, 0, 0, 0, 0), 1u);
   return spooler.StreamText();

@@ -24,7 +24,9 @@ Printer* AsPrinter(uintptr_t handle) { return reinterpret_cast<Printer*>(handle)
 bool Write(Printer* p, const std::string& s) {
   uint32_t written = 12345;
   const int ok = WritePrinter(p, s.data(), uint32_t(s.size()), &written);
-  if (ok) EXPECT_EQ(written, s.size());
+  if (ok) {
+    EXPECT_EQ(written, s.size());
+  }
   return ok;
 }
 

@@ -212,7 +212,9 @@ TEST(ByteRuns, SizeOnlyMatchesTheReferenceOnEveryShape) {
     for (uint32_t limit : {h, h + 1, h / 2 + 1}) {
       const uint32_t m = MeasureByteRunsBelow(band.bytes.data(), rows, width, limit);
       ASSERT_EQ(m < limit, h < limit);
-      if (h < limit) ASSERT_EQ(m, h);
+      if (h < limit) {
+        ASSERT_EQ(m, h);
+      }
     }
   }
 }

@@ -194,7 +194,9 @@ TEST(EmitBand, ShortcutsWriteWhatThePlainChoiceWrites) {
          {choice.byteRunsSize, choice.byteRunsSize + 1, choice.byteRunsSize / 2 + 1}) {
       const uint32_t m = MeasureByteRunsBelow(band.bytes.data(), rows, width, limit);
       EXPECT_EQ(m < limit, choice.byteRunsSize < limit);
-      if (choice.byteRunsSize < limit) EXPECT_EQ(m, choice.byteRunsSize);
+      if (choice.byteRunsSize < limit) {
+        EXPECT_EQ(m, choice.byteRunsSize);
+      }
     }
   }
 }

@@ -12,10 +12,10 @@
 
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
-#include "tests/support/fake_port_device.h"
-#include "tools/commands.h"
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
+#include "tests/support/fake_port_device.h"
+#include "tools/commands.h"
 #include "tools/prompt_answer.h"
 
 namespace tarn5::tools {
@@ -45,7 +45,7 @@ constexpr uintptr_t kPrinter = 0x77;
 
 uintptr_t Record(const char* name, uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4,
                  uintptr_t a5, uintptr_t a6, bool settingsInSix, uintptr_t success = 1) {
-  Call c{name, {a1, a2, a3, a4, a5, a6}};
+  Call c{name, {a1, a2, a3, a4, a5, a6}, {}, {}, {}};
   if (settingsInSix)
     std::memcpy(c.settings.data(), reinterpret_cast<const void*>(a6), kSettingsSize);
   g_recorder->calls.push_back(c);

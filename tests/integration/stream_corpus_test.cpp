@@ -1,0 +1,542 @@
+// The stream corpus: a few dozen varied jobs played through the seven entry points, each
+// printer stream compared by length and 64-bit hash with the values committed in
+// stream_corpus.txt, so that a restructuring or a speed-up shows that it changed no byte.
+//
+// The jobs are job descriptions, written here and played by the job player on a recording
+// spooler; their drawing is drawn from numbered random cases. Each job runs on a thread of
+// its own, so that it starts from what a fresh thread holds and no job sees another's state.
+//
+// On a mismatch the job's stream and description are written to
+// BUILD/stream_corpus/NAME.prn and NAME.job (`tarn5 decode NAME.prn` lists the stream).
+// To regenerate the table after a deliberate change of output only, at the top of the tree:
+//   TARN5_CORPUS_UPDATE=tests/integration/stream_corpus.txt build/release/test_integration
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <span>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jobfiles/job_description.h"
+#include "jobfiles/job_player.h"
+#include "tests/support/case_rng.h"
+#include "tests/support/recording_spooler.h"
+#include "tests/support/stream_hash.h"
+
+namespace tarn5 {
+namespace {
+
+using testing::CaseRng;
+using testing::RecordingSpooler;
+
+// ---------------------------------------------------------------------------------------------
+// Display-list text for the jobs.
+
+std::string Hex(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%X", unsigned(v));
+  return s;
+}
+
+// Raster operations by family, and a few of each family's neighbours.
+constexpr uint8_t kConstantRops[] = {0x00, 0xFF, 0x55, 0xAA};
+constexpr uint8_t kPatternDestRops[] = {0xF0, 0x0F, 0x5A, 0xA0, 0xFA, 0x50, 0xAF, 0xA5, 0x05};
+constexpr uint8_t kSourceDestRops[] = {0xCC, 0x33, 0x88, 0xEE, 0x66, 0x11, 0xBB, 0x44, 0x99};
+constexpr uint8_t kGeneralRops[] = {0xB8, 0xCA, 0xE2, 0x6A, 0x1B, 0x96, 0x8B, 0xAC, 0xC0};
+// Fills have no source, and under a code that reads one they draw nothing: most fills of a
+// page take a code that reads the brush and the destination only, a few a general one.
+constexpr uint8_t kFillRops[] = {0xF0, 0x0F, 0x5A, 0xA0, 0xFA, 0x50, 0xAF, 0x00, 0xFF,
+                                 0x55, 0xB8, 0xE2, 0x6A, 0x96, 0xF0, 0xF0, 0xFA, 0x5A};
+
+// Which colour words a page draws with.
+enum Colours : uint32_t {
+  kBlack = 1,
+  kGrey = 2,
+  kRgb = 4,
+  kHatch = 8,
+  kHollow = 16,
+  kBrush = 32,  // downloaded brushes in slots 0 and 1
+  kAllColours = 63,
+};
+
+// How a random page draws.
+struct Style {
+  std::span<const uint8_t> rops = kFillRops;  // empty: any of the 256
+  uint32_t colours = kBlack | kGrey | kRgb | kHatch;
+  int commands = 60;
+  int glyphs = 0;           // glyph slots 0 .. glyphs - 1 downloaded on this page; drawn if nonzero
+  bool drawGlyphs = false;  // draw glyphs downloaded on an earlier page
+  uint16_t rows = 1500;     // where the drawing falls, from the logical page's origin
+  uint16_t columns = 2000;
+};
+
+uint32_t ColourWord(CaseRng& rng, uint32_t colours) {
+  for (;;) {
+    switch (rng.Below(6)) {
+      case 0:
+        if (colours & kBlack) return rng.Chance(4) ? 0x81FF0000 : 0x81000000;
+        break;
+      case 1:
+        if (colours & kGrey) return 0x81000000 | rng.Below(256) << 16;
+        break;
+      case 2:
+        if (colours & kRgb) return 0x87000000 | (rng.Next() & 0xFFFFFF);
+        break;
+      case 3:
+        if (colours & kHatch) return 0x85000000 | rng.Below(6);
+        break;
+      case 4:
+        if (colours & kHollow) return 0x86000000;
+        break;
+      default:
+        if (colours & kBrush) return 0x91000000 | rng.Below(2);
+        break;
+    }
+  }
+}
+
+uint8_t Rop(CaseRng& rng, const Style& style) {
+  if (style.rops.empty()) return uint8_t(rng.Below(256));
+  return style.rops[rng.Below(uint32_t(style.rops.size()))];
+}
+
+void BytesLines(CaseRng& rng, std::size_t count, std::string& out) {
+  for (std::size_t i = 0; i < count; i += 32) {
+    out += "  bytes";
+    for (std::size_t j = i; j < count && j < i + 32; ++j) {
+      char b[4];
+      std::snprintf(b, sizeof b, " %02x", unsigned(rng.Below(256)));
+      out += b;
+    }
+    out += '\n';
+  }
+}
+
+std::string GlyphDownloads(CaseRng& rng, int count) {
+  std::string out;
+  for (int slot = 0; slot < count; ++slot) {
+    const uint32_t rows = 1 + rng.Below(48), width = 1 + rng.Below(72);
+    out += "glyph-def " + std::to_string(slot) + " " + std::to_string(rows) + " " +
+           std::to_string(width) + "\n";
+    BytesLines(rng, rows * 4 * ((width + 31) / 32), out);
+  }
+  return out;
+}
+
+std::string BrushDownloads(CaseRng& rng) {
+  std::string out;
+  for (int slot = 0; slot < 2; ++slot) {
+    out += "brush-def " + std::to_string(slot) + " 0\n";
+    BytesLines(rng, 128, out);
+  }
+  return out;
+}
+
+// One command line. The operands are drawn in a braced list, whose elements are evaluated in
+// order: the operands of `+` are not, and compilers differ in the order they take.
+void Command(std::string& out, const char* mnemonic, std::initializer_list<int64_t> operands) {
+  out += mnemonic;
+  for (const int64_t v : operands) out += " " + std::to_string(v);
+  out += '\n';
+}
+
+std::string RandomDrawing(CaseRng& rng, const Style& style) {
+  std::string out;
+  if (style.glyphs) out += GlyphDownloads(rng, style.glyphs);
+  const bool glyphs = style.glyphs || style.drawGlyphs;
+  const uint32_t slots = uint32_t(style.glyphs ? style.glyphs : 4);
+  auto step = [&](uint32_t span) { return int64_t(rng.Below(2 * span + 1)) - int64_t(span); };
+  for (int c = 0; c < style.commands; ++c) {
+    switch (rng.Below(glyphs ? 12 : 9)) {
+      case 0: {
+        const uint8_t rop = Rop(rng, style);
+        const uint32_t colour = ColourWord(rng, style.colours);
+        out += "rop-colour " + Hex(rop) + " " + Hex(colour) + "\n";
+        break;
+      }
+      case 1: out += "rop " + Hex(Rop(rng, style)) + "\n"; break;
+      case 2: out += "colour " + Hex(ColourWord(rng, style.colours)) + "\n"; break;
+      case 3:
+        Command(out, "row", {rng.Below(style.rows)});
+        Command(out, "col", {rng.Below(style.columns)});
+        break;
+      case 4:
+        Command(out, "rect", {1 + rng.Below(style.rows / 4), 1 + rng.Below(style.columns / 2)});
+        break;
+      case 5: Command(out, "rect8", {rng.Below(256), rng.Below(256)}); break;
+      case 6:
+        Command(out, "right", {rng.Below(style.columns)});
+        Command(out, "fill-rows", {1 + rng.Below(100)});
+        for (uint32_t i = rng.Below(8); i > 0; --i) Command(out, "span-step", {step(4), step(4)});
+        break;
+      case 7:
+        Command(out, "height", {1 + rng.Below(60)});
+        Command(out, "fill-run", {1 + rng.Below(400)});
+        Command(out, "col-by", {step(60) + 40});
+        Command(out, "fill-run", {1 + rng.Below(50)});
+        break;
+      case 8:
+        Command(out, "row-by", {step(127)});
+        Command(out, "col-by", {step(127)});
+        break;
+      case 9: Command(out, "glyph", {rng.Below(slots)}); break;
+      case 10:
+        for (uint32_t i = 1 + rng.Below(12); i > 0; --i)
+          Command(out, "step-glyph", {rng.Below(slots), step(4), rng.Below(80)});
+        Command(out, "glyph-step", {2, 40});
+        break;
+      default: Command(out, "glyph-step", {step(10), step(60) + 40}); break;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Job descriptions.
+
+std::string Write(const std::string& dl, uint32_t tag = 0) {
+  return "write dl" + (tag ? " tag " + std::to_string(tag) : std::string()) + "\n" + dl + "end\n";
+}
+std::string Page(const std::string& dl) {
+  return "start-page\n" + (dl.empty() ? std::string() : Write(dl)) + "end-page\n";
+}
+
+// A job of `pages` random pages of one style, after the given settings lines.
+std::string RandomJob(const std::string& settings, uint32_t seed, int pages, Style style) {
+  CaseRng rng{seed};
+  std::string job = settings + "start-doc \"corpus\"\n";
+  for (int p = 0; p < pages; ++p) {
+    std::string dl = p == 0 && (style.colours & kBrush) ? BrushDownloads(rng) : std::string();
+    Style s = style;
+    if (p > 0 && style.glyphs) {
+      s.glyphs = 0;  // glyphs downloaded on the first page stay usable on every later one
+      s.drawGlyphs = true;
+    }
+    job += Page(dl + RandomDrawing(rng, s));
+  }
+  return job + "end-doc\n";
+}
+
+// A job whose page is interpreted early, between the blocks of `parts`: every block after the
+// first announces more bytes than the buffer has room for.
+std::string EarlyJob(const std::string& settings, const std::vector<std::string>& parts,
+                     int pages = 1) {
+  constexpr uint32_t kMoreThanTheBuffer = 4186112;
+  std::string job = settings + "start-doc \"early\"\n";
+  for (int p = 0; p < pages; ++p) {
+    job += "start-page\n";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      job += Write(parts[i], i == 0 ? 0 : kMoreThanTheBuffer);
+    job += "end-page\n";
+  }
+  return job + "end-doc\n";
+}
+
+struct CorpusJob {
+  std::string name;
+  std::string description;
+};
+
+std::vector<CorpusJob> Corpus() {
+  const std::string mono = "MonoMode = 1\n";
+  const Style plain;
+  Style text;
+  text.glyphs = 24;
+  text.colours = kAllColours;
+  text.commands = 120;
+
+  auto with = [](Style s, auto&& change) {
+    change(s);
+    return s;
+  };
+
+  std::vector<CorpusJob> jobs;
+  auto add = [&](std::string name, std::string description) {
+    jobs.push_back({std::move(name), std::move(description)});
+  };
+
+  // Blank pages.
+  add("blank-colour", RandomJob("", 0, 1, with(plain, [](Style& s) { s.commands = 0; })));
+  add("blank-mono", RandomJob(mono, 0, 1, with(plain, [](Style& s) { s.commands = 0; })));
+  add("blank-between-drawn", "start-doc \"blank between\"\n" +
+                                 Page("rop-colour 0xF0 0x870000FF\nrow 10\ncol 10\nrect 40 400\n") +
+                                 Page("") + Page("") + Page("row 6000\ncol 4000\nrect 100 700\n") +
+                                 "end-doc\n");
+  // The hollow brush paints nothing under the codes that read the brush; the page's first
+  // fills are black, until a colour word names the hollow brush.
+  add("hollow-brush", RandomJob("", 1, 2, with(plain, [](Style& s) {
+                                  s.colours = kHollow;
+                                  s.rops = kPatternDestRops;
+                                })));
+
+  // Resolutions, in colour and monochrome.
+  for (const int dpi : {300, 600, 1200}) {
+    const std::string res = "Resolution = " + std::to_string(dpi) + "\n";
+    const uint16_t scale = uint16_t(dpi / 300);
+    Style s = text;
+    s.rows = uint16_t(800 * scale);
+    s.columns = uint16_t(1000 * scale);
+    add("text-colour-" + std::to_string(dpi), RandomJob(res, 10 + scale, 2, s));
+    add("text-mono-" + std::to_string(dpi), RandomJob(mono + res, 20 + scale, 2, s));
+  }
+
+  // Raster operations by family, and any of the 256, over every kind of colour word.
+  const std::pair<const char*, std::span<const uint8_t>> families[] = {
+      {"constant", kConstantRops},
+      {"pattern-dest", kPatternDestRops},
+      {"source-dest", kSourceDestRops},
+      {"general", kGeneralRops},
+  };
+  uint32_t seed = 30;
+  for (const auto& [family, rops] : families) {
+    Style s = text;
+    s.rops = rops;
+    add(std::string("rops-") + family + "-colour", RandomJob("", seed++, 1, s));
+    add(std::string("rops-") + family + "-mono", RandomJob(mono, seed++, 1, s));
+  }
+  const auto anyRop = [](Style& s) {
+    s.rops = {};
+    s.commands = 200;
+  };
+  add("rops-any-colour", RandomJob("", 40, 3, with(text, anyRop)));
+  add("rops-any-mono", RandomJob(mono, 41, 2, with(text, anyRop)));
+
+  // Colour words one kind at a time.
+  add("grey-levels-mono", RandomJob(mono, 50, 1, with(plain, [](Style& s) {
+                                      s.colours = kGrey;
+                                      s.rops = kPatternDestRops;
+                                    })));
+  add("three-components", RandomJob("", 51, 1, with(plain, [](Style& s) {
+                                      s.colours = kRgb;
+                                      s.commands = 100;
+                                    })));
+  add("hatches", RandomJob("", 52, 1, with(plain, [](Style& s) { s.colours = kHatch; })));
+  add("downloaded-brushes-colour",
+      RandomJob("", 53, 2, with(plain, [](Style& s) { s.colours = kBrush | kBlack; })));
+  add("downloaded-brushes-mono",
+      RandomJob(mono, 54, 1, with(plain, [](Style& s) { s.colours = kBrush | kGrey; })));
+  add("hollow-over-drawing",
+      RandomJob("", 55, 1, with(text, [](Style& s) { s.colours = kHollow | kRgb; })));
+
+  // Several pages per sheet, upright and turned, with a sheet left part-full at the end.
+  add("2-up-colour", RandomJob("PagesPerSheet = 2\n", 60, 3, text));
+  add("4-up-mono", RandomJob(mono + "PagesPerSheet = 4\n", 61, 6, text));
+  add("4-up-landscape", RandomJob("PagesPerSheet = 4\nOrientation = 1\n", 62, 4, text));
+  add("9-up-colour-300", RandomJob("PagesPerSheet = 9\nResolution = 300\n", 63, 10,
+                                   with(text, [](Style& s) { s.commands = 30; })));
+  add("16-up-mono", RandomJob(mono + "PagesPerSheet = 16\n", 64, 17,
+                              with(text, [](Style& s) { s.commands = 20; })));
+
+  // Papers: landscape, other sizes, custom paper, later pages on another paper, copies.
+  add("landscape-letter", RandomJob("Orientation = 1\nPaperIndex = 0\n", 70, 1, text));
+  add("small-papers-mono", RandomJob(mono + "PaperIndex = 12\nPaperSource = 2\n", 71, 2, text));
+  add("custom-paper",
+      RandomJob("PaperIndex = 14\nCustomWidth = 2500\nCustomHeight = 3100\n", 72, 2, text));
+  add("alt-paper-later-pages",
+      RandomJob("AltPaperSettings = 1\nAltPaperIndex = 12\nAltPaperSource = 3\nAltPaperType = 2\n",
+                73, 3, plain));
+  add("copies-colour", RandomJob("Copies = 3\n", 74, 2, text));
+  {
+    CaseRng rng{75};
+    std::string job = "start-doc \"paper changes\"\n";
+    const std::string glyphs = GlyphDownloads(rng, 8);
+    job += Page(glyphs + RandomDrawing(rng, plain));
+    // The same set-up: copies, source and orientation change for the next page.
+    job += "Copies = 2\nPaperSource = 3\nOrientation = 1\nupdate-settings\n" +
+           Page(RandomDrawing(rng, plain));
+    // Another paper, then custom paper, then another resolution: each a new set-up.
+    job += "PaperIndex = 3\nupdate-settings\n" + Page(RandomDrawing(rng, plain));
+    job += "PaperIndex = 14\nCustomWidth = 3000\nCustomHeight = 2000\nupdate-settings\n" +
+           Page(RandomDrawing(rng, plain));
+    job += "Resolution = 300\nPaperIndex = 5\nupdate-settings\n" + Page(RandomDrawing(rng, plain));
+    add("paper-changes-colour", job + "end-doc\n");
+  }
+  {
+    CaseRng rng{76};
+    std::string job = mono + "PagesPerSheet = 4\nstart-doc \"paper change mid-sheet\"\n";
+    job += Page(RandomDrawing(rng, plain));
+    job += Page(RandomDrawing(rng, plain));
+    job += "PaperIndex = 0\nupdate-settings\n" + Page(RandomDrawing(rng, plain));
+    job += "PagesPerSheet = 2\nupdate-settings\n" + Page(RandomDrawing(rng, plain));
+    add("paper-change-mid-sheet-mono", job + "end-doc\n");
+  }
+
+  // Early interpretation: the page is drawn in several passes, each resuming where the
+  // last left off, with the raster operation and colour chosen in an earlier pass.
+  add("early-rop-zero", EarlyJob("", {"rop-colour 0x00 0x81000000\nrow 100\ncol 100\nrect 50 300\n",
+                                      "row 120\ncol 50\nrect 20 600\n"}));
+  {
+    CaseRng rng{80};
+    Style s = text;
+    s.glyphs = 12;
+    const std::string first = RandomDrawing(rng, s);
+    s.glyphs = 0;
+    s.drawGlyphs = true;
+    const std::string second = RandomDrawing(rng, s), third = RandomDrawing(rng, s);
+    add("early-three-passes-colour", EarlyJob("", {first, second, third}, 2));
+    add("early-three-passes-mono", EarlyJob(mono, {first, second, third}));
+    add("early-4-up", EarlyJob("PagesPerSheet = 4\n", {first, second, "rect 30 30\n"}, 5));
+  }
+  // A white rectangle before anything is drawn is skipped, but not after a first pass: the
+  // second job differs from the first by the early interpretation alone.
+  const std::vector<std::string> whiteRectangle = {"rop-colour 0xF0 0x81FF0000\n",
+                                                   "row 300\ncol 300\nrect 200 900\n"};
+  add("white-rectangle-skipped", "start-doc \"white\"\nstart-page\n" + Write(whiteRectangle[0]) +
+                                     Write(whiteRectangle[1]) + "end-page\nend-doc\n");
+  add("early-white-rectangle-drawn", EarlyJob("", whiteRectangle));
+  add("early-fill-run-resumes",
+      EarlyJob("", {"rop-colour 0xFA 0x85000003\nrow 200\ncol 300\nheight 40\nright 900\n",
+                    "fill-run 200\nfill-rows 30\n", "span-step 3 -3\nrop 0x5A\nfill-run 100\n"}));
+
+  // The other end of a job: an abort in the middle of a page, after a printed one, with the
+  // trailer (a count above 1) and without.
+  for (const uint32_t count : {1u, 2u}) {
+    CaseRng rng{90};
+    std::string job = "Copies = 2\nstart-doc \"aborted\"\n" + Page(RandomDrawing(rng, text));
+    job +=
+        "start-page\n" + Write(RandomDrawing(rng, plain)) + "abort " + std::to_string(count) + "\n";
+    add("abort-mid-page-count-" + std::to_string(count), job);
+  }
+  return jobs;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playing and the table.
+
+struct Played {
+  bool ok = false;
+  std::string failure;
+  std::vector<uint8_t> stream;
+};
+
+// Plays one job on a thread of its own.
+Played Play(const CorpusJob& job) {
+  Played out;
+  std::thread thread([&] {
+    tools::JobDescription description;
+    if (!tools::ParseJobDescription(job.description, job.name + ".job", "", description,
+                                    out.failure))
+      return;
+    RecordingSpooler spooler;
+    const tools::PlayResult r =
+        tools::PlayJob(description, spooler.Handle(), tools::ModuleEntryPoints(), {});
+    out.ok = r.ok;
+    out.failure = r.failure;
+    out.stream = spooler.Stream();
+  });
+  thread.join();
+  return out;
+}
+
+struct Entry {
+  uint64_t length = 0;
+  uint64_t hash = 0;
+};
+
+const char* const kTableBanner =
+    "# Printer streams of the jobs of stream_corpus_test.cpp: name, length in bytes, 64-bit\n"
+    "# FNV-1a hash of the whole stream. Written by the test itself, at the top of the tree:\n"
+    "#   TARN5_CORPUS_UPDATE=tests/integration/stream_corpus.txt build/release/test_integration\n"
+    "# Regenerate it only for a deliberate change of the printer stream, and say which jobs\n"
+    "# changed and why in the commit; a restructuring or a speed-up leaves every row as it is.\n";
+
+std::map<std::string, Entry> ReadTable(const std::string& path, std::string& error) {
+  std::map<std::string, Entry> table;
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path;
+    return table;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name, hash;
+    Entry e;
+    if (!(fields >> name >> e.length >> hash) || hash.size() != 18 || hash.rfind("0x", 0) != 0) {
+      error = path + ":" + std::to_string(number) + ": not 'name length 0xHASH'";
+      return {};
+    }
+    e.hash = std::strtoull(hash.c_str() + 2, nullptr, 16);
+    if (!table.emplace(name, e).second) {
+      error = path + ":" + std::to_string(number) + ": " + name + " twice";
+      return {};
+    }
+  }
+  return table;
+}
+
+std::string HashText(uint64_t hash) {
+  char s[24];
+  std::snprintf(s, sizeof s, "0x%016" PRIx64, hash);
+  return s;
+}
+
+// Writes a job's stream and description where `tarn5 decode` and `tarn5 run` can take them.
+std::string KeepForInspection(const CorpusJob& job, const std::vector<uint8_t>& stream) {
+  const std::filesystem::path dir = std::filesystem::path(TARN5_BINARY_DIR) / "stream_corpus";
+  std::filesystem::create_directories(dir);
+  const auto prn = dir / (job.name + ".prn");
+  std::ofstream(prn, std::ios::binary)
+      .write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+  std::ofstream(dir / (job.name + ".job")) << job.description;
+  return prn.string();
+}
+
+TEST(StreamCorpus, EveryJobGivesItsCommittedStream) {
+  const std::vector<CorpusJob> jobs = Corpus();
+  const char* update = std::getenv("TARN5_CORPUS_UPDATE");
+  std::map<std::string, Entry> table;
+  if (!update) {
+    std::string error;
+    table =
+        ReadTable(std::string(TARN5_SOURCE_DIR) + "/tests/integration/stream_corpus.txt", error);
+    ASSERT_TRUE(error.empty()) << error;
+  }
+
+  std::string written = kTableBanner;
+  std::map<std::string, int> names;
+  for (const CorpusJob& job : jobs) {
+    ASSERT_EQ(++names[job.name], 1) << job.name << " names two jobs";
+    const Played played = Play(job);
+    ASSERT_TRUE(played.ok) << job.name << ": " << played.failure;
+    const Entry actual{played.stream.size(), testing::StreamHash(played.stream)};
+    written += job.name + " " + std::to_string(actual.length) + " " + HashText(actual.hash) + "\n";
+    if (update) continue;
+
+    const auto expected = table.find(job.name);
+    if (expected == table.end()) {
+      ADD_FAILURE() << job.name << " has no row in stream_corpus.txt; its stream is "
+                    << actual.length << " bytes, " << HashText(actual.hash);
+      continue;
+    }
+    if (expected->second.length != actual.length || expected->second.hash != actual.hash)
+      ADD_FAILURE() << job.name << ": expected " << expected->second.length << " bytes, "
+                    << HashText(expected->second.hash) << "; got " << actual.length << " bytes, "
+                    << HashText(actual.hash) << "; the stream is in "
+                    << KeepForInspection(job, played.stream)
+                    << " (tarn5 decode lists it), its job description beside it";
+  }
+  for (const auto& [name, entry] : table)
+    if (!names.count(name))
+      ADD_FAILURE() << "stream_corpus.txt has a row for " << name << ", which is no corpus job";
+
+  if (update) {
+    std::ofstream out(update);
+    out << written;
+    ASSERT_TRUE(out.good()) << "cannot write " << update;
+    std::printf("wrote %zu rows to %s\n", jobs.size(), update);
+  }
+}
+
+}  // namespace
+}  // namespace tarn5
