@@ -81,11 +81,11 @@ void CheckRoundTrip(std::span<const uint8_t> list, bool mono) {
 
 }  // namespace
 
-// Each run's blocks are freed by its end, so a use after free shows within the run: a small
-// quarantine catches it as well as the default 256 MB, whose constant supply of fresh pages
-// (every one faulted in and cleared by the system) would cost more than the run itself.
+// Each run's blocks are freed by its end, and a run frees well under 2 MB: a quarantine of
+// that size still catches a use after free within the run, where the default 256 MB hands out
+// fresh, cold memory for every allocation and costs a good part of each run.
 // ASAN_OPTIONS still overrides it.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=2"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Side files and message texts stay in a directory of our own.
