@@ -3,7 +3,7 @@
 //                   every display-list text file on a page of its own, colour and mono
 //   job_settings    every job's settings records (job, first page, last update) behind the
 //                   byte that shapes its calls, on small paper
-//   stream_decoder  the printer stream every job gives
+//   stream_decoder  the printer stream every job gives, on small custom paper
 // Run by scripts/make-fuzz-seeds.sh; the seeds are named ex-<example>[-<job>].
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dltext/dl_text.h"
@@ -127,8 +128,24 @@ int KeepWrite(void* context, const void* data, uint32_t length, uint32_t* writte
 int AcceptStartDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
 int AcceptCall(void*) { return 1; }
 
-// The printer stream of the whole description, as `tarn5 run` writes it.
-Bytes StreamOf(const JobDescription& description) {
+// The printer stream of the whole description, as `tarn5 run` writes it but on the display-list
+// fuzzer's largest custom paper, so that the seed stays small.
+Bytes StreamOf(JobDescription description) {
+  std::vector<JobStep> steps;
+  for (JobStep& step : description.steps) {
+    if (step.kind == JobStep::Kind::StartDoc) {
+      for (const auto& [offset, value] : {std::pair{tarn5::settings::PaperIndex, 14u},
+                                          std::pair{tarn5::settings::CustomWidth, 640u},
+                                          std::pair{tarn5::settings::CustomHeight, 450u}}) {
+        JobStep assign;
+        assign.offset = offset;
+        assign.value = {uint8_t(value), uint8_t(value >> 8), 0, 0};
+        steps.push_back(assign);
+      }
+    }
+    steps.push_back(std::move(step));
+  }
+  description.steps = std::move(steps);
   std::string stream;
   Tarn5Spooler spooler{&stream, KeepWrite, AcceptStartDoc, AcceptCall, AcceptCall, AcceptCall};
   const uintptr_t printer = Tarn5OpenPrinter(&spooler);
