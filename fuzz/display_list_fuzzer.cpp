@@ -12,10 +12,10 @@
 //   byte 3: the paper, custom and small so that each run is quick: bits 0-1 the resolution
 //           (300, 600, 1200, 300), bits 2-4 the width, bits 5-7 the height (kWidths, kHeights)
 // Dots off the paper still go through the clipping; a page a few chunks high still crosses
-// chunk boundaries at every resolution. Each input's display list also
-// goes through the disassembler and back, which must give the same bytes. A colour job is
-// played twice, the second time with every plane drawn on its own (no colour chunk held as a
-// copy of black), and the two printer streams must be the same.
+// chunk boundaries at every resolution. Each input's display list also goes through the
+// disassembler and back, which must give the same bytes. A colour job is played twice, the
+// second time with every plane drawn on its own (no colour chunk held as a copy of black), and
+// the two printer streams must be the same.
 #include <unistd.h>
 #include <algorithm>
 #include <cstddef>
