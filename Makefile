@@ -7,6 +7,8 @@ BENCHB := build/bench
 TSAN := build/tsan
 NOEXC := build/no-exceptions
 FUZZ_SECONDS ?= 30
+FUZZ_LONG_SECONDS ?= 300
+FUZZ_JOBS ?= 1
 
 .PHONY: all deps build asan-build demo test test-release test-asan test-tsan test-no-exceptions fuzz fuzz-build fuzz-smoke bench clean
 
@@ -67,8 +69,9 @@ fuzz-build: deps $(FUZZB)/build.ninja
 fuzz-smoke: fuzz-build
 	@./scripts/run-fuzzers.sh $(FUZZB)/fuzzers $(FUZZ_SECONDS)
 
+# Longer: `make fuzz FUZZ_LONG_SECONDS=3600 FUZZ_JOBS=4` for an hour on four cores.
 fuzz: fuzz-build
-	@./scripts/run-fuzzers.sh $(FUZZB)/fuzzers 300
+	@./scripts/run-fuzzers.sh $(FUZZB)/fuzzers $(FUZZ_LONG_SECONDS) $(FUZZ_JOBS)
 
 $(BENCHB)/build.ninja: | deps
 	cmake -S . -B $(BENCHB) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN5_BENCH=ON -DTARN5_TESTS=OFF

@@ -64,8 +64,6 @@ const PatternTile* CombineWithKTile(const PatternTile& pattern) {
   return &block->tile;
 }
 
-inline const PatternTile* ToneTile(unsigned level) { return Job().ToneTiles[level & 0xFF]; }
-
 inline bool InRange(uint32_t word, uint32_t first, uint32_t last) {
   return word >= first && word <= last;
 }

@@ -14,6 +14,9 @@ void SetRop(uint8_t code, uint32_t colourWord);
 PatternTile* BuildGreyTile(uint16_t screen, uint8_t level);
 // Builds all 256 tone tiles for the job's ScreenSelect.
 void BuildToneTiles();
+// The job's tone tile of `level`, for its ScreenSelect; built the first time a colour asks for
+// it (a job uses a few of the 256 levels), null when its memory cannot be had.
+const PatternTile* ToneTile(unsigned level);
 // Releases tone tiles and combination tiles and clears the brush pointers.
 void ReleaseDrawingTiles();
 

@@ -64,6 +64,7 @@ void StoreBrush(uint8_t slot, uint8_t format, std::span<const uint8_t> pattern) 
 void ReleaseDisplayListCaches() {
   JobState& job = Job();
   for (uint8_t*& glyph : job.GlyphSlots) {
+    if (!glyph) continue;  // most slots are never used
     platform::FreeBlock(glyph);
     glyph = nullptr;
   }

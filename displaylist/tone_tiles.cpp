@@ -32,17 +32,16 @@ PatternTile* BuildGreyTile(uint16_t screen, uint8_t level) {
   return tile;
 }
 
-// All levels at once: each tile row of level L is that of level L - 1 plus the dots that
-// turn to ink at L, so every row is swept once through the levels instead of dot by dot.
-void BuildToneTiles() {
-  JobState& job = Job();
-  const uint16_t screen = job.ScreenSelect;
-  bool fresh[kToneLevels] = {};
-  for (int level = 0; level < kToneLevels; ++level) {
-    if (job.ToneTiles[level]) continue;
-    job.ToneTiles[level] = static_cast<PatternTile*>(platform::AllocZeroed(sizeof(PatternTile)));
-    fresh[level] = job.ToneTiles[level] != nullptr;
-  }
+namespace {
+
+// The 256 tiles of one screen, all levels at once: each tile row of level L is that of level
+// L - 1 plus the dots that turn to ink at L, so every row is swept once through the levels
+// instead of dot by dot.
+struct ToneSet {
+  PatternTile Level[kToneLevels];
+};
+
+void SweepLevels(uint16_t screen, ToneSet& set) {
   for (int r = 0; r < kTileSize; ++r) {
     uint32_t turnsInk[kToneLevels][kTileWordsPerRow] = {};
     for (int c = 0; c < kTileSize; ++c) {
@@ -52,9 +51,47 @@ void BuildToneTiles() {
     uint32_t row[kTileWordsPerRow] = {};
     for (int level = 0; level < kToneLevels; ++level) {
       for (int w = 0; w < kTileWordsPerRow; ++w) row[w] |= turnsInk[level][w];
-      if (!fresh[level]) continue;
-      for (int w = 0; w < kTileWordsPerRow; ++w) SetTileWord(*job.ToneTiles[level], r, w, row[w]);
+      for (int w = 0; w < kTileWordsPerRow; ++w) SetTileWord(set.Level[level], r, w, row[w]);
     }
+  }
+}
+
+template <uint16_t Screen>
+const ToneSet& SweptOnce() {
+  static ToneSet set;
+  static const bool swept = (SweepLevels(Screen, set), true);
+  (void)swept;
+  return set;
+}
+
+// The tiles depend on the screen alone, so each screen's set is worked out once per process
+// and every job copies it: a pure cache, built on first use and never changed after.
+const ToneSet& ScreenToneSet(uint16_t screen) {
+  return screen == 0 ? SweptOnce<0>() : SweptOnce<1>();
+}
+
+}  // namespace
+
+const PatternTile* ToneTile(unsigned level) {
+  JobState& job = Job();
+  level &= 0xFF;
+  if (job.ToneTiles[level]) return job.ToneTiles[level];
+  auto* tile = static_cast<PatternTile*>(platform::AllocZeroed(sizeof(PatternTile)));
+  if (!tile) return nullptr;
+  std::memcpy(tile, &ScreenToneSet(job.ScreenSelect).Level[level], sizeof(PatternTile));
+  job.ToneTiles[level] = tile;
+  return tile;
+}
+
+void BuildToneTiles() {
+  JobState& job = Job();
+  const ToneSet& set = ScreenToneSet(job.ScreenSelect);
+  for (int level = 0; level < kToneLevels; ++level) {
+    if (job.ToneTiles[level]) continue;
+    auto* tile = static_cast<PatternTile*>(platform::AllocZeroed(sizeof(PatternTile)));
+    if (!tile) continue;
+    std::memcpy(tile, &set.Level[level], sizeof(PatternTile));
+    job.ToneTiles[level] = tile;
   }
 }
 

@@ -73,6 +73,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' ||
 // Tokens of a line up to its comment. A comment starts at a '#' at the start of a token.
 std::vector<std::string_view> Tokens(std::string_view line) {
   std::vector<std::string_view> out;
+  out.reserve(8);  // one allocation for the usual line, not one per doubling
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && IsSpace(line[i])) ++i;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "colour/colour_module.h"
 #include "displaylist/accumulator.h"
@@ -24,7 +25,12 @@ JobState* MakeJobState() noexcept {
     NoteFailure(TARN5_FAILURE_NO_MEMORY, 0, Saturated32(sizeof(JobState)));
     return nullptr;
   }
-  return new (block) JobState{};
+  // The block comes zero-filled and a JobState is a plain record whose zero bytes are its
+  // starting state: value-initialising it again would write and fault in all of its pages,
+  // where a job touches few of them.
+  static_assert(std::is_trivially_default_constructible_v<JobState> &&
+                std::is_trivially_destructible_v<JobState>);
+  return new (block) JobState;
 }
 
 void ReplaceSettingsCopy(const uint8_t* settings) {
@@ -67,7 +73,7 @@ uint16_t ReleaseJobResources() {
   ReleaseDisplayListCaches();
   ReleaseDrawingTiles();
   ReleasePlanes();
-  platform::FreeBlock(job.DisplayList);
+  platform::FreePages(job.DisplayList, kDisplayListBytes);
   job.DisplayList = nullptr;
   job.FillCount = 0;
   return 1;

@@ -82,11 +82,11 @@ uint16_t TakeOverSettings(const uint8_t* s, uint8_t* buffer) {
 
   job.FillCount = 0;
   job.DisplayList =
-      buffer ? buffer : static_cast<uint8_t*>(platform::AllocZeroed(kDisplayListBytes));
+      buffer ? buffer : static_cast<uint8_t*>(platform::AllocZeroedPages(kDisplayListBytes));
   std::memset(job.GlyphSlots, 0, sizeof job.GlyphSlots);
   std::memset(job.BrushSlots, 0, sizeof job.BrushSlots);
+  // The tone tiles are built for this ScreenSelect as the colours ask for them (ToneTile).
   std::memset(job.ToneTiles, 0, sizeof job.ToneTiles);
-  BuildToneTiles();
   for (auto& plane : job.Planes) plane.Region = nullptr;
 
   return job.DisplayList ? 1 : 0;

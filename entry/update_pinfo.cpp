@@ -43,7 +43,7 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
   // usable set-up; the caller hears so (0 and the reason), as its pages would otherwise print
   // with the old settings unannounced.
   if (!SettingsUsable(s) || !ModesBuilt(s, TestSetting<settings::OverlayMode>(s))) return 0;
-  auto* buffer = static_cast<uint8_t*>(platform::AllocZeroed(kDisplayListBytes));
+  auto* buffer = static_cast<uint8_t*>(platform::AllocZeroedPages(kDisplayListBytes));
   if (!buffer) return call.Finish(0);
 
   // Pages already drawn on the sheet are sent before the sheet is released, so none is lost.

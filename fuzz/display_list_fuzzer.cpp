@@ -1,7 +1,7 @@
 // Plays arbitrary bytes as the display-list blocks of a job through the public entry points,
 // into a spooler that discards what it is given.
 //
-// The first three bytes shape the job, the rest is the display list, shared out between the
+// The first four bytes shape the job, the rest is the display list, shared out between the
 // pages in order:
 //   byte 0: bit 0 monochrome; bits 1-2 pages - 1; bits 3-4 pages per sheet (1, 1, 2, 4);
 //           bit 5 end with DrvFBAbort instead of DrvFBEndDoc, bit 6 its count 2 (a trailer)
@@ -9,10 +9,13 @@
 //           bits 3-4 the tag words: none, small, large enough to force an early
 //           interpretation before every block, or a mix drawn per block
 //   byte 2: seed of the per-block draws
-// The paper is small (C6 at 300 dpi) so that each run is quick. Each input's display list also
-// goes through the disassembler and back, which must give the same bytes. A colour job is
-// played twice, the second time with every plane drawn on its own (no colour chunk held as a
-// copy of black), and the two printer streams must be the same.
+//   byte 3: the paper, custom and small so that each run is quick: bits 0-1 the resolution
+//           (300, 600, 1200, 300), bits 2-4 the width, bits 5-7 the height (kWidths, kHeights)
+// Dots off the paper still go through the clipping; a page a few chunks high still crosses
+// chunk boundaries at every resolution. Each input's display list also goes through the
+// disassembler and back, which must give the same bytes. A colour job is played twice, the
+// second time with every plane drawn on its own (no colour chunk held as a copy of black), and
+// the two printer streams must be the same.
 #include <unistd.h>
 #include <algorithm>
 #include <cstddef>
@@ -79,6 +82,12 @@ void CheckRoundTrip(std::span<const uint8_t> list, bool mono) {
 
 }  // namespace
 
+// Each run's blocks are freed by its end, and a run frees well under 2 MB: a quarantine of
+// that size still catches a use after free within the run, where the default 256 MB hands out
+// fresh, cold memory for every allocation and costs a good part of each run.
+// ASAN_OPTIONS still overrides it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=2"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Side files and message texts stay in a directory of our own.
   char dir[] = "/tmp/tarn5-dlfuzz-XXXXXX";
@@ -87,6 +96,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 namespace {
+
+constexpr uint16_t kResolutions[] = {300, 600, 1200, 300};
+constexpr uint16_t kWidths[] = {8, 40, 100, 200, 300, 400, 520, 640};   // dots
+constexpr uint16_t kHeights[] = {1, 50, 127, 200, 256, 300, 384, 450};  // rows
 
 struct Shape {
   bool mono;
@@ -97,6 +110,7 @@ struct Shape {
   bool abort;
   uint32_t abortCount;
   uint8_t seed;
+  uint8_t paper;
 };
 
 // Plays the display list as the job's pages and returns the printer stream.
@@ -104,8 +118,10 @@ struct Shape {
 std::string PlayJob(const Shape& shape, std::span<const uint8_t> list, bool copies = true) {
   Draw draw{0x9E3779B9u ^ (uint32_t(shape.seed) * 0x01000193u)};
   tarn5::SettingsRecord record = tarn5::PlainJobSettings();
-  tarn5::StoreLe32(record.data() + tarn5::settings::Resolution, 300);
-  tarn5::StoreLe32(record.data() + tarn5::settings::PaperIndex, 12);  // C6
+  tarn5::StoreLe32(record.data() + tarn5::settings::Resolution, kResolutions[shape.paper & 3]);
+  tarn5::StoreLe32(record.data() + tarn5::settings::PaperIndex, 14);  // custom
+  tarn5::StoreLe32(record.data() + tarn5::settings::CustomWidth, kWidths[(shape.paper >> 2) & 7]);
+  tarn5::StoreLe32(record.data() + tarn5::settings::CustomHeight, kHeights[shape.paper >> 5]);
   tarn5::StoreLe32(record.data() + tarn5::settings::PagesPerSheet, shape.perSheet);
   tarn5::StoreLe32(record.data() + tarn5::settings::MonoMode, shape.mono ? 1 : 0);
   const auto settings = reinterpret_cast<uintptr_t>(record.data());
@@ -149,9 +165,9 @@ std::string PlayJob(const Shape& shape, std::span<const uint8_t> list, bool copi
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
+  if (size < 4) return 0;
   const uint8_t shape = data[0], blocks = data[1];
-  const std::span<const uint8_t> list(data + 3, size - 3);
+  const std::span<const uint8_t> list(data + 4, size - 4);
   static constexpr uint32_t kPerSheet[] = {1, 1, 2, 4};
   static constexpr std::size_t kBlockSizes[] = {1, 3, 16, 100, 1000, 4096, 65535, 0};
   const Shape job{bool(shape & 1),
@@ -161,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   (blocks >> 3) & 3u,
                   bool(shape & 0x20),
                   shape & 0x40 ? 2u : 0u,
-                  data[2]};
+                  data[2],
+                  data[3]};
 
   CheckRoundTrip(list, job.mono);
   const std::string stream = PlayJob(job, list);

@@ -3,9 +3,19 @@
 // display list on each page, into a spooler that discards what it is given.
 //
 // Input: byte 0 shapes the calls (bits 0-1 pages - 1, bit 2 an update before every page but
-// the first, bit 3 end with DrvFBAbort and a trailer instead of DrvFBEndDoc); then up to three
-// settings records of 3340 bytes, job / page / update, each zero-filled where the input ends.
-// The overlay name is cleared in every record, so that no run opens a file of this machine.
+// the first, bit 3 end with DrvFBAbort and a trailer instead of DrvFBEndDoc, bit 4 small
+// paper, bit 5 keep the job modes); then up to three settings records of 3340 bytes, job / page /
+// update, each zero-filled where the input ends. The overlay name is cleared in every record, so
+// that no run opens a file of this machine.
+//
+// With small paper, every record's paper (and its alternative paper) is custom, 8 to 512 dots
+// by 1 to 384 rows before the resolution and the poster tiles enlarge it: a run then spends
+// its time on the settings, not on sending the bands of a sheet the size of A4. Without it the
+// records' papers are used as they are.
+//
+// Unless bit 5 keeps them, the slots of the job modes that are refused at the job's start are
+// cleared: random bytes nearly always set one of them, and a refused job reaches none of the
+// page and sheet code.
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -28,10 +38,23 @@ int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
 int DiscardStartDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
 int DiscardCall(void*) { return 1; }
 
-Settings Record(const uint8_t* data, std::size_t size, std::size_t at) {
+Settings Record(const uint8_t* data, std::size_t size, std::size_t at, bool smallPaper,
+                bool keepModes) {
+  using namespace tarn5::settings;
   Settings s{};
   if (at < size) std::memcpy(s.data(), data + at, std::min(size - at, s.size()));
-  std::memset(s.data() + tarn5::settings::OverlayName, 0, tarn5::settings::OverlayNameUnits * 2);
+  std::memset(s.data() + OverlayName, 0, OverlayNameUnits * 2);
+  if (smallPaper) {
+    tarn5::StoreLe32(s.data() + PaperIndex, 14);
+    tarn5::StoreLe32(s.data() + AltPaperIndex, 14);
+    tarn5::StoreLe32(s.data() + CustomWidth, 8 + tarn5::LoadLe16(s.data() + CustomWidth) % 505u);
+    tarn5::StoreLe32(s.data() + CustomHeight, 1 + tarn5::LoadLe16(s.data() + CustomHeight) % 384u);
+  }
+  if (!keepModes) {
+    for (std::size_t field : {WatermarkMode, BookletMode, ManualDuplexMode, PageOrderMode,
+                              PosterTiles, PageBorders, OverlayMode})
+      tarn5::StoreLe32(s.data() + field, 0);
+  }
   return s;
 }
 
@@ -48,6 +71,12 @@ constexpr uint8_t kPage[] = {
 
 }  // namespace
 
+// Each run's blocks are freed by its end, and a run frees well under 2 MB: a quarantine of
+// that size still catches a use after free within the run, where the default 256 MB hands out
+// fresh, cold memory for every allocation and costs a good part of each run.
+// ASAN_OPTIONS still overrides it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=2"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/tarn5-setfuzz-XXXXXX";
   if (mkdtemp(dir)) Tarn5SetSystemDirectory(dir);
@@ -57,9 +86,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const uint8_t shape = data[0];
-  Settings job = Record(data, size, 1);
-  const Settings page = Record(data, size, 1 + tarn5::kSettingsSize);
-  const Settings update = Record(data, size, 1 + 2 * tarn5::kSettingsSize);
+  const bool smallPaper = shape & 0x10;
+  const bool keepModes = shape & 0x20;
+  Settings job = Record(data, size, 1, smallPaper, keepModes);
+  const Settings page = Record(data, size, 1 + tarn5::kSettingsSize, smallPaper, keepModes);
+  const Settings update = Record(data, size, 1 + 2 * tarn5::kSettingsSize, smallPaper, keepModes);
 
   Tarn5Spooler spooler{nullptr,     DiscardWrite, DiscardStartDoc,
                        DiscardCall, DiscardCall,  DiscardCall};

@@ -126,8 +126,11 @@ uint8_t* OwnChunkDots(JobState& job, int plane, uint32_t chunk) {
 }
 
 bool ColourPlanesTouched(const JobState& job) {
+  // Only the sheet's own chunks can be committed, so only those are looked at.
+  const uint32_t chunks = SheetChunkCount(job) < uint32_t(kMaxChunks) ? SheetChunkCount(job)
+                                                                       : uint32_t(kMaxChunks);
   for (int p = 1; p < PlaneCount(job); ++p)
-    for (int k = 0; k < kMaxChunks; ++k)
+    for (uint32_t k = 0; k < chunks; ++k)
       if (job.Planes[p].Committed[k]) return true;
   return false;
 }

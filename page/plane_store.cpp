@@ -12,22 +12,30 @@
 namespace tarn5 {
 namespace {
 
+// The chunks of a region reserved for `reservedSize` bytes: only these can hold memory or be
+// marked, so only these need looking at when a sheet's planes are given up (a small page has
+// a few, and the rest of the tables is never touched).
+uint32_t ChunksOfRegion(uint32_t chunkSize, uint32_t reservedSize) {
+  const uint32_t n = chunkSize ? (reservedSize + chunkSize - 1) / chunkSize : 0;
+  return n < uint32_t(kMaxChunks) ? n : uint32_t(kMaxChunks);
+}
+
 // Gives a plane's memory back at once: every chunk that holds memory, this sheet's or one left
 // from an earlier sheet, is decommitted and the range released. Every plane, not only the
 // job's: a monochrome job never reserves planes 1 to 3, so the loop finds nothing there, and
 // a job whose MonoMode changed between sheets releases all.
 void ReleasePlane(JobState& job, int p, uint32_t chunkSize, uint32_t reservedSize) {
   PlaneDescriptor& plane = job.Planes[p];
-  if (plane.Region) {
-    for (int k = 0; k < kMaxChunks; ++k) {
-      if (plane.ChunkAddress[k] || job.StaleChunks[p][k])
-        platform::DecommitRange(plane.Region + std::size_t(k) * chunkSize, chunkSize);
-    }
-    platform::ReleaseRegion(plane.Region, reservedSize);
+  if (!plane.Region) return;  // nothing was committed, marked or mirrored without a region
+  const uint32_t chunks = ChunksOfRegion(chunkSize, reservedSize);
+  for (uint32_t k = 0; k < chunks; ++k) {
+    if (plane.ChunkAddress[k] || job.StaleChunks[p][k])
+      platform::DecommitRange(plane.Region + std::size_t(k) * chunkSize, chunkSize);
   }
-  std::memset(plane.Committed, 0, sizeof plane.Committed);
-  std::memset(plane.ChunkAddress, 0, sizeof plane.ChunkAddress);
-  std::memset(job.StaleChunks[p], 0, sizeof job.StaleChunks[p]);
+  platform::ReleaseRegion(plane.Region, reservedSize);
+  std::memset(plane.Committed, 0, chunks * sizeof plane.Committed[0]);
+  std::memset(plane.ChunkAddress, 0, chunks * sizeof plane.ChunkAddress[0]);
+  std::memset(job.StaleChunks[p], 0, chunks * sizeof job.StaleChunks[p][0]);
   plane.Region = nullptr;
 }
 
@@ -35,14 +43,15 @@ void ReleasePlane(JobState& job, int p, uint32_t chunkSize, uint32_t reservedSiz
 // same geometry: the committed chunks become stale, and the system may take their pages
 // back whenever it needs them. Faulting a whole plane's pages in afresh for every sheet costs
 // more than drawing a page of text.
-void RetirePlane(JobState& job, int p, uint32_t reservedSize) {
+void RetirePlane(JobState& job, int p, uint32_t chunkSize, uint32_t reservedSize) {
   PlaneDescriptor& plane = job.Planes[p];
   bool held = false;
-  for (int k = 0; k < kMaxChunks; ++k) {
+  const uint32_t chunks = ChunksOfRegion(chunkSize, reservedSize);
+  for (uint32_t k = 0; k < chunks; ++k) {
     if (plane.ChunkAddress[k]) job.StaleChunks[p][k] = 1, held = true;
   }
-  std::memset(plane.Committed, 0, sizeof plane.Committed);
-  std::memset(plane.ChunkAddress, 0, sizeof plane.ChunkAddress);
+  std::memset(plane.Committed, 0, chunks * sizeof plane.Committed[0]);
+  std::memset(plane.ChunkAddress, 0, chunks * sizeof plane.ChunkAddress[0]);
   if (held && plane.Region) platform::OfferRange(plane.Region, reservedSize);
 }
 
@@ -57,7 +66,8 @@ void ReleasePlanes() {
 
 void RetirePlanes() {
   JobState& job = Job();
-  for (int p = 0; p < kPlaneCount; ++p) RetirePlane(job, p, job.ReservedSize);
+  for (int p = 0; p < kPlaneCount; ++p)
+    RetirePlane(job, p, job.Planes[0].ChunkSize, job.ReservedSize);
   std::memset(job.MirroredChunks, 0, sizeof job.MirroredChunks);
 }
 
@@ -83,7 +93,7 @@ uint16_t StartSheet(const uint8_t* settings) {
   std::memset(job.MirroredChunks, 0, sizeof job.MirroredChunks);
   for (int p = 0; p < kPlaneCount; ++p) {
     if (sameStore && p < PlaneCount(job) && job.Planes[p].Region)
-      RetirePlane(job, p, oldReserved);
+      RetirePlane(job, p, oldChunkSize, oldReserved);
     else
       ReleasePlane(job, p, oldChunkSize, oldReserved);
   }

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/system_calls.h"
+#include "platform/virtual_memory.h"
 
 namespace tarn5::platform {
 namespace {
@@ -40,6 +41,40 @@ AllocationFailures FailedAllocationsOnThisThread() { return tFailures; }
 
 void FreeBlock(void* block) {
   if (block != nullptr) Sys().free(block);
+}
+
+namespace {
+
+void* MapZeroedPages(std::size_t bytes) {
+  if (PlannedToFail(bytes)) return nullptr;
+  if (bytes == 0) bytes = 1;  // still a block, so that null always means failure
+  const std::size_t page = PageSize();
+  if (bytes > SIZE_MAX - 3 * page) return nullptr;
+  const std::size_t inside = (bytes + page - 1) / page * page;
+  auto* region = static_cast<uint8_t*>(ReserveRegion(inside + 2 * page));
+  if (!region) return nullptr;
+  if (!CommitRange(region + page, bytes)) {
+    ReleaseRegion(region, inside + 2 * page);
+    return nullptr;
+  }
+  return region + page;
+}
+
+}  // namespace
+
+void* AllocZeroedPages(std::size_t bytes) {
+  // Counted as a failed allocation like any other, so the entry point tells of no memory.
+  void* block = MapZeroedPages(bytes);
+  if (block == nullptr) tFailures = {tFailures.count + 1, bytes};
+  return block;
+}
+
+void FreePages(void* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  if (bytes == 0) bytes = 1;
+  const std::size_t page = PageSize();
+  const std::size_t inside = (bytes + page - 1) / page * page;
+  ReleaseRegion(static_cast<uint8_t*>(block) - page, inside + 2 * page);
 }
 
 ScopedAllocationFailure::ScopedAllocationFailure(const AllocationFailurePlan& plan) {

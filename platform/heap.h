@@ -53,6 +53,16 @@ class HeapBlock {
 
 // Test seam: while one of these lives, AllocZeroed fails (returns null) as planned. Counting
 // starts when the object is made; calls that fail still count. Overrides do not nest.
+// A large zero-filled block straight from the system, between two inaccessible guard pages:
+// its pages cost nothing until first touched, so a block that is mostly never used (the
+// display-list buffer of a short page) is neither cleared nor faulted in as a whole. Freed
+// with FreePages and the same size; null is allowed there. Fails as AllocZeroed does.
+void* AllocZeroedPages(std::size_t bytes);
+void FreePages(void* block, std::size_t bytes);
+
+// Test seam: while one of these lives, AllocZeroed and AllocZeroedPages fail (returns null) as
+// planned. Counting starts when the object is made; calls that fail still count. Overrides do not
+// nest.
 struct AllocationFailurePlan {
   bool failAll = false;
   uint32_t failFrom = 0;             // 1-based: this call and every later one fail; 0 = off

@@ -22,7 +22,7 @@ TestJob::TestJob(const TestJobOptions& o) {
   job_->Spool.PrinterHandle = reinterpret_cast<Printer*>(o.printer);
   job_->Spool.Open = 1;
   if (o.displayList)
-    job_->DisplayList = static_cast<uint8_t*>(platform::AllocZeroed(kDisplayListBytes));
+    job_->DisplayList = static_cast<uint8_t*>(platform::AllocZeroedPages(kDisplayListBytes));
 }
 
 TestJob::~TestJob() {
