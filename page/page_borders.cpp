@@ -98,9 +98,10 @@ BorderCommands PageBorderCommands(const JobState& job) {
   out.end[out.count++] = uint8_t(p - out.bytes);
   for (const Piece& piece : pieces) {
     // Cut to the sheet: a column past the row's end would be taken as column 0 and draw the
-    // piece at the sheet's left edge.
+    // piece at the sheet's left edge, and a fill that reaches the sheet's last row is dropped
+    // whole, so a piece stops a row short of it.
     const int32_t top = std::max(piece.top + origin.row, 0);
-    const int32_t bottom = std::min(piece.bottom + origin.row, H);
+    const int32_t bottom = std::min(piece.bottom + origin.row, H - 1);
     const int32_t left = std::max(piece.left + origin.column, 0);
     const int32_t right = std::min(piece.right + origin.column, W);
     if (top >= bottom || left >= right) continue;

@@ -49,7 +49,8 @@ struct Rect {
 
 // The rectangles the commands fill, read as the interpreter reads them: rows and columns from
 // the page's origin with 16-bit wrap-around, a column not below the row's width taken as 0.
-// Also checks that the commands are the ones a frame is written with.
+// Also checks that the commands are the ones a frame is written with, and that none is a fill
+// the span fill would drop whole (one that reaches the sheet's last row).
 std::vector<Rect> FilledRects(const JobState& job, const BorderCommands& c) {
   std::vector<Rect> rects;
   const uint32_t W = uint32_t(job.BytesPerRow) * 8;
@@ -72,6 +73,7 @@ std::vector<Rect> FilledRects(const JobState& job, const BorderCommands& c) {
       case op::FillRect:
         rects.push_back(
             {row, row + LoadLe16(cmd.data() + 1), column, column + LoadLe16(cmd.data() + 3)});
+        EXPECT_LT(rects.back().bottom, int32_t(job.RowsPerPage)) << "command " << i;
         break;
       default: ADD_FAILURE() << "opcode " << int(cmd[0]) << " in a frame";
     }
@@ -80,7 +82,8 @@ std::vector<Rect> FilledRects(const JobState& job, const BorderCommands& c) {
 }
 
 // The dots of a frame of rows [top, bottom) and columns [left, right), four dots wide, row by
-// row, compared with the dots the rectangles fill; both cut to the sheet.
+// row, compared with the dots the rectangles fill; both cut to the sheet, whose last row no
+// fill reaches.
 void ExpectFrameDots(const JobState& job, const std::vector<Rect>& filled, const Rect& frame,
                      const std::string& what) {
   const int32_t H = job.RowsPerPage, W = int32_t(job.BytesPerRow) * 8;
@@ -103,7 +106,7 @@ void ExpectFrameDots(const JobState& job, const std::vector<Rect>& filled, const
   int mismatches = 0;
   for (int32_t y = 0; y < H && mismatches < 3; ++y) {
     std::vector<std::pair<int32_t, int32_t>> want, got;
-    if (y >= frame.top && y < frame.bottom) {
+    if (y >= frame.top && y < frame.bottom && y < H - 1) {
       if (y < frame.top + 4 || y >= frame.bottom - 4)
         want.push_back({frame.left, frame.right});
       else
