@@ -264,8 +264,9 @@ TEST(PageBorders, FrameDotsByNumberedCase) {
     s.orientation = uint16_t(rng.Below(2));
     s.sheetOrientation = uint16_t(rng.Below(2));
     if (s.paper == 14) {
-      s.customWidth = uint16_t(1000 + rng.Below(4000));
-      s.customHeight = uint16_t(1000 + rng.Below(7000));
+      // Up to sheets whose origins no longer fit a signed 16-bit value at 1200 dpi.
+      s.customWidth = uint16_t(1000 + rng.Below(7000));
+      s.customHeight = uint16_t(1000 + rng.Below(31000));
     }
     const uint16_t slot = uint16_t(rng.Below(s.pagesPerSheet));
     PlaceOn(job.state(), s, slot);
@@ -287,6 +288,34 @@ TEST(PageBorders, FrameDotsByNumberedCase) {
     ASSERT_NE(it, frames.end()) << "case " << n;
     ExpectFrameDots(job.state(), filled, *it, "case " + std::to_string(n));
   }
+}
+
+// A sheet of 60000 rows (custom paper at 1200 dpi): the lower pages' origins pass what a signed
+// 16-bit value holds, and their frames still land in their cells.
+TEST(PageBorders, TallSheetFramesPastSignedOrigins) {
+  testing::TestJob job({.displayList = false});
+  for (const uint16_t n : {4, 9, 16})
+    for (const uint16_t turned : {0, 1}) {
+      const Sheet s{.paper = 14,
+                    .dpi = 1200,
+                    .pagesPerSheet = n,
+                    .orientation = turned,
+                    .sheetOrientation = turned,
+                    .customWidth = 3000,
+                    .customHeight = 30000};
+      PlaceOn(job.state(), s, 0);
+      ASSERT_EQ(job->RowsPerPage, 60000);
+      std::vector<Rect> want = ExpectedFrames(job.state(), s), got;
+      for (uint16_t slot = 0; slot < n; ++slot) {
+        PlaceOn(job.state(), s, slot);
+        const std::vector<Rect> filled = FilledRects(job.state(), PageBorderCommands(job.state()));
+        got.push_back(Bounds(filled));
+        if (slot == n - 1) ExpectFrameDots(job.state(), filled, got.back(), "last place");
+      }
+      std::sort(want.begin(), want.end());
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, want) << n << " per sheet, orientation " << turned;
+    }
 }
 
 // A two-per-sheet page on custom paper narrower than the placement's paper: the frame runs
