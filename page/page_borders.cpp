@@ -54,8 +54,8 @@ PageFrame PageBorderFrame(const JobState& job) {
   const int32_t k = GridSize(job.PagesPerSheet);
   const int32_t cw = k ? (W - 2 * kInset * k) / k : W - 2 * kInset;
   const int32_t ch = k ? (H - 2 * kInset * k) / k : H - 2 * kInset;
-  // A turned page's rows run up from the sheet's last row: its frame is measured from there.
-  // (With a d of 0 a page that no grid places would have its frame above the sheet.)
+  // A turned page's frame is measured up from the sheet's last row, for every count: a turned
+  // page that no grid places is framed where an upright one is, not above the sheet.
   const int32_t d = H - kInset;
   const GridMargins m = SeveralUpMargins(job);
   const int32_t left = kInset - m.column;
