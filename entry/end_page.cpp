@@ -1,3 +1,4 @@
+#include "displaylist/accumulator.h"
 #include "entry/entry_support.h"
 #include "entry/job_lifecycle.h"
 #include "include/tarn5um.h"
@@ -7,6 +8,22 @@
 
 using namespace tarn5;
 
+namespace {
+
+// The frame's commands travel as the page's own blocks do: into the side file that records
+// the page, each as a record of its own, or into the accumulator at the page's origins, so
+// that they are drawn with the page wherever and whenever it is drawn.
+void DrawPageBorders(JobState& job) {
+  const BorderCommands frame = PageBorderCommands(job);
+  for (std::size_t i = 0; i < frame.count; ++i) {
+    const std::span<const uint8_t> command = frame.Command(i);
+    if (!ModesTakeBorderCommand(job, command))
+      AppendBlock(command, 0, job.RowOrigin, job.ColumnOrigin);
+  }
+}
+
+}  // namespace
+
 extern "C" uintptr_t DrvFBEndPage(uintptr_t handle, uintptr_t pageNumber, uintptr_t, uintptr_t,
                                   uintptr_t, uintptr_t) noexcept {
   EntryCall call(handle);
@@ -14,7 +31,7 @@ extern "C" uintptr_t DrvFBEndPage(uintptr_t handle, uintptr_t pageNumber, uintpt
   if (!job) return 0;
   const uint32_t page = uint32_t(pageNumber);
   if (ModesKeepPage(*job, page)) return call.Finish(1);
-  if (job->PageBorders) DrawPageBorders();
+  if (job->PageBorders) DrawPageBorders(*job);
   ++job->PagesOnSheet;
 
   uint16_t result = 1;

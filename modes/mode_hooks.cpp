@@ -60,6 +60,10 @@ bool ModesTakeBlock(JobState&, std::span<const uint8_t> block, uint32_t tag, uin
   return DivertBlock(block, tag, result);
 }
 
+bool ModesTakeBorderCommand(JobState&, std::span<const uint8_t> command) {
+  return DivertBorderCommand(command);
+}
+
 bool ModesKeepPage(JobState& job, uint32_t pageNumber) {
   if (!IsCreateJob(job)) return false;
   RecordPageSlot(pageNumber);

@@ -6,8 +6,9 @@
 //               taken over, before the first page is placed)
 //   start-page  ModesStartPage (after the sheet is set up)
 //   each block  ModesTakeBlock (before the accumulator)
-//   end-page    ModesKeepPage (first), ModesFinishPage (after the borders and the page count,
-//               before the page is closed)
+//   end-page    ModesKeepPage (first), ModesTakeBorderCommand (each command of the page's
+//               frame), ModesFinishPage (after the borders and the page count, before the page
+//               is closed)
 //   end-doc     ModesEndCreateJob (create jobs), ModesEndDoc (after the last sheet is closed,
 //               before the trailer)
 //   every end   ModesEndJob (end-doc, abort, a refused start-doc: before the job is released)
@@ -55,6 +56,9 @@ bool ModesTakeBlock(JobState& job, std::span<const uint8_t> block, uint32_t tag,
 // End-page, first: true when the mode keeps the page itself (create jobs record its slot) and
 // the entry point does nothing else.
 bool ModesKeepPage(JobState& job, uint32_t pageNumber);
+// End-page, each command of the page's frame: true when the side file that records the page's
+// blocks took it, as a record of its own with tag word 0; otherwise it goes to the accumulator.
+bool ModesTakeBorderCommand(JobState& job, std::span<const uint8_t> command);
 // End-page, before the close: true when the page is recorded for the end of the job rather
 // than drawn now; otherwise the watermark goes onto the page and it is closed as usual.
 bool ModesFinishPage(JobState& job, uint32_t pageNumber);

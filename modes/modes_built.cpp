@@ -41,11 +41,6 @@ constexpr UnbuiltMode kUnbuiltModes[] = {
      [](const uint8_t* s) {
        return TakeSetting<settings::PosterTiles, SettingsMoment::JobStart>(s) != 0;
      }},
-    // Page frames are not drawn.
-    {settings::PageBorders,
-     [](const uint8_t* s) {
-       return TakeSetting<settings::PageBorders, SettingsMoment::JobStart>(s) != 0;
-     }},
 };
 
 }  // namespace

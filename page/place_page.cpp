@@ -61,8 +61,35 @@ HalfSheetFit FitHalfSheet(uint32_t a, uint32_t b) {
   return fit;
 }
 
-void PlacePage() {
-  JobState& job = Job();
+GridMargins SeveralUpMargins(const JobState& job) {
+  const uint16_t n = job.PagesPerSheet;
+  if (n != 4 && n != 9 && n != 16) return {0, 0};
+  const MarginFactors& m = n == 4 ? kMargins4 : n == 9 ? kMargins9 : kMargins16;
+  const PaperEntry& paper = PlacementPaper(job.PaperIndex);
+  const bool upright = job.Orientation == 0;
+  GridMargins margins;
+  margins.column = int32_t(paper.Width * (upright ? m.column : m.turnedColumn));
+  margins.row = upright ? int32_t(paper.Rows * m.row) : -int32_t(paper.Rows * m.turnedRow);
+  if (job.Resolution == 300) {
+    margins.column >>= 1;  // arithmetic: a negative margin rounds toward minus infinity
+    margins.row >>= 1;
+  }
+  return margins;
+}
+
+HalfSheet HalfSheetOf(const JobState& job) {
+  // The geometry treats resolutions other than 300 and 1200 as 600 dpi; so does the fit,
+  // which would otherwise divide by a sheet of no size.
+  const uint32_t dpi = job.Resolution == 300 || job.Resolution == 1200 ? job.Resolution : 600;
+  const PaperEntry& paper = PlacementPaper(job.PaperIndex);
+  HalfSheet half;
+  half.rows = uint32_t(paper.Rows) * dpi / 600;
+  half.width = uint32_t(paper.Width) * dpi / 600;
+  half.fit = FitHalfSheet(half.rows, half.width);
+  return half;
+}
+
+PageOrigin PlacementOf(const JobState& job) {
   const uint16_t n = job.PagesPerSheet ? job.PagesPerSheet : 1;
   uint16_t slot = job.BookletMode ? (job.PagesOnSheet % 2 == 0 ? 1 : 0) : job.PagesOnSheet % n;
   if (job.SheetOrientation != job.Orientation)
@@ -70,43 +97,29 @@ void PlacePage() {
 
   const int32_t H = job.RowsPerPage;
   const int32_t W = int32_t(job.BytesPerRow) * 8;
-  const PaperEntry& paper = PlacementPaper(job.PaperIndex);
   const bool upright = job.Orientation == 0;
 
   if (n == 4 || n == 9 || n == 16) {
     const int32_t k = n == 4 ? 2 : n == 9 ? 3 : 4;
-    const MarginFactors& m = n == 4 ? kMargins4 : n == 9 ? kMargins9 : kMargins16;
     const int32_t i = slot / k, j = slot % k;
-    int32_t columnMargin = int32_t(paper.Width * (upright ? m.column : m.turnedColumn));
-    int32_t rowMargin = upright ? int32_t(paper.Rows * m.row) : -int32_t(paper.Rows * m.turnedRow);
-    if (job.Resolution == 300) {
-      columnMargin >>= 1;  // arithmetic: a negative margin rounds toward minus infinity
-      rowMargin >>= 1;
-    }
-    if (upright) {
-      job.RowOrigin = int16_t(rowMargin + (H / k) * i);
-      job.ColumnOrigin = int16_t(columnMargin + (W / k) * j);
-    } else {
-      job.RowOrigin = int16_t(rowMargin - (H / k) * j);
-      job.ColumnOrigin = int16_t(columnMargin + (W / k) * i);
-    }
-    return;
+    const GridMargins m = SeveralUpMargins(job);
+    if (upright) return {m.row + (H / k) * i, m.column + (W / k) * j};
+    return {m.row - (H / k) * j, m.column + (W / k) * i};
   }
   if (n == 2) {
-    // The geometry treats resolutions other than 300 and 1200 as 600 dpi; so does the fit,
-    // which would otherwise divide by a sheet of no size.
-    const uint32_t dpi = job.Resolution == 300 || job.Resolution == 1200 ? job.Resolution : 600;
-    const uint32_t r = uint32_t(paper.Rows) * dpi / 600;
-    const uint32_t w = uint32_t(paper.Width) * dpi / 600;
-    const HalfSheetFit fit = FitHalfSheet(r, w);
-    const int32_t a = int32_t(fit.rowOffset);
-    const int32_t half = slot == 1 ? int32_t(r / 2) : 0;
-    job.ColumnOrigin = int16_t(fit.columnOffset);
-    job.RowOrigin = int16_t(upright ? a + half : -a - half);
-    return;
+    const HalfSheet half = HalfSheetOf(job);
+    const int32_t a = int32_t(half.fit.rowOffset);
+    const int32_t lower = slot == 1 ? int32_t(half.rows / 2) : 0;
+    return {upright ? a + lower : -a - lower, int32_t(half.fit.columnOffset)};
   }
-  job.RowOrigin = 0;
-  job.ColumnOrigin = 0;
+  return {0, 0};
+}
+
+void PlacePage() {
+  JobState& job = Job();
+  const PageOrigin origin = PlacementOf(job);
+  job.RowOrigin = int16_t(origin.row);
+  job.ColumnOrigin = int16_t(origin.column);
 }
 
 }  // namespace tarn5

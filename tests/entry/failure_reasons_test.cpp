@@ -105,8 +105,6 @@ TEST(Reasons, EveryRefusedStartDocKeepsItsReasonForTheThread) {
        TARN5_FAILURE_MODE_NOT_BUILT, settings::PageOrderMode, 3},
       {"poster", [](Settings& s) { Set32(s, settings::PosterTiles, 2); },
        TARN5_FAILURE_MODE_NOT_BUILT, settings::PosterTiles, 2},
-      {"page borders", [](Settings& s) { Set32(s, settings::PageBorders, 1); },
-       TARN5_FAILURE_MODE_NOT_BUILT, settings::PageBorders, 1},
   };
   for (const Refusal& r : refusals) {
     FakePortDevice port;
@@ -133,6 +131,7 @@ TEST(Reasons, ModesThatPrintRunThrough) {
     uint32_t field, value;
   } cases[] = {{"several-up", settings::PagesPerSheet, 4},
                {"alternate paper", settings::AltPaperSettings, 1},
+               {"page borders", settings::PageBorders, 1},
                {"colour matching asked", settings::ColourMatchMode, 2},
                {"watermark mode beyond 2 means none", settings::WatermarkMode, 3}};
   for (const Case& c : cases) {

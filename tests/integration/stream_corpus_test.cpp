@@ -404,6 +404,42 @@ std::vector<CorpusJob> Corpus() {
         "start-page\n" + Write(RandomDrawing(rng, plain)) + "abort " + std::to_string(count) + "\n";
     add("abort-mid-page-count-" + std::to_string(count), job);
   }
+
+  // Page borders: every count per sheet with its grid, upright, turned and on a turned sheet,
+  // a frame cut by the edge of custom paper, a whole page framed, and a frame drawn after an
+  // early interpretation of its page.
+  const std::string borders = "PageBorders = 1\n";
+  add("borders-2-up-colour", RandomJob(borders + "PagesPerSheet = 2\n", 100, 3, text));
+  add("borders-2-up-landscape-mono",
+      RandomJob(mono + borders + "PagesPerSheet = 2\nOrientation = 1\n", 101, 2, text));
+  add("borders-4-up-colour", RandomJob(borders + "PagesPerSheet = 4\n", 102, 6, text));
+  add("borders-4-up-landscape-mono",
+      RandomJob(mono + borders + "PagesPerSheet = 4\nOrientation = 1\n", 103, 3, text));
+  add("borders-9-up-colour-300", RandomJob(borders + "PagesPerSheet = 9\nResolution = 300\n", 104,
+                                           10, with(text, [](Style& s) { s.commands = 30; })));
+  add("borders-16-up-mono-1200",
+      RandomJob(mono + borders + "PagesPerSheet = 16\nResolution = 1200\n", 105, 5,
+                with(text, [](Style& s) { s.commands = 20; })));
+  add("borders-2-up-custom-paper",
+      RandomJob(borders + "PagesPerSheet = 2\nPaperIndex = 14\nCustomWidth = 2500\n"
+                          "CustomHeight = 3100\n",
+                106, 2, plain));
+  add("borders-1-up-landscape", RandomJob(mono + borders + "Orientation = 1\n", 107, 1, plain));
+  {
+    // Pages turned against the sheet's first page take the turned places.
+    CaseRng rng{108};
+    std::string job = borders + "PagesPerSheet = 4\nOrientation = 1\nstart-doc \"turned\"\n";
+    job += Page(RandomDrawing(rng, plain));
+    job += "Orientation = 0\nupdate-settings\n" + Page(RandomDrawing(rng, plain));
+    job += Page(RandomDrawing(rng, plain));
+    job += "Orientation = 1\nupdate-settings\n" + Page(RandomDrawing(rng, plain));
+    add("borders-4-up-mixed-orientation", job + "end-doc\n");
+  }
+  add("borders-early-4-up",
+      EarlyJob(borders + "PagesPerSheet = 4\n",
+               {"rop-colour 0x5A 0x85000002\nrow 100\ncol 100\nrect 300 800\n",
+                "rop-colour 0xFA 0x870000FF\nrow 600\ncol 50\nrect 20 600\n"},
+               3));
   return jobs;
 }
 
