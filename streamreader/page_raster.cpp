@@ -158,7 +158,7 @@ bool RebuildPage(const PagePayloads& payloads, const StreamPage& page, PageRaste
     char reason[160];
     std::snprintf(reason, sizeof reason,
                   "the page's blocks carry more than the %zu payload bytes a page may hold",
-                  kMaxPagePayloadBytes);
+                  payloads.limit);
     if (error) *error = reason;
     return false;
   }

@@ -135,20 +135,6 @@ class Window {
     begin_ += n;
     base_ += n;
   }
-  // Reads and forgets up to `n` bytes from `at` (which must not lie past the bytes present);
-  // gives how many the stream had.
-  std::size_t Skip(std::size_t at, std::size_t n) {
-    Drop(at);
-    std::size_t seen = 0;
-    while (seen < n) {
-      if (End() == base_ && !ended_) Fill(std::min(n - seen, kPiece));
-      const std::size_t here = std::min(n - seen, End() - base_);
-      if (here == 0) break;
-      seen += here;
-      Drop(base_ + here);
-    }
-    return seen;
-  }
   // Reads the rest of the stream, so that its size is known.
   void Drain() {
     while (!ended_) {
@@ -611,10 +597,8 @@ class Reader {
     RasterBlock b;
     b.offset = offset;
     b.payloadLength = length - 8;
-    // A payload too large to be a band's is only counted through, never held.
-    const bool held = b.payloadLength <= kMaxPayloadBytes;
-    const std::size_t present =
-        held ? s_.Ensure(offset + 12, b.payloadLength) : s_.Skip(offset + 12, b.payloadLength);
+    // A block's length is below 16 MiB (its first byte is 0), so holding one is bounded.
+    const std::size_t present = s_.Ensure(offset + 12, b.payloadLength);
     Held();
     if (present < b.payloadLength) {
       Error(offset, "raster block length runs past the end of the stream");
@@ -642,9 +626,10 @@ class Reader {
   // The first fault of a well-framed block, or an empty string.
   void Keep(const RasterBlock& b) {
     if (!payloads_.complete) return;
-    if (payloads_.bytes.size() + b.payloadLength > kMaxPagePayloadBytes) {
+    if (payloads_.bytes.size() + b.payloadLength > options_.maxPagePayloadBytes) {
       payloads_ = {};
       payloads_.complete = false;
+      payloads_.limit = options_.maxPagePayloadBytes;
       return;
     }
     const std::size_t at = payloads_.bytes.size();
@@ -699,9 +684,6 @@ class Reader {
     if (b.widthDots / 8u > paperBytes)
       return Format("band %u of %u dots is wider than the page's paper of %u dots", b.band,
                     b.widthDots, paperBytes * 8);
-    if (b.payloadLength > kMaxPayloadBytes)
-      return Format("raster block payload of %u bytes is more than the %zu bytes a block may carry",
-                    b.payloadLength, kMaxPayloadBytes);
     if (options_.checkPayloads && !DecodesCleanly(b))
       return Format("raster block payload does not decode as method %u (%s)", b.method,
                     MethodName(b.method));

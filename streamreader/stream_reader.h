@@ -21,8 +21,6 @@ inline constexpr std::size_t kMaxBandBytes = 4u << 20;
 inline constexpr uint32_t kMaxPageRows = 65535;
 // A PJL piece is assembled in a 512-byte area, so no line is longer.
 inline constexpr std::size_t kMaxLineBytes = 512;
-// Largest payload a block may carry: far above what a band's worst encoding takes.
-inline constexpr std::size_t kMaxPayloadBytes = 16 * kMaxBandBytes;
 // Largest sum of payloads kept for one page's rebuild (previews): four planes of the tallest
 // widest page, as their raw bands.
 inline constexpr std::size_t kMaxPagePayloadBytes = std::size_t(4) * kMaxPageRows * 8188;
@@ -102,13 +100,16 @@ struct ReadOptions {
   // Decode every payload, so that one that does not decode is reported.
   bool checkPayloads = true;
   std::size_t maxBandBytes = kMaxBandBytes;
-  // Keep the payloads of each page's usable blocks until the page is handed on (previews).
+  // Keep the payloads of each page's usable blocks until the page is handed on (previews),
+  // up to this many bytes a page.
   bool keepPayloads = false;
+  std::size_t maxPagePayloadBytes = kMaxPagePayloadBytes;
 };
 
 // The payloads of one page's usable blocks, by the offset of the block's header.
 struct PagePayloads {
-  bool complete = true;  // false: the page's payloads passed kMaxPagePayloadBytes, none kept
+  bool complete = true;  // false: the page's payloads passed `limit`, none are kept
+  std::size_t limit = 0;
   std::vector<uint8_t> bytes;
   struct Entry {
     std::size_t block = 0;  // offset of the block's header

@@ -942,5 +942,46 @@ TEST(StreamReader, AJobHeaderAfterAPageOpensTheNextJob) {
   EXPECT_THAT(bad.errors[0].reason, HasSubstr("found the exit sequence"));
 }
 
+// A page whose blocks carry more than a page's payloads may hold is listed as ever, and its
+// rebuild says why it cannot be shown; the next page is rebuilt again.
+TEST(StreamReader, APageBeyondItsPayloadLimitIsListedButNotRebuilt) {
+  StreamBuilder s;
+  s.Text(kMonoJobHeader);
+  for (int page = 0; page < 2; ++page) {
+    s.Text(kA4PageHeader);
+    for (uint16_t band = 0; band < (page ? 1 : 3); ++band) {
+      std::vector<uint8_t> ink(8 * 596);
+      // The first page's bands are busy, the second's nearly blank.
+      for (std::size_t i = 0; i < ink.size(); ++i)
+        ink[i] = page == 0 || i % 500 == 0 ? uint8_t(i * 7 + band + 1) : 0;
+      ASSERT_TRUE(s.EncodedBlock(band, kMethodByteRuns, ink, 8, 596));
+    }
+    s.Text(kPageEnd);
+  }
+  s.Text(kTrailer);
+  const Reading whole = ReadWhole(s.bytes);
+  ReadOptions options;
+  options.keepPayloads = true;
+  options.maxPagePayloadBytes = 200;
+  StreamModel m;
+  std::vector<std::string> errors;
+  std::vector<PageRaster> pages;
+  const PageSink sink = [&](const StreamPage& page, const PagePayloads& payloads) {
+    pages.emplace_back();
+    errors.emplace_back();
+    RebuildPage(payloads, page, pages.back(), &errors.back());
+  };
+  ASSERT_TRUE(ReadStreamFrom(PiecesOf(s.bytes, [] { return 100; }), options, m, sink));
+  EXPECT_TRUE(m.ok());
+  EXPECT_EQ(DecodeReportText(m, "s.prn"), whole.text);
+  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_GT(m.jobs[0].pages[0].planes[0].blocks[0].payloadLength, 100u);
+  EXPECT_EQ(errors[0], "the page's blocks carry more than the 200 payload bytes a page may hold");
+  EXPECT_TRUE(pages[0].planes.empty());
+  EXPECT_EQ(errors[1], "");
+  ASSERT_EQ(pages[1].planes.size(), 1u);
+  EXPECT_TRUE(pages[1].planes[0].bits == whole.pages[1].planes[0].bits);
+}
+
 }  // namespace
 }  // namespace tarn5::tools
