@@ -44,13 +44,12 @@ void Usage(std::FILE* to) {
       "  --            the next argument is the stream, even if it begins with '-'\n"
       "\n"
       "A page's images cover its paper (and the rest of a last band that reaches below it);\n"
-      "a band that lies below the paper or is wider than it is left out, with a message. A\n"
-      "page on which no block was sent is a blank sheet. Pages without plane lines\n"
-      "(monochrome jobs, poster tiles) are read as one K plane: a colour poster tile sends\n"
-      "its planes' blocks one after another, so all its ink shows as black.\n"
-      "DIR is created when it does not exist.\n",
-      to);
-  std::fputs(
+      "a band that lies below the paper or is wider than it is a fault of the stream, listed\n"
+      "with its byte and left out of the images. A page on which no block was sent is a\n"
+      "blank sheet. Pages without plane lines (monochrome jobs, poster tiles) are read as\n"
+      "one K plane: a colour poster tile sends its planes' blocks one after another, so all\n"
+      "its ink shows as black. DIR is created when it does not exist.\n"
+      "\n"
       "The stream is read as it comes, one page at a time, so it may be of any length; a\n"
       "FIFO or a device is refused ('-' reads a stream piped in).\n",
       to);
