@@ -30,15 +30,13 @@ std::string Bytes(uint64_t n) {
 // The caps: far above any real input of the kind, far below what would exhaust a machine.
 // A display list is cut into blocks of 64 KiB and interpreted every 4 MiB, so a page's list
 // of 64 MiB is sixteen early interpretations; its text (hex data runs at three characters a
-// byte) and a job description holding it may be four times that. `tarn5 decode` reads a
-// printer stream as an InputStream, a page at a time and with no cap; one read whole (the
-// output that `tarn5 run` reads back) is capped at what a tool may hold in memory.
+// byte) and a job description holding it may be four times that. A printer stream is never
+// read whole: the tools read it as an InputStream, in pieces and with no cap.
 InputCap CapOf(InputKind kind) {
   switch (kind) {
     case InputKind::JobDescription: return {256 * kMiB, "a job description"};
     case InputKind::DisplayListText: return {256 * kMiB, "display-list text"};
     case InputKind::DisplayList: return {64 * kMiB, "a display list"};
-    case InputKind::PrinterStream: return {1024 * kMiB, "a printer stream"};
   }
   return {0, "an input"};
 }

@@ -21,7 +21,6 @@ enum class InputKind : uint8_t {
   JobDescription,   // job description text, with its inline display-list text
   DisplayListText,  // display-list text
   DisplayList,      // a binary display list (or the blocks of one)
-  PrinterStream,    // a printer stream read whole (`tarn5 decode` reads one as an InputStream)
 };
 
 struct InputCap {

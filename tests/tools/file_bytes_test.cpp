@@ -39,7 +39,7 @@ TEST(FileBytes, OnlyRegularFilesAreTakenAndNothingBlocks) {
       {dir + "/missing", "No such file or directory"},
   };
   for (const Case& c : cases)
-    for (InputKind kind : {InputKind::JobDescription, InputKind::PrinterStream}) {
+    for (InputKind kind : {InputKind::JobDescription, InputKind::DisplayList}) {
       std::vector<uint8_t> bytes = {1, 2, 3};
       std::string error;
       EXPECT_FALSE(LoadFileBytes(c.path, kind, bytes, error)) << c.path;
@@ -91,8 +91,8 @@ TEST(FileBytes, EachKindIsReadUpToItsCap) {
   const std::string huge = dir + "/huge";
   { std::ofstream touch(huge); }
   ASSERT_EQ(truncate(huge.c_str(), off_t(2) << 30), 0);
-  for (InputKind kind : {InputKind::JobDescription, InputKind::DisplayListText,
-                         InputKind::DisplayList, InputKind::PrinterStream}) {
+  for (InputKind kind :
+       {InputKind::JobDescription, InputKind::DisplayListText, InputKind::DisplayList}) {
     const InputCap cap = CapOf(kind);
     EXPECT_LT(cap.bytes, uint64_t(2) << 30);
     EXPECT_FALSE(LoadFileBytes(huge, kind, bytes, error));
