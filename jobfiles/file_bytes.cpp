@@ -30,15 +30,13 @@ std::string Bytes(uint64_t n) {
 // The caps: far above any real input of the kind, far below what would exhaust a machine.
 // A display list is cut into blocks of 64 KiB and interpreted every 4 MiB, so a page's list
 // of 64 MiB is sixteen early interpretations; its text (hex data runs at three characters a
-// byte) and a job description holding it may be four times that. A printer stream is read
-// whole (the reader refers to blocks by offset and the previews go back to them), so its cap
-// is what the tool may hold in memory: a colour page at 1200 dpi is at most about 80 MiB.
+// byte) and a job description holding it may be four times that. A printer stream is never
+// read whole: the tools read it as an InputStream, in pieces and with no cap.
 InputCap CapOf(InputKind kind) {
   switch (kind) {
     case InputKind::JobDescription: return {256 * kMiB, "a job description"};
     case InputKind::DisplayListText: return {256 * kMiB, "display-list text"};
     case InputKind::DisplayList: return {64 * kMiB, "a display list"};
-    case InputKind::PrinterStream: return {1024 * kMiB, "a printer stream"};
   }
   return {0, "an input"};
 }
@@ -89,6 +87,33 @@ bool LoadFileBytes(const std::string& path, const InputCap& cap, std::vector<uin
     return false;
   }
   return true;
+}
+
+bool InputStream::Open(const std::string& path, std::string& error) {
+  name_ = Name(path);
+  failure_.clear();
+  platform::ToolFileOpened opened = platform::OpenToolInput(path);
+  if (!opened.file.Valid()) {
+    error = name_ + ": " +
+            (opened.error ? std::strerror(opened.error)
+                          : std::string("is ") + opened.kind + ", not a regular file");
+    return false;
+  }
+  file_ = std::move(opened.file);
+  return true;
+}
+
+int64_t InputStream::Pull(std::span<uint8_t> into) {
+  if (!file_.Valid()) return 0;
+  const int64_t n = file_.Read(into);
+  if (n < 0 && failure_.empty()) failure_ = name_ + ": " + std::strerror(errno);
+  return n;
+}
+
+bool InputStream::Close() {
+  if (file_.Valid() && !file_.Close() && failure_.empty())
+    failure_ = name_ + ": " + std::strerror(errno);
+  return failure_.empty();
 }
 
 bool SaveFileBytes(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {

@@ -112,6 +112,8 @@ std::string DecodeReportText(const StreamModel& model, std::string_view name) {
     }
     if (job.complete)
       Append(out, "  trailer at byte %zu\n", job.trailerOffset);
+    else if (job.endedByNextJob)
+      out += "  no trailer: the next job's header follows its last page\n";
     else
       out += "  the job has no trailer\n";
   }
@@ -136,6 +138,7 @@ std::string DecodeReportJson(const StreamModel& model, std::string_view name) {
     Append(out, "    {\"offset\": %zu, \"manualDuplex\": %s, \"complete\": %s", job.offset,
            job.manualDuplex ? "true" : "false", job.complete ? "true" : "false");
     if (job.complete) Append(out, ", \"trailerOffset\": %zu", job.trailerOffset);
+    if (job.endedByNextJob) out += ", \"endedByNextJob\": true";
     out += ",\n     \"settings\": [";
     for (std::size_t i = 0; i < job.settings.size(); ++i)
       out += (i ? ", " : "") + JsonString(job.settings[i]);

@@ -31,8 +31,12 @@ bool PageRaster::Dot(char letter, uint32_t row, uint32_t column) const {
   return p->bits[std::size_t(row) * bytesPerRow + column / 8] >> (7 - column % 8) & 1;
 }
 
-bool RebuildPage(std::span<const uint8_t> stream, const StreamPage& page, PageRaster& out,
-                 std::string* error, std::size_t maxPlaneBytes) {
+namespace {
+
+// `payloadOf(block, payload)` gives a block's payload, false when it has none.
+template <typename PayloadOf>
+bool Rebuild(const PayloadOf& payloadOf, const StreamPage& page, PageRaster& out,
+             std::string* error, std::size_t maxPlaneBytes) {
   out = PageRaster{};
   bool ok = true;
   auto fail = [&](std::string reason) {
@@ -111,13 +115,14 @@ bool RebuildPage(std::span<const uint8_t> stream, const StreamPage& page, PageRa
       const std::size_t first = std::size_t(b.band) * bandBytes;
       if (first + bandBytes > planeBytes) continue;
       std::span<uint8_t> region(target->bits.data() + first, bandBytes);
-      std::span<const uint8_t> payload = stream.subspan(b.offset + 12, b.payloadLength);
+      std::span<const uint8_t> payload;
+      const bool present = payloadOf(b, payload);
       std::span<uint8_t> into = region;
       if (placed[b.band]) {
         scratch.assign(bandBytes, 0);
         into = scratch;
       }
-      if (!DecodePayload(payload, b.method, into, b.rows, width)) {
+      if (!present || !DecodePayload(payload, b.method, into, b.rows, width)) {
         if (into.data() == region.data()) std::fill(region.begin(), region.end(), 0);
         char reason[160];
         std::snprintf(reason, sizeof reason, "byte %zu: band %u does not decode as method %u",
@@ -131,6 +136,36 @@ bool RebuildPage(std::span<const uint8_t> stream, const StreamPage& page, PageRa
     }
   }
   return ok;
+}
+
+}  // namespace
+
+bool RebuildPage(std::span<const uint8_t> stream, const StreamPage& page, PageRaster& out,
+                 std::string* error, std::size_t maxPlaneBytes) {
+  const auto payloadOf = [&](const RasterBlock& b, std::span<const uint8_t>& payload) {
+    if (b.offset + 12 > stream.size() || b.payloadLength > stream.size() - b.offset - 12)
+      return false;
+    payload = stream.subspan(b.offset + 12, b.payloadLength);
+    return true;
+  };
+  return Rebuild(payloadOf, page, out, error, maxPlaneBytes);
+}
+
+bool RebuildPage(const PagePayloads& payloads, const StreamPage& page, PageRaster& out,
+                 std::string* error, std::size_t maxPlaneBytes) {
+  if (!payloads.complete) {
+    out = PageRaster{};
+    char reason[160];
+    std::snprintf(reason, sizeof reason,
+                  "the page's blocks carry more than the %zu payload bytes a page may hold",
+                  payloads.limit);
+    if (error) *error = reason;
+    return false;
+  }
+  const auto payloadOf = [&](const RasterBlock& b, std::span<const uint8_t>& payload) {
+    return payloads.Find(b, payload);
+  };
+  return Rebuild(payloadOf, page, out, error, maxPlaneBytes);
 }
 
 std::vector<PageRaster> DecodePages(std::span<const uint8_t> stream) {

@@ -40,6 +40,9 @@ struct PageRaster {
 // rebuilt in the last two cases.
 bool RebuildPage(std::span<const uint8_t> stream, const StreamPage& page, PageRaster& out,
                  std::string* error = nullptr, std::size_t maxPlaneBytes = kMaxPlaneBytes);
+// The same from the payloads the reader kept for the page (ReadOptions::keepPayloads).
+bool RebuildPage(const PagePayloads& payloads, const StreamPage& page, PageRaster& out,
+                 std::string* error = nullptr, std::size_t maxPlaneBytes = kMaxPlaneBytes);
 
 // Every page of every job, in stream order: what the printer would print. Pages after a
 // framing error are not there; blocks with errors are left out.

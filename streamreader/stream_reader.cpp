@@ -4,6 +4,10 @@
 // block from a line. Everything from outside is checked field by field before it is used, and
 // each step consumes bytes, so reading is linear in the stream's size.
 //
+// The stream comes in pieces through a pull function and is held in a window that starts at
+// the piece being read: a line, or a block with its payload. What a page's rebuild needs (its
+// blocks' payloads) is kept until the page is handed on, and nothing else of the stream.
+//
 // A second opinion on the writer, on purpose: the PJL text, the page and plane order and the
 // block framing are parsed here from the stream's format, with no code of stream/'s writer.
 // What it shares with the writer is data: the PJL words (stream/pjl_words.h) and the band
@@ -20,6 +24,7 @@
 #include "include/byte_order.h"
 #include "stream/band_codecs.h"
 #include "stream/pjl_words.h"
+#include "streamreader/page_raster.h"
 
 namespace tarn5::tools {
 
@@ -106,33 +111,123 @@ struct Token {
   bool notPjl = false;  // Bad: the bytes do not begin a PJL line at all
 };
 
-class Reader {
+// The bytes of the stream from the piece being read on, pulled as they are needed.
+class Window {
  public:
-  Reader(std::span<const uint8_t> s, const ReadOptions& options, StreamModel& model)
-      : s_(s), options_(options), m_(model) {
-    m_.size = s.size();
+  explicit Window(const StreamPull& pull) : pull_(pull) {}
+
+  // Makes up to `n` bytes from `at` present (`at` must not lie before the window) and gives
+  // how many are: fewer than `n` only where the stream ends.
+  std::size_t Ensure(std::size_t at, std::size_t n) {
+    while (End() < at + n && !ended_) Fill(at + n - End());
+    return End() > at ? std::min(n, End() - at) : 0;
+  }
+  const uint8_t* At(std::size_t at) const { return buf_.data() + begin_ + (at - base_); }
+  // The stream offset just past the bytes read so far: the stream's size once it has ended.
+  std::size_t End() const { return base_ + (end_ - begin_); }
+  bool Failed() const { return failed_; }
+  std::size_t HeldBytes() const { return buf_.capacity(); }
+
+  // Forgets the bytes before `at`.
+  void Drop(std::size_t at) {
+    if (at <= base_) return;
+    const std::size_t n = std::min(at - base_, end_ - begin_);
+    begin_ += n;
+    base_ += n;
+  }
+  // Reads the rest of the stream, so that its size is known.
+  void Drain() {
+    while (!ended_) {
+      Drop(End());
+      Fill(kPiece);
+    }
   }
 
-  void Run() {
-    if (s_.empty()) {
+ private:
+  static constexpr std::size_t kPiece = 64u << 10;  // bytes asked of the source at a time
+  const StreamPull& pull_;
+  std::vector<uint8_t> buf_;
+  std::size_t begin_ = 0, end_ = 0;  // the present bytes in buf_
+  std::size_t base_ = 0;             // stream offset of buf_[begin_]
+  bool ended_ = false, failed_ = false;
+
+  void Fill(std::size_t need) {
+    const std::size_t want = std::max(need, kPiece);
+    const std::size_t live = end_ - begin_;
+    if (buf_.size() - end_ < want) {
+      // Move the present bytes to the front; a buffer grown for a large block shrinks back
+      // once the block has been read.
+      if (buf_.size() > 4 * kPiece && live + want < buf_.size() / 4) {
+        std::vector<uint8_t> smaller(live + want);
+        std::copy_n(buf_.begin() + std::ptrdiff_t(begin_), live, smaller.begin());
+        buf_ = std::move(smaller);
+      } else {
+        if (begin_ > 0)
+          std::copy(buf_.begin() + std::ptrdiff_t(begin_), buf_.begin() + std::ptrdiff_t(end_),
+                    buf_.begin());
+        if (buf_.size() < live + want) buf_.resize(live + want);
+      }
+      begin_ = 0;
+      end_ = live;
+    }
+    const int64_t n = pull_ ? pull_(std::span<uint8_t>(buf_).subspan(end_, want)) : 0;
+    if (n <= 0) {
+      ended_ = true;
+      failed_ = n < 0;
+      return;
+    }
+    end_ += std::min(std::size_t(n), want);
+  }
+};
+
+class Reader {
+ public:
+  Reader(const StreamPull& pull, const ReadOptions& options, StreamModel& model,
+         const PageSink& onPage)
+      : s_(pull), options_(options), m_(model), onPage_(onPage) {}
+
+  // False when the stream could not be read to its end.
+  bool Run() {
+    RunJobs();
+    s_.Drain();
+    m_.size = s_.End();
+    Held();
+    return !s_.Failed();
+  }
+
+  std::size_t PeakHeldBytes() const { return peakHeld_; }
+
+ private:
+  Window s_;
+  const ReadOptions& options_;
+  StreamModel& m_;
+  const PageSink& onPage_;
+  PagePayloads payloads_;  // of the page being read
+  std::size_t peakHeld_ = 0;
+
+  void Held() {
+    peakHeld_ = std::max(peakHeld_, s_.HeldBytes() + payloads_.HeldBytes() + scratch_.capacity());
+  }
+
+  void RunJobs() {
+    if (s_.Ensure(0, 1) == 0) {
       Error(0, "the stream is empty");
       return;
     }
-    while (pos_ < s_.size() && !stopped_) {
+    while (s_.Ensure(pos_, 1) > 0 && !stopped_) {
       Token t = Scan(pos_);
       if (t.kind != Token::Uel) {
         Unexpected(t, "the exit sequence \"<ESC>%-12345X\" that opens a job");
         return;
       }
       Take(t);
-      if (!ReadJob(t.offset)) return;
+      std::size_t offset = t.offset;
+      // A job that a settings change ended without its trailer runs straight into the next.
+      JobEnd end;
+      while ((end = ReadJob(offset)) == JobEnd::NextJob) offset = nextJobOffset_;
+      if (end == JobEnd::Stopped) return;
     }
   }
-
- private:
-  std::span<const uint8_t> s_;
-  const ReadOptions& options_;
-  StreamModel& m_;
   std::size_t pos_ = 0;
   bool stopped_ = false;
   std::vector<uint8_t> scratch_;
@@ -160,7 +255,8 @@ class Reader {
       case Token::Line: return QuoteText(t.text);
       case Token::Bad: break;
     }
-    return Quote(s_.data() + t.offset, s_.size() - t.offset);
+    // One byte past what is quoted tells whether the quote is cut.
+    return Quote(s_.At(t.offset), s_.Ensure(t.offset, 13));
   }
 
   // Reports that `t` stands where `expected` should be. Always ends the reading.
@@ -168,7 +264,7 @@ class Reader {
     if (t.kind == Token::Bad && !t.notPjl) {
       Error(t.offset, t.problem);
     } else if (t.kind == Token::End) {
-      Error(s_.size(), std::string("the stream ends where ") + expected + " should be");
+      Error(s_.End(), std::string("the stream ends where ") + expected + " should be");
     } else {
       if (t.kind == Token::Line || t.kind == Token::Uel) Take(t);
       Error(t.offset, std::string("expected ") + expected + ", found " + Describe(t));
@@ -178,12 +274,15 @@ class Reader {
   }
 
   // Reads the text piece at `at` without taking it.
-  Token Scan(std::size_t at) const {
+  Token Scan(std::size_t at) {
     Token t;
     t.offset = at;
-    const std::size_t left = s_.size() - at;
+    s_.Drop(at);
+    // Past a line's longest, the stream's remaining length changes nothing below.
+    const std::size_t left = s_.Ensure(at, kMaxLineBytes + 2);
+    Held();
     if (left == 0) return t;
-    const char* p = reinterpret_cast<const char*>(s_.data() + at);
+    const char* p = reinterpret_cast<const char*>(s_.At(at));
     std::string_view rest(p, std::min(left, kMaxLineBytes + 2));
     if (StartsWith(rest, kUel)) {
       t.kind = Token::Uel;
@@ -255,7 +354,10 @@ class Reader {
     return Unexpected(t, expected.c_str());
   }
 
-  bool ReadJob(std::size_t offset) {
+  enum class JobEnd { Stopped, Trailer, NextJob };
+  std::size_t nextJobOffset_ = 0;
+
+  JobEnd ReadJob(std::size_t offset) {
     m_.jobs.emplace_back();
     m_.jobs.back().offset = offset;
     bool language = false;
@@ -272,7 +374,8 @@ class Reader {
         if (!language) Error(t.offset, "the job starts without \"@PJL ENTER LANGUAGE = SMART\"");
         break;
       }
-      return Unexpected(t, "an \"@PJL\" setting or \"$PJL JOB START\" in the job header");
+      Unexpected(t, "an \"@PJL\" setting or \"$PJL JOB START\" in the job header");
+      return JobEnd::Stopped;
     }
     Token t = Scan(pos_);
     if (t.kind == Token::Line && t.text == "$PJL MANUAL DUPLEX") {
@@ -280,20 +383,30 @@ class Reader {
       m_.jobs.back().manualDuplex = true;
     }
     for (;;) {
-      if (stopped_) return false;
+      if (stopped_) return JobEnd::Stopped;
       t = Scan(pos_);
       if (t.kind == Token::Line && StartsWith(t.text, pjl::kResolutionLine)) {
         Take(t);
-        if (!ReadPage(t)) return false;
+        if (!ReadPage(t)) return JobEnd::Stopped;
         continue;
       }
       if (t.kind == Token::Line && t.text == "$PJL EOJ") {
         Take(t);
-        return ReadTrailer(t.offset);
+        return ReadTrailer(t.offset) ? JobEnd::Trailer : JobEnd::Stopped;
       }
-      return Unexpected(t,
-                        "a page header (\"$PJL RESOLUTION = \") or the job trailer "
-                        "(\"$PJL EOJ\")");
+      // A settings change that lays the job out anew opens a new PJL job with its own header
+      // and sends no trailer for the one before: a job header's exit sequence, which runs on
+      // into its first "@PJL" line, may follow a page.
+      if (t.kind == Token::Uel && t.next == t.offset + kUel.size()) {
+        Take(t);
+        m_.jobs.back().endedByNextJob = true;
+        nextJobOffset_ = t.offset;
+        return JobEnd::NextJob;
+      }
+      Unexpected(t,
+                 "a page header (\"$PJL RESOLUTION = \") or the job trailer "
+                 "(\"$PJL EOJ\")");
+      return JobEnd::Stopped;
     }
   }
 
@@ -322,7 +435,16 @@ class Reader {
     return Unexpected(line, expected.c_str());
   }
 
+  // Reads a page and hands it on, however its reading ended.
   bool ReadPage(const Token& first) {
+    payloads_ = {};
+    const bool ok = ReadPageBody(first);
+    if (onPage_) onPage_(m_.jobs.back().pages.back(), payloads_);
+    payloads_ = {};
+    return ok;
+  }
+
+  bool ReadPageBody(const Token& first) {
     StreamJob& job = m_.jobs.back();
     job.pages.emplace_back();
     StreamPage& page = job.pages.back();
@@ -388,11 +510,12 @@ class Reader {
     bool sawPlaneLine = false;
     for (;;) {
       if (stopped_) return false;
-      if (pos_ >= s_.size()) {
-        Error(s_.size(), "the stream ends inside a page (no \"$PJL PRINT 4\")");
+      s_.Drop(pos_);
+      if (s_.Ensure(pos_, 1) == 0) {
+        Error(s_.End(), "the stream ends inside a page (no \"$PJL PRINT 4\")");
         return false;
       }
-      const uint8_t lead = s_[pos_];
+      const uint8_t lead = *s_.At(pos_);
       if (lead == 0) {
         if (page.planes.empty()) {
           page.planes.emplace_back();
@@ -458,12 +581,14 @@ class Reader {
 
   bool ReadBlock(StreamPage& page, StreamPlane& plane, PageGeometry& geometry) {
     const std::size_t offset = pos_;
-    const std::size_t left = s_.size() - offset;
+    s_.Drop(offset);
+    const std::size_t left = s_.Ensure(offset, 12);
     if (left < 12) {
       Error(offset, Format("raster block header is cut short (%zu of 12 bytes)", left));
       return false;
     }
-    const uint8_t* h = s_.data() + offset;
+    uint8_t h[12];
+    std::memcpy(h, s_.At(offset), 12);
     const uint32_t length = LoadBe32(h);
     if (length < 8) {
       Error(offset, Format("raster block length %u is less than its 8 header bytes", length));
@@ -472,7 +597,10 @@ class Reader {
     RasterBlock b;
     b.offset = offset;
     b.payloadLength = length - 8;
-    if (b.payloadLength > left - 12) {
+    // A block's length is below 16 MiB (its first byte is 0), so holding one is bounded.
+    const std::size_t present = s_.Ensure(offset + 12, b.payloadLength);
+    Held();
+    if (present < b.payloadLength) {
       Error(offset, "raster block length runs past the end of the stream");
       return false;
     }
@@ -482,21 +610,37 @@ class Reader {
     b.rows = LoadBe16(h + 8);
     b.widthDots = LoadBe16(h + 10);
 
-    std::string problem = CheckBlock(b, h[7], plane, geometry);
+    std::string problem = CheckBlock(b, h[7], page, plane, geometry);
     if (!problem.empty()) {
       b.usable = false;
       Error(offset, problem);
     } else {
       if (!geometry.known) geometry = {true, b.rows, b.widthDots};
       last_ = {true, b.band, b.sequence};
+      if (options_.keepPayloads) Keep(b);
     }
     plane.blocks.push_back(b);
     return !stopped_;
   }
 
   // The first fault of a well-framed block, or an empty string.
-  std::string CheckBlock(RasterBlock& b, uint8_t reserved, const StreamPlane& plane,
-                         const PageGeometry& geometry) {
+  void Keep(const RasterBlock& b) {
+    if (!payloads_.complete) return;
+    if (payloads_.bytes.size() + b.payloadLength > options_.maxPagePayloadBytes) {
+      payloads_ = {};
+      payloads_.complete = false;
+      payloads_.limit = options_.maxPagePayloadBytes;
+      return;
+    }
+    const std::size_t at = payloads_.bytes.size();
+    const uint8_t* p = s_.At(b.offset + 12);
+    payloads_.bytes.insert(payloads_.bytes.end(), p, p + b.payloadLength);
+    payloads_.entries.push_back({b.offset, at, b.payloadLength});
+    Held();
+  }
+
+  std::string CheckBlock(RasterBlock& b, uint8_t reserved, const StreamPage& page,
+                         const StreamPlane& plane, const PageGeometry& geometry) {
     if (b.payloadLength % 4 != 0)
       return Format("raster block payload of %u bytes is not a multiple of 4", b.payloadLength);
     if (reserved != 0) return Format("raster block byte 7 is 0x%02X, not 0", reserved);
@@ -529,6 +673,17 @@ class Reader {
         b.sequence = uint8_t(last_.sequence + 1);
       }
     }
+    // The printer places a band on the page's paper; one that starts below it or is wider
+    // than it has no place there (the previews leave it out with the same words).
+    uint32_t paperRows = 0, paperBytes = 0;
+    PaperGeometry(page, paperRows, paperBytes);
+    const uint32_t firstRow = uint32_t(b.band) * b.rows;
+    if (firstRow >= paperRows)
+      return Format("band %u (rows %u to %u) lies below the page's paper of %u rows", b.band,
+                    firstRow, firstRow + b.rows - 1, paperRows);
+    if (b.widthDots / 8u > paperBytes)
+      return Format("band %u of %u dots is wider than the page's paper of %u dots", b.band,
+                    b.widthDots, paperBytes * 8);
     if (options_.checkPayloads && !DecodesCleanly(b))
       return Format("raster block payload does not decode as method %u (%s)", b.method,
                     MethodName(b.method));
@@ -538,7 +693,8 @@ class Reader {
   bool DecodesCleanly(const RasterBlock& b) {
     const uint16_t width = uint16_t(b.widthDots / 8);
     scratch_.resize(std::size_t(b.rows) * width);
-    std::span<const uint8_t> payload = s_.subspan(b.offset + 12, b.payloadLength);
+    Held();
+    std::span<const uint8_t> payload(s_.At(b.offset + 12), b.payloadLength);
     const BandMethod* m = FindBandMethod(b.method);
     return m && m->decode(payload, scratch_, b.rows, width);
   }
@@ -560,9 +716,34 @@ std::size_t StreamModel::BlockCount() const {
   return n;
 }
 
+bool PagePayloads::Find(const RasterBlock& b, std::span<const uint8_t>& payload) const {
+  auto it = std::lower_bound(entries.begin(), entries.end(), b.offset,
+                             [](const Entry& e, std::size_t offset) { return e.block < offset; });
+  if (it == entries.end() || it->block != b.offset || it->length != b.payloadLength) return false;
+  payload = std::span<const uint8_t>(bytes).subspan(it->at, it->length);
+  return true;
+}
+
+bool ReadStreamFrom(const StreamPull& pull, const ReadOptions& options, StreamModel& model,
+                    const PageSink& onPage, std::size_t* peakHeldBytes) {
+  model = StreamModel{};
+  Reader reader(pull, options, model, onPage);
+  const bool ok = reader.Run();
+  if (peakHeldBytes) *peakHeldBytes = reader.PeakHeldBytes();
+  return ok;
+}
+
 StreamModel ReadStream(std::span<const uint8_t> stream, const ReadOptions& options) {
+  // The whole stream is one piece.
+  std::size_t at = 0;
+  const StreamPull pull = [&](std::span<uint8_t> into) {
+    const std::size_t n = std::min(into.size(), stream.size() - at);
+    if (n) std::memcpy(into.data(), stream.data() + at, n);
+    at += n;
+    return int64_t(n);
+  };
   StreamModel model;
-  Reader(stream, options, model).Run();
+  ReadStreamFrom(pull, options, model);
   return model;
 }
 

@@ -1,10 +1,13 @@
 // Reads a printer stream as the printer would: the PJL text of each job and page, the plane
-// lines, and the framing of every raster block. The model refers to the stream by byte offsets,
-// so the caller keeps the stream's bytes alive while it uses a model.
+// lines, and the framing of every raster block. The stream is read in pieces, as it comes, and
+// the reader holds only the page it is in (its text and its blocks' payloads) and the listing
+// so far, so that a stream of any length is read in the memory of one page. The model refers
+// to the stream by byte offsets; a whole stream in memory can be read at once as well.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +21,9 @@ inline constexpr std::size_t kMaxBandBytes = 4u << 20;
 inline constexpr uint32_t kMaxPageRows = 65535;
 // A PJL piece is assembled in a 512-byte area, so no line is longer.
 inline constexpr std::size_t kMaxLineBytes = 512;
+// Largest sum of payloads kept for one page's rebuild (previews): four planes of the tallest
+// widest page, as their raw bands.
+inline constexpr std::size_t kMaxPagePayloadBytes = std::size_t(4) * kMaxPageRows * 8188;
 // Reading stops after this many errors.
 inline constexpr std::size_t kMaxErrors = 1000;
 
@@ -75,6 +81,9 @@ struct StreamJob {
   std::vector<StreamPage> pages;
   bool complete = false;  // its trailer was read
   std::size_t trailerOffset = 0;
+  // No trailer: the next job's header follows its last page, as after a settings change
+  // that lays the job out anew.
+  bool endedByNextJob = false;
 };
 
 struct StreamModel {
@@ -91,7 +100,40 @@ struct ReadOptions {
   // Decode every payload, so that one that does not decode is reported.
   bool checkPayloads = true;
   std::size_t maxBandBytes = kMaxBandBytes;
+  // Keep the payloads of each page's usable blocks until the page is handed on (previews),
+  // up to this many bytes a page.
+  bool keepPayloads = false;
+  std::size_t maxPagePayloadBytes = kMaxPagePayloadBytes;
 };
+
+// The payloads of one page's usable blocks, by the offset of the block's header.
+struct PagePayloads {
+  bool complete = true;  // false: the page's payloads passed `limit`, none are kept
+  std::size_t limit = 0;
+  std::vector<uint8_t> bytes;
+  struct Entry {
+    std::size_t block = 0;  // offset of the block's header
+    std::size_t at = 0;     // of the payload in `bytes`
+    uint32_t length = 0;
+  };
+  std::vector<Entry> entries;  // in stream order
+  // False when the block's payload is not here.
+  bool Find(const RasterBlock& b, std::span<const uint8_t>& payload) const;
+  std::size_t HeldBytes() const { return bytes.capacity() + entries.capacity() * sizeof(Entry); }
+};
+
+// Gives the stream's next bytes: fills the front of `into` and returns the count, 0 at the end
+// of the stream, -1 on a failure to read (which ends the reading; the caller knows why).
+using StreamPull = std::function<int64_t(std::span<uint8_t> into)>;
+// Called for every page as the reader leaves it (at its page end, or where reading stopped
+// inside it), before the reader goes on; `payloads` is empty unless ReadOptions::keepPayloads.
+using PageSink = std::function<void(const StreamPage& page, const PagePayloads& payloads)>;
+
+// Reads a stream from `pull` into `model`; `onPage` may be empty. False when a pull failed;
+// the model then holds what was read before it. `peakHeldBytes`, when given, receives the most
+// bytes of stream and payload the reader held at any one time.
+bool ReadStreamFrom(const StreamPull& pull, const ReadOptions& options, StreamModel& model,
+                    const PageSink& onPage = {}, std::size_t* peakHeldBytes = nullptr);
 
 // Never fails: what could not be read is in `errors`, with everything read before it kept.
 // Reading stops at the first fault in the framing (text where a block should be, a block that

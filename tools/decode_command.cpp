@@ -1,5 +1,7 @@
 // tarn5 decode: reads a printer stream as the printer would and says what is in it.
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,16 +44,15 @@ void Usage(std::FILE* to) {
       "  --            the next argument is the stream, even if it begins with '-'\n"
       "\n"
       "A page's images cover its paper (and the rest of a last band that reaches below it);\n"
-      "a band that lies below the paper or is wider than it is left out, with a message. A\n"
-      "page on which no block was sent is a blank sheet. Pages without plane lines\n"
-      "(monochrome jobs, poster tiles) are read as one K plane: a colour poster tile sends\n"
-      "its planes' blocks one after another, so all its ink shows as black.\n"
-      "DIR is created when it does not exist.\n",
+      "a band that lies below the paper or is wider than it is a fault of the stream, listed\n"
+      "with its byte and left out of the images. A page on which no block was sent is a\n"
+      "blank sheet. Pages without plane lines (monochrome jobs, poster tiles) are read as\n"
+      "one K plane: a colour poster tile sends its planes' blocks one after another, so all\n"
+      "its ink shows as black. DIR is created when it does not exist.\n"
+      "\n"
+      "The stream is read as it comes, one page at a time, so it may be of any length; a\n"
+      "FIFO or a device is refused ('-' reads a stream piped in).\n",
       to);
-  std::fprintf(to,
-               "The stream is read whole, up to %llu MiB; a longer one, a FIFO or a device is\n"
-               "refused ('-' reads a stream piped in).\n",
-               static_cast<unsigned long long>(CapOf(InputKind::PrinterStream).bytes >> 20));
   std::fputs(
       "\n"
       "exit status: 0 the stream reads cleanly (and every image was written), 1 it is\n"
@@ -152,86 +153,141 @@ int ParseArguments(int argc, char** argv, Options& o) {
   return 0;
 }
 
-bool MakeDirectory(const std::string& dir) {
-  if (const int error = platform::CreateToolDirectories(dir)) {
-    std::fprintf(stderr, "tarn5: %s: %s\n", dir.c_str(), std::strerror(error));
-    return false;
-  }
-  return true;
-}
-
 std::string PagePath(const std::string& dir, std::size_t page, const char* suffix) {
   char name[64];
   std::snprintf(name, sizeof name, "page-%03zu%s", page, suffix);
   return (std::filesystem::path(dir) / name).string();
 }
 
-// Writes the images of every page; false when any could not be written.
-bool WriteImages(std::span<const uint8_t> stream, const StreamModel& model, const Options& o) {
-  if (!o.pngDir.empty() && !MakeDirectory(o.pngDir)) return false;
-  if (!o.pbmDir.empty() && !MakeDirectory(o.pbmDir)) return false;
-  const std::size_t total = model.PageCount();
-  std::size_t number = 0;
-  bool ok = true;
-  for (const StreamJob& job : model.jobs)
-    for (const StreamPage& page : job.pages) {
-      ++number;
-      if (!o.quiet) std::fprintf(stderr, "tarn5: page %zu of %zu\n", number, total);
-      PageRaster raster;
-      std::string error;
-      if (!RebuildPage(stream, page, raster, &error)) {
-        std::fprintf(stderr, "tarn5: %s: page %zu: %s\n", o.name.c_str(), number, error.c_str());
-        ok = false;
-        // A page too large to rebuild has no planes; one whose bands were all left out is
-        // still its blank sheet.
-        if (raster.planes.empty()) continue;
-      }
-      // An image shows the whole sheet: a page whose ink ends high up still prints on its
-      // full paper, so the rows down to the paper's length are added, blank.
-      uint32_t paperRows = 0, paperBytes = 0;
-      PaperGeometry(page, paperRows, paperBytes);
-      if (raster.rows == 0) {
-        raster.rows = paperRows;
-        raster.bytesPerRow = paperBytes;
-      } else if (raster.bytesPerRow == paperBytes && paperRows > raster.rows) {
-        for (PlaneBitmap& plane : raster.planes)
-          plane.bits.resize(std::size_t(paperRows) * raster.bytesPerRow);
-        raster.rows = paperRows;
-      }
-      if (raster.rows == 0 || raster.bytesPerRow == 0) {
-        std::fprintf(stderr, "tarn5: %s: page %zu has no raster and no paper size; no image\n",
-                     o.name.c_str(), number);
-        continue;
-      }
-      if (!o.pngDir.empty() &&
-          !WritePreviewPng(raster, PagePath(o.pngDir, number, ".png"), o.scale, &error)) {
-        std::fprintf(stderr, "tarn5: %s\n", error.c_str());
-        ok = false;
-      }
-      if (o.pbmDir.empty()) continue;
-      std::string letters;
-      for (const PlaneBitmap& plane : raster.planes) letters += plane.letter;
-      if (letters.empty()) letters = "K";
-      for (char letter : letters) {
-        const char suffix[] = {'-', letter, '.', 'p', 'b', 'm', '\0'};
-        if (!WritePlanePbm(raster, letter, PagePath(o.pbmDir, number, suffix), &error)) {
-          std::fprintf(stderr, "tarn5: %s\n", error.c_str());
-          ok = false;
-        }
+// Writes the images of each page as the reader hands the page on, so that only one page is
+// rebuilt at a time. The messages wait until the listing, which can only be printed once the
+// whole stream has been read, has been printed with its errors.
+class ImageWriter {
+ public:
+  explicit ImageWriter(const Options& o) : o_(o) {}
+
+  bool Wanted() const { return !o_.pngDir.empty() || !o_.pbmDir.empty(); }
+
+  void Page(const StreamPage& page, const PagePayloads& payloads) {
+    if (!Ready()) return;
+    const std::size_t number = ++pages_;
+    messages_.push_back({number, {}});
+    PageRaster raster;
+    std::string error;
+    if (!RebuildPage(payloads, page, raster, &error)) {
+      Say("tarn5: %s: page %zu: %s\n", o_.name.c_str(), number, error.c_str());
+      ok_ = false;
+      // A page too large to rebuild has no planes; one whose bands were all left out is
+      // still its blank sheet.
+      if (raster.planes.empty()) return;
+    }
+    // An image shows the whole sheet: a page whose ink ends high up still prints on its
+    // full paper, so the rows down to the paper's length are added, blank.
+    uint32_t paperRows = 0, paperBytes = 0;
+    PaperGeometry(page, paperRows, paperBytes);
+    if (raster.rows == 0) {
+      raster.rows = paperRows;
+      raster.bytesPerRow = paperBytes;
+    } else if (raster.bytesPerRow == paperBytes && paperRows > raster.rows) {
+      for (PlaneBitmap& plane : raster.planes)
+        plane.bits.resize(std::size_t(paperRows) * raster.bytesPerRow);
+      raster.rows = paperRows;
+    }
+    if (raster.rows == 0 || raster.bytesPerRow == 0) {
+      Say("tarn5: %s: page %zu has no raster and no paper size; no image\n", o_.name.c_str(),
+          number);
+      return;
+    }
+    if (!o_.pngDir.empty() &&
+        !WritePreviewPng(raster, PagePath(o_.pngDir, number, ".png"), o_.scale, &error)) {
+      Say("tarn5: %s\n", error.c_str());
+      ok_ = false;
+    }
+    if (o_.pbmDir.empty()) return;
+    std::string letters;
+    for (const PlaneBitmap& plane : raster.planes) letters += plane.letter;
+    if (letters.empty()) letters = "K";
+    for (char letter : letters) {
+      const char suffix[] = {'-', letter, '.', 'p', 'b', 'm', '\0'};
+      if (!WritePlanePbm(raster, letter, PagePath(o_.pbmDir, number, suffix), &error)) {
+        Say("tarn5: %s\n", error.c_str());
+        ok_ = false;
       }
     }
-  return ok;
-}
+  }
+
+  // Prints what the pages had to say, each page after its progress line; false when any image
+  // could not be written.
+  bool Finish() {
+    (void)Ready();  // the directories are made even for a stream without pages
+    for (const Message& m : messages_) {
+      if (m.page && !o_.quiet) std::fprintf(stderr, "tarn5: page %zu of %zu\n", m.page, pages_);
+      std::fputs(m.text.c_str(), stderr);
+    }
+    return ok_;
+  }
+
+ private:
+  struct Message {
+    std::size_t page;  // 0: no progress line before the text
+    std::string text;
+  };
+  const Options& o_;
+  bool started_ = false, ready_ = false, ok_ = true;
+  std::size_t pages_ = 0;
+  std::vector<Message> messages_;
+
+  // Makes the output directories once; false when they could not be made.
+  bool Ready() {
+    if (started_) return ready_;
+    started_ = true;
+    ready_ = MakeDirectory(o_.pngDir) && MakeDirectory(o_.pbmDir);
+    ok_ = ready_;
+    return ready_;
+  }
+
+  bool MakeDirectory(const std::string& dir) {
+    if (dir.empty()) return true;
+    if (const int error = platform::CreateToolDirectories(dir)) {
+      Say("tarn5: %s: %s\n", dir.c_str(), std::strerror(error));
+      return false;
+    }
+    return true;
+  }
+
+  void Say(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    if (messages_.empty()) messages_.push_back({0, {}});
+    va_list args;
+    va_start(args, fmt);
+    char buf[1024];
+    const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    if (n > 0)
+      messages_.back().text.append(buf, std::min<std::size_t>(std::size_t(n), sizeof buf - 1));
+  }
+};
 
 int Decode(const Options& o) {
-  std::vector<uint8_t> bytes;
-  std::string error;
   const std::string& name = o.name;
-  if (!LoadFileBytes(o.input, InputKind::PrinterStream, bytes, error)) {
+  InputStream input;
+  std::string error;
+  if (!input.Open(o.input, error)) {
     std::fprintf(stderr, "tarn5: %s\n", error.c_str());
     return 1;
   }
-  const StreamModel model = ReadStream(bytes);
+  ImageWriter images(o);
+  ReadOptions options;
+  options.keepPayloads = images.Wanted();
+  StreamModel model;
+  const StreamPull pull = [&](std::span<uint8_t> into) { return input.Pull(into); };
+  const PageSink onPage = [&](const StreamPage& page, const PagePayloads& payloads) {
+    images.Page(page, payloads);
+  };
+  const bool read = ReadStreamFrom(pull, options, model, images.Wanted() ? onPage : PageSink{});
+  if (!input.Close() || !read) {
+    std::fprintf(stderr, "tarn5: %s\n", input.Failure().c_str());
+    return 1;
+  }
   const std::string report = o.json ? DecodeReportJson(model, name) : DecodeReportText(model, name);
   // A listing larger than the output buffer is written at once: its failure shows here, and
   // the flush below would find nothing left to fail on.
@@ -249,7 +305,7 @@ int Decode(const Options& o) {
     std::fprintf(stderr, "tarn5: %s: byte %zu: %s\n", name.c_str(), e.offset, e.reason.c_str());
   }
   bool ok = model.ok();
-  if (!o.pngDir.empty() || !o.pbmDir.empty()) ok = WriteImages(bytes, model, o) && ok;
+  if (images.Wanted()) ok = images.Finish() && ok;
   errno = 0;
   if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && listingError == 0)
     listingError = errno ? errno : EIO;

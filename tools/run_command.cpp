@@ -57,14 +57,32 @@ std::string DefaultOutput(const std::string& job) {
   return p.string();
 }
 
-std::size_t CountPageEnds(const std::vector<uint8_t>& stream) {
+// Counts the page ends of the printer stream at `path`, read in pieces so that a stream of
+// any length can be counted; false with `error` set when it cannot be read.
+bool CountPageEnds(const std::string& path, std::size_t& pages, uint64_t& size,
+                   std::string& error) {
   static const std::string kPageEnd = std::string(pjl::kPageEnd) + std::string(pjl::kLineEnd);
-  const std::string_view s(reinterpret_cast<const char*>(stream.data()), stream.size());
-  std::size_t n = 0;
-  for (std::size_t at = s.find(kPageEnd); at != std::string_view::npos;
-       at = s.find(kPageEnd, at + 1))
-    ++n;
-  return n;
+  pages = 0;
+  size = 0;
+  InputStream input;
+  if (!input.Open(path, error)) return false;
+  // The page end has one '$', at its start, so no two overlap: the last bytes of a piece but
+  // one page end's length are all a page end can begin in and end in the next.
+  std::string carried;
+  std::vector<uint8_t> piece(1u << 20);
+  for (int64_t n; (n = input.Pull(piece)) > 0;) {
+    size += uint64_t(n);
+    carried.append(reinterpret_cast<const char*>(piece.data()), std::size_t(n));
+    for (std::size_t at = carried.find(kPageEnd); at != std::string::npos;
+         at = carried.find(kPageEnd, at + kPageEnd.size()))
+      ++pages;
+    if (carried.size() >= kPageEnd.size()) carried.erase(0, carried.size() - kPageEnd.size() + 1);
+  }
+  if (!input.Close()) {
+    error = input.Failure();
+    return false;
+  }
+  return true;
 }
 
 std::string SettingsFieldName(uint32_t offset) {
@@ -216,15 +234,15 @@ int RunMain(int argc, char** argv) {
     std::error_code ec;
     // Later documents count only when this run wrote them, not when an older run left them.
     if (n > 1 && (!fs::exists(path, ec) || fs::last_write_time(path, ec) < started || ec)) break;
-    std::vector<uint8_t> bytes;
-    if (!LoadFileBytes(path, InputKind::PrinterStream, bytes, error)) {
+    std::size_t pages = 0;
+    uint64_t size = 0;
+    if (!CountPageEnds(path, pages, size, error)) {
       std::fprintf(stderr, "tarn5 run: %s\n", error.c_str());
       break;
     }
-    const std::size_t pages = CountPageEnds(bytes);
     printed += pages;
-    std::fprintf(stderr, "  %s: %zu bytes, %zu page%s\n", path.c_str(), bytes.size(), pages,
-                 pages == 1 ? "" : "s");
+    std::fprintf(stderr, "  %s: %llu bytes, %zu page%s\n", path.c_str(),
+                 static_cast<unsigned long long>(size), pages, pages == 1 ? "" : "s");
   }
   if (prompts.shown)
     std::fprintf(stderr, "  %d message box%s answered\n", prompts.shown,

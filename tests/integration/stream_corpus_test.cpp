@@ -12,6 +12,7 @@
 //   TARN5_CORPUS_UPDATE=tests/integration/stream_corpus.txt build/release/test_integration
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,8 @@
 
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
+#include "streamreader/decode_report.h"
+#include "streamreader/stream_reader.h"
 #include "tests/support/case_rng.h"
 #include "tests/support/recording_spooler.h"
 #include "tests/support/stream_hash.h"
@@ -572,6 +575,43 @@ TEST(StreamCorpus, EveryJobGivesItsCommittedStream) {
     ASSERT_TRUE(out.good()) << "cannot write " << update;
     std::printf("wrote %zu rows to %s\n", jobs.size(), update);
   }
+}
+
+// The reader takes every corpus stream as the printer does: it reads cleanly (but for the
+// trailer an abort leaves out), in pieces as well as whole. A settings change that lays a job
+// out anew starts a PJL job after a page, with no trailer for the one before; the jobs that
+// change their paper show it.
+TEST(StreamCorpus, EveryStreamReadsCleanlyWholeAndInPieces) {
+  std::map<std::string, std::size_t> jobsWithoutTrailer;
+  for (const CorpusJob& job : Corpus()) {
+    SCOPED_TRACE(job.name);
+    const Played played = Play(job);
+    ASSERT_TRUE(played.ok) << played.failure;
+    const tools::StreamModel whole = tools::ReadStream(played.stream);
+    if (job.name == "abort-mid-page-count-1") {
+      // An abort with a count of 1 sends no trailer: the stream ends after the last page.
+      ASSERT_EQ(whole.errors.size(), 1u) << tools::StreamSummary(whole);
+      EXPECT_EQ(whole.errors[0].offset, played.stream.size());
+      EXPECT_EQ(whole.errors[0].reason.rfind("the stream ends where a page header", 0), 0u);
+    } else {
+      EXPECT_TRUE(whole.ok()) << tools::StreamSummary(whole);
+    }
+    CaseRng rng{uint32_t(played.stream.size())};
+    std::size_t at = 0;
+    const tools::StreamPull pull = [&](std::span<uint8_t> into) -> int64_t {
+      const std::size_t n =
+          std::min({into.size(), std::size_t(1 + rng.Below(4096)), played.stream.size() - at});
+      std::copy_n(played.stream.begin() + std::ptrdiff_t(at), n, into.begin());
+      at += n;
+      return int64_t(n);
+    };
+    tools::StreamModel pieces;
+    ASSERT_TRUE(tools::ReadStreamFrom(pull, {}, pieces));
+    EXPECT_EQ(tools::DecodeReportText(pieces, job.name), tools::DecodeReportText(whole, job.name));
+    for (const tools::StreamJob& j : whole.jobs) jobsWithoutTrailer[job.name] += j.endedByNextJob;
+  }
+  EXPECT_EQ(jobsWithoutTrailer["paper-changes-colour"], 3u);
+  EXPECT_EQ(jobsWithoutTrailer["paper-change-mid-sheet-mono"], 2u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "streamreader/decode_report.h"
 #include "tests/tools/decode_test_streams.h"
 #include "tools/commands.h"
 
@@ -269,6 +270,28 @@ TEST(DecodeCommand, ListingThatCannotBeWrittenExitsWithOne) {
   }
 }
 
+// A stream piped in is read as it comes and listed as the same stream in a file is.
+TEST(DecodeCommand, AStreamPipedInListsAsItsFileDoes) {
+  const std::string dir = TempDir("piped");
+  const std::vector<uint8_t> stream = TwoJobStream();
+  const std::string file = WriteFile(dir, "s.prn", stream);
+  const Result fromFile = Decode({"--json", file});
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], stream.data(), stream.size()), ssize_t(stream.size()));
+  ::close(ends[1]);
+  const int saved = ::dup(STDIN_FILENO);
+  ::dup2(ends[0], STDIN_FILENO);
+  ::close(ends[0]);
+  const Result piped = Decode({"--json", "-"});
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  std::string want = fromFile.out;
+  want.replace(want.find(JsonString(file)), JsonString(file).size(), "\"(standard input)\"");
+  EXPECT_EQ(piped.out, want);
+}
+
 TEST(DecodeCommand, MalformedStreamNamesTheByteAndExitsWithOne) {
   const std::string dir = TempDir("malformed");
   StreamBuilder s;
@@ -364,18 +387,28 @@ TEST(DecodeCommand, ImagesOfEveryPage) {
   EXPECT_NE(blocked.err.find(file + "/under-a-file"), std::string::npos) << blocked.err;
 }
 
-// A band far below the paper of a well-formed stream: the preview is the page's sheet, and
-// the band is named as left out.
+// A band far below the paper of a well-formed stream: the listing names each such band as a
+// fault, the preview is the page's sheet without them, and both exit with 1.
 TEST(DecodeCommand, BandsBelowThePaperAreLeftOutOfTheImages) {
   const std::string dir = TempDir("far");
   const std::string file =
       std::string(TARN5_SOURCE_DIR) + "/tests/data/band_far_below_the_paper.prn";
+  std::string want;
+  for (int at : {250, 304, 358, 412})
+    want += "tarn5: " + file + ": byte " + std::to_string(at) +
+            ": band 500 (rows 64000 to 64127) lies below the page's paper of 6814 rows\n";
+  const Result listing = Decode({file});
+  EXPECT_EQ(listing.status, 1);
+  EXPECT_NE(listing.out.find("error at byte 250: band 500 (rows 64000 to 64127) lies below the "
+                             "page's paper of 6814 rows\n"),
+            std::string::npos)
+      << listing.out;
+  EXPECT_NE(listing.out.find(": 4 errors\n"), std::string::npos) << listing.out;
+  EXPECT_EQ(listing.err, want);
   const Result r = Decode({"-q", file, "--png", dir + "/png", "--scale", "8"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("reads cleanly"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "tarn5: " + file +
-                       ": page 1: byte 250: band 500 (rows 64000 to 64127) lies below the "
-                       "page's paper of 6814 rows; it is left out\n");
+  EXPECT_EQ(r.out, listing.out);
+  EXPECT_EQ(r.err, want);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/png/page-001.png").c_str()));

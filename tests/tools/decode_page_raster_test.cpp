@@ -203,11 +203,21 @@ TEST(PageRaster, BandsOffThePaperAreLeftOut) {
     s.Text(kMonoJobHeader).Text(kA4PageHeader);
     s.Block(c.band, kMethodRunPositions, c.rows, c.widthDots, kBlankRunPositions);
     s.Text(kPageEnd).Text(kTrailer);
-    const StreamModel model = ReadStream(s.bytes);
-    ASSERT_TRUE(model.ok()) << StreamSummary(model);
+    StreamModel model = ReadStream(s.bytes);
+    // The reader reports such a band in the words of the rebuild and leaves it out; the
+    // rebuild refuses it as well, should a caller take it anyway.
+    const bool onPaper = *c.message == '\0';
+    ASSERT_EQ(model.ok(), onPaper) << StreamSummary(model);
+    RasterBlock& block = model.jobs[0].pages[0].planes[0].blocks[0];
+    if (!onPaper) {
+      EXPECT_EQ(model.errors[0].offset, block.offset);
+      EXPECT_EQ(model.errors[0].reason.find(c.message), 0u) << model.errors[0].reason;
+      EXPECT_FALSE(block.usable);
+      block.usable = true;
+    }
     PageRaster page;
     std::string error;
-    EXPECT_EQ(RebuildPage(s.bytes, model.jobs[0].pages[0], page, &error), *c.message == '\0');
+    EXPECT_EQ(RebuildPage(s.bytes, model.jobs[0].pages[0], page, &error), onPaper);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(page.rows, c.wantRows);
     ASSERT_EQ(page.planes.size(), 1u);
@@ -219,8 +229,12 @@ TEST(PageRaster, BandsOffThePaperAreLeftOut) {
   std::vector<uint8_t> far;
   ASSERT_TRUE(testing::ReadFixture("band_far_below_the_paper.prn", far));
   EXPECT_EQ(far.size(), 509u);
-  const StreamModel model = ReadStream(far);
-  ASSERT_TRUE(model.ok()) << StreamSummary(model);
+  StreamModel model = ReadStream(far);
+  ASSERT_EQ(model.errors.size(), 4u) << StreamSummary(model);
+  EXPECT_EQ(model.errors[0].offset, 250u);
+  EXPECT_EQ(model.errors[0].reason,
+            "band 500 (rows 64000 to 64127) lies below the page's paper of 6814 rows");
+  for (StreamPlane& plane : model.jobs[0].pages[0].planes) plane.blocks[0].usable = true;
   PageRaster page;
   std::string error;
   EXPECT_FALSE(RebuildPage(far, model.jobs[0].pages[0], page, &error));

@@ -39,13 +39,40 @@ TEST(FileBytes, OnlyRegularFilesAreTakenAndNothingBlocks) {
       {dir + "/missing", "No such file or directory"},
   };
   for (const Case& c : cases)
-    for (InputKind kind : {InputKind::JobDescription, InputKind::PrinterStream}) {
+    for (InputKind kind : {InputKind::JobDescription, InputKind::DisplayList}) {
       std::vector<uint8_t> bytes = {1, 2, 3};
       std::string error;
       EXPECT_FALSE(LoadFileBytes(c.path, kind, bytes, error)) << c.path;
       EXPECT_EQ(error, c.path + ": " + c.reason);
       EXPECT_TRUE(bytes.empty());
     }
+}
+
+// An input read in pieces is refused as one read whole, with the same message, and has no cap.
+TEST(FileBytes, AnInputStreamOpensAsAWholeReadDoesAndReadsToItsEnd) {
+  const std::string dir = TempDir("stream");
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), dir, dir + "/missing"}) {
+    std::vector<uint8_t> bytes;
+    std::string whole, pieces;
+    EXPECT_FALSE(LoadFileBytes(path, InputKind::JobDescription, bytes, whole));
+    InputStream input;
+    EXPECT_FALSE(input.Open(path, pieces));
+    EXPECT_EQ(pieces, whole);
+  }
+  const std::string path = dir + "/f";
+  std::string sent;
+  for (int i = 0; i < 70000; ++i) sent += char('a' + i % 26);
+  std::ofstream(path, std::ios::binary) << sent;
+  InputStream input;
+  std::string error;
+  ASSERT_TRUE(input.Open(path, error)) << error;
+  std::string got;
+  uint8_t piece[777];
+  for (int64_t n; (n = input.Pull(piece)) > 0;) got.append(reinterpret_cast<char*>(piece), n);
+  EXPECT_TRUE(input.Close()) << input.Failure();
+  EXPECT_EQ(got, sent);
 }
 
 TEST(FileBytes, EachKindIsReadUpToItsCap) {
@@ -64,8 +91,8 @@ TEST(FileBytes, EachKindIsReadUpToItsCap) {
   const std::string huge = dir + "/huge";
   { std::ofstream touch(huge); }
   ASSERT_EQ(truncate(huge.c_str(), off_t(2) << 30), 0);
-  for (InputKind kind : {InputKind::JobDescription, InputKind::DisplayListText,
-                         InputKind::DisplayList, InputKind::PrinterStream}) {
+  for (InputKind kind :
+       {InputKind::JobDescription, InputKind::DisplayListText, InputKind::DisplayList}) {
     const InputCap cap = CapOf(kind);
     EXPECT_LT(cap.bytes, uint64_t(2) << 30);
     EXPECT_FALSE(LoadFileBytes(huge, kind, bytes, error));

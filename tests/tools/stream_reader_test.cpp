@@ -5,9 +5,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "streamreader/decode_report.h"
+#include "streamreader/page_raster.h"
+#include "tests/support/case_rng.h"
 #include "tests/tools/decode_test_streams.h"
 
 namespace tarn5::tools {
@@ -698,6 +707,280 @@ TEST(StreamReader, SummaryHasOneLinePerPieceAndBlock) {
       "$PJL GARBAGE\n"
       "<ESC>%-12345X<CR><LF>\n";
   EXPECT_EQ(StreamSummary(s.bytes), want);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading in pieces.
+
+// Pulls `stream` in pieces whose sizes `size()` chooses.
+StreamPull PiecesOf(const std::vector<uint8_t>& stream, std::function<std::size_t()> size) {
+  auto at = std::make_shared<std::size_t>(0);
+  return [&stream, size, at](std::span<uint8_t> into) -> int64_t {
+    const std::size_t n = std::min({into.size(), size(), stream.size() - *at});
+    std::copy_n(stream.begin() + std::ptrdiff_t(*at), n, into.begin());
+    *at += n;
+    return int64_t(n);
+  };
+}
+
+// Everything a reading gives: the listings, and each page rebuilt from its kept payloads.
+struct Reading {
+  std::string text, json, summary;
+  std::vector<PageRaster> pages;
+  std::vector<std::string> pageErrors;
+};
+
+Reading ReadInPieces(const StreamPull& pull) {
+  Reading r;
+  StreamModel m;
+  ReadOptions options;
+  options.keepPayloads = true;
+  const PageSink sink = [&](const StreamPage& page, const PagePayloads& payloads) {
+    r.pages.emplace_back();
+    r.pageErrors.emplace_back();
+    RebuildPage(payloads, page, r.pages.back(), &r.pageErrors.back());
+  };
+  EXPECT_TRUE(ReadStreamFrom(pull, options, m, sink));
+  r.text = DecodeReportText(m, "s.prn");
+  r.json = DecodeReportJson(m, "s.prn");
+  r.summary = StreamSummary(m);
+  return r;
+}
+
+Reading ReadWhole(const std::vector<uint8_t>& stream) {
+  Reading r;
+  const StreamModel m = ReadStream(stream);
+  for (const StreamJob& job : m.jobs)
+    for (const StreamPage& page : job.pages) {
+      r.pages.emplace_back();
+      r.pageErrors.emplace_back();
+      RebuildPage(stream, page, r.pages.back(), &r.pageErrors.back());
+    }
+  r.text = DecodeReportText(m, "s.prn");
+  r.json = DecodeReportJson(m, "s.prn");
+  r.summary = StreamSummary(m);
+  return r;
+}
+
+void ExpectSameReading(const Reading& got, const Reading& want) {
+  EXPECT_EQ(got.text, want.text);
+  EXPECT_EQ(got.json, want.json);
+  EXPECT_EQ(got.summary, want.summary);
+  ASSERT_EQ(got.pages.size(), want.pages.size());
+  for (std::size_t i = 0; i < want.pages.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    EXPECT_EQ(got.pageErrors[i], want.pageErrors[i]);
+    EXPECT_EQ(got.pages[i].rows, want.pages[i].rows);
+    EXPECT_EQ(got.pages[i].bytesPerRow, want.pages[i].bytesPerRow);
+    ASSERT_EQ(got.pages[i].planes.size(), want.pages[i].planes.size());
+    for (std::size_t p = 0; p < want.pages[i].planes.size(); ++p) {
+      EXPECT_EQ(got.pages[i].planes[p].letter, want.pages[i].planes[p].letter);
+      EXPECT_TRUE(got.pages[i].planes[p].bits == want.pages[i].planes[p].bits) << "plane " << p;
+    }
+  }
+}
+
+// A colour page and a monochrome page with ink in several bands, encoded by every method.
+std::vector<uint8_t> InkedStream() {
+  testing::CaseRng rng{7};
+  auto band = [&](uint16_t rows, uint16_t bytes) {
+    std::vector<uint8_t> b(std::size_t(rows) * bytes);
+    for (uint8_t& v : b) v = rng.Chance(3) ? uint8_t(rng.Next()) : 0;
+    return b;
+  };
+  StreamBuilder s;
+  s.Text(kColourJobHeader).Text(kA4PageHeader);
+  for (const char* letter : {"K", "C", "M", "Y"}) {
+    s.Text(PlaneLine(std::string("CMYK ") + letter));
+    for (uint16_t i = 0; i < 3; ++i) {
+      const uint8_t methods[] = {kMethodRunPositions, kMethodByteRuns, kMethodColumnWords};
+      if (!s.EncodedBlock(uint16_t(2 * i + 1), methods[i], band(16, 596), 16, 596))
+        s.EncodedBlock(uint16_t(2 * i + 1), kMethodByteRuns, band(16, 596), 16, 596);
+    }
+  }
+  s.Text(kPageEnd).Text(kTrailer);
+  s.Text(kMonoJobHeader).Text(kA4PageHeader);
+  for (uint16_t b : {0, 5, 1, 4}) s.EncodedBlock(b, kMethodByteRuns, band(8, 596), 8, 596);
+  s.Text(kPageEnd).Text(kTrailer);
+  return s.bytes;
+}
+
+std::vector<std::vector<uint8_t>> Fixtures() {
+  std::vector<std::vector<uint8_t>> streams;
+  for (const MalformedCase& c : kMalformed) {
+    StreamBuilder s;
+    c.build(s);
+    streams.push_back(s.bytes);
+  }
+  streams.push_back(InkedStream());
+  // The stream files of the tests and the fuzzer's seeds.
+  for (const char* dir : {"/tests/data", "/fuzz/corpus/stream_decoder"})
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TARN5_SOURCE_DIR) + dir)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      streams.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      EXPECT_FALSE(streams.back().empty()) << entry.path();
+    }
+  return streams;
+}
+
+// Every stream gives the same listing and the same pages whole and in pieces: of every size
+// from 1 byte up to 64, and of random sizes in numbered cases.
+TEST(StreamReader, PiecesOfEverySizeReadAsTheWholeStream) {
+  const std::vector<std::vector<uint8_t>> streams = Fixtures();
+  for (std::size_t f = 0; f < streams.size(); ++f) {
+    const std::vector<uint8_t>& stream = streams[f];
+    SCOPED_TRACE("fixture " + std::to_string(f) + " of " + std::to_string(stream.size()) +
+                 " bytes");
+    const Reading whole = ReadWhole(stream);
+    for (std::size_t size = 1; size <= 64; ++size) {
+      SCOPED_TRACE("pieces of " + std::to_string(size));
+      ExpectSameReading(ReadInPieces(PiecesOf(stream, [size] { return size; })), whole);
+      if (::testing::Test::HasFailure()) return;
+    }
+    for (uint32_t n = 0; n < 8; ++n) {
+      SCOPED_TRACE("random pieces, case " + std::to_string(n));
+      testing::CaseRng rng{n * 1000 + uint32_t(f)};
+      const uint32_t most = 1 + rng.Below(uint32_t(stream.size()) + 1);
+      ExpectSameReading(
+          ReadInPieces(PiecesOf(stream, [&rng, most] { return 1 + rng.Below(most); })), whole);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// A stream far longer than one page is read with the memory of one page: a thousand pages of
+// 60 kB each, made as they are pulled and never held whole.
+TEST(StreamReader, ALongStreamIsReadInTheMemoryOfOnePage) {
+  StreamBuilder page;
+  testing::CaseRng rng{11};
+  page.Text(kA4PageHeader);
+  for (uint16_t b = 0; b < 50; b += 5) {
+    std::vector<uint8_t> band(std::size_t(10) * 596);
+    for (uint8_t& v : band) v = uint8_t(rng.Next());
+    ASSERT_TRUE(page.EncodedBlock(b, kMethodByteRuns, band, 10, 596));
+  }
+  page.Text(kPageEnd);
+  const std::string header(kMonoJobHeader), trailer(kTrailer);
+  constexpr std::size_t kPages = 1000;
+  const std::size_t total = header.size() + kPages * page.size() + trailer.size();
+  std::size_t at = 0;
+  const StreamPull pull = [&](std::span<uint8_t> into) -> int64_t {
+    std::size_t n = 0;
+    while (n < into.size() && at < total) {
+      if (at < header.size()) {
+        into[n] = uint8_t(header[at]);
+      } else if (at - header.size() < kPages * page.size()) {
+        into[n] = page.bytes[(at - header.size()) % page.size()];
+      } else {
+        into[n] = uint8_t(trailer[at - header.size() - kPages * page.size()]);
+      }
+      ++n, ++at;
+      if (rng.Chance(40000)) break;  // pieces of all sizes
+    }
+    return int64_t(n);
+  };
+
+  StreamBuilder one;
+  one.Text(kMonoJobHeader).Bytes(page.bytes).Text(kTrailer);
+  const std::vector<PageRaster> want = DecodePages(one.bytes);
+  ASSERT_EQ(want.size(), 1u);
+
+  StreamModel m;
+  ReadOptions options;
+  options.keepPayloads = true;
+  std::size_t pages = 0, sameInk = 0;
+  const PageSink sink = [&](const StreamPage& p, const PagePayloads& payloads) {
+    if (pages++ % 100) return;
+    PageRaster raster;
+    if (RebuildPage(payloads, p, raster) && raster.planes.size() == 1 &&
+        raster.planes[0].bits == want[0].planes[0].bits)
+      ++sameInk;
+  };
+  std::size_t held = 0;
+  ASSERT_TRUE(ReadStreamFrom(pull, options, m, sink, &held));
+  EXPECT_TRUE(m.ok()) << m.errors.front().reason;
+  EXPECT_EQ(m.size, total);
+  EXPECT_EQ(m.PageCount(), kPages);
+  EXPECT_EQ(pages, kPages);
+  EXPECT_EQ(sameInk, kPages / 100);
+  // The page's payloads, a band to check, and the window of the piece being read.
+  EXPECT_GT(total, 50u << 20);
+  EXPECT_LT(held, 4 * page.size() + (256u << 10)) << "of a page of " << page.size() << " bytes";
+}
+
+// A settings change that lays the job out anew makes the module open a new PJL job with its
+// header after the last page, with no trailer for the job before.
+TEST(StreamReader, AJobHeaderAfterAPageOpensTheNextJob) {
+  StreamBuilder s;
+  s.Text(kColourJobHeader).Text(kA4PageHeader).Text(PlaneLine("MONO K")).Text(kPageEnd);
+  const std::size_t secondAt = s.size();
+  s.Text(kMonoJobHeader).Text(kA4PageHeader).Text(kPageEnd).Text(kTrailer);
+  const StreamModel m = ReadStream(s.bytes);
+  ASSERT_TRUE(m.ok()) << StreamSummary(m);
+  ASSERT_EQ(m.jobs.size(), 2u);
+  EXPECT_FALSE(m.jobs[0].complete);
+  EXPECT_TRUE(m.jobs[0].endedByNextJob);
+  EXPECT_EQ(m.jobs[0].pages.size(), 1u);
+  EXPECT_EQ(m.jobs[1].offset, secondAt);
+  EXPECT_TRUE(m.jobs[1].complete);
+  EXPECT_FALSE(m.jobs[1].endedByNextJob);
+  EXPECT_THAT(DecodeReportText(m, "s.prn"),
+              HasSubstr("    page end at byte " + std::to_string(secondAt - 14) +
+                        "\n  no trailer: the next job's header follows its last page\njob 2"));
+
+  // Only a job header's exit sequence, which runs on into "@PJL", opens a job there: the
+  // trailer's, ended by its line end, does not.
+  StreamBuilder t;
+  t.Text(kColourJobHeader).Text(kA4PageHeader).Text(kPageEnd);
+  const std::size_t at = t.size();
+  t.Text("\x1B%-12345X\r\n").Text(kColourJobHeader).Text(kA4PageHeader).Text(kPageEnd);
+  t.Text(kTrailer);
+  const StreamModel bad = ReadStream(t.bytes);
+  ASSERT_EQ(bad.errors.size(), 1u);
+  EXPECT_EQ(bad.errors[0].offset, at);
+  EXPECT_THAT(bad.errors[0].reason, HasSubstr("found the exit sequence"));
+}
+
+// A page whose blocks carry more than a page's payloads may hold is listed as ever, and its
+// rebuild says why it cannot be shown; the next page is rebuilt again.
+TEST(StreamReader, APageBeyondItsPayloadLimitIsListedButNotRebuilt) {
+  StreamBuilder s;
+  s.Text(kMonoJobHeader);
+  for (int page = 0; page < 2; ++page) {
+    s.Text(kA4PageHeader);
+    for (uint16_t band = 0; band < (page ? 1 : 3); ++band) {
+      std::vector<uint8_t> ink(8 * 596);
+      // The first page's bands are busy, the second's nearly blank.
+      for (std::size_t i = 0; i < ink.size(); ++i)
+        ink[i] = page == 0 || i % 500 == 0 ? uint8_t(i * 7 + band + 1) : 0;
+      ASSERT_TRUE(s.EncodedBlock(band, kMethodByteRuns, ink, 8, 596));
+    }
+    s.Text(kPageEnd);
+  }
+  s.Text(kTrailer);
+  const Reading whole = ReadWhole(s.bytes);
+  ReadOptions options;
+  options.keepPayloads = true;
+  options.maxPagePayloadBytes = 200;
+  StreamModel m;
+  std::vector<std::string> errors;
+  std::vector<PageRaster> pages;
+  const PageSink sink = [&](const StreamPage& page, const PagePayloads& payloads) {
+    pages.emplace_back();
+    errors.emplace_back();
+    RebuildPage(payloads, page, pages.back(), &errors.back());
+  };
+  ASSERT_TRUE(ReadStreamFrom(PiecesOf(s.bytes, [] { return 100; }), options, m, sink));
+  EXPECT_TRUE(m.ok());
+  EXPECT_EQ(DecodeReportText(m, "s.prn"), whole.text);
+  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_GT(m.jobs[0].pages[0].planes[0].blocks[0].payloadLength, 100u);
+  EXPECT_EQ(errors[0], "the page's blocks carry more than the 200 payload bytes a page may hold");
+  EXPECT_TRUE(pages[0].planes.empty());
+  EXPECT_EQ(errors[1], "");
+  ASSERT_EQ(pages[1].planes.size(), 1u);
+  EXPECT_TRUE(pages[1].planes[0].bits == whole.pages[1].planes[0].bits);
 }
 
 }  // namespace
