@@ -212,6 +212,17 @@ constexpr uint64_t ColumnDataBytes(uint8_t format, uint32_t n, bool mono) {
   return mono ? n : 4 * uint64_t(n);
 }
 
+// Bytes of one pixel row of a bitmap record, padded to whole 32-bit words: one-bit rows hold
+// the image from bit `firstBit` on; 0 for depth 24 and the depths that cannot be measured.
+constexpr uint64_t BitmapRowBytes(uint8_t depth, uint8_t firstBit, uint32_t width) {
+  switch (depth) {
+    case 1: return 4 * ((uint64_t(firstBit) + width + 31) / 32);
+    case 4: return 4 * ((uint64_t(width) + 7) / 8);
+    case 8: return (uint64_t(width) + 3) & ~uint64_t(3);
+    default: return 0;
+  }
+}
+
 // Where a bitmap record's payload puts its colour table and its pixel rows.
 struct BitmapLayout {
   bool measurable = true;  // depth 1, 4, 8 or 24
@@ -226,19 +237,11 @@ constexpr BitmapLayout LayoutBitmap(const uint8_t* header, bool mono) {
   const uint64_t srcRows = LoadLe16(header + 5), srcWidth = LoadLe16(header + 7);
   BitmapLayout l;
   l.rows = srcRows;
+  l.rowBytes = BitmapRowBytes(depth, firstBit, uint32_t(srcWidth));
   switch (depth) {
-    case 1:
-      l.table = tableFlag ? 8 : 0;
-      l.rowBytes = 4 * ((firstBit + srcWidth + 31) / 32);
-      break;
-    case 4:
-      l.table = 64;
-      l.rowBytes = 4 * ((srcWidth + 7) / 8);
-      break;
-    case 8:
-      l.table = mono ? 0 : 1024;
-      l.rowBytes = (srcWidth + 3) & ~uint64_t(3);
-      break;
+    case 1: l.table = tableFlag ? 8 : 0; break;
+    case 4: l.table = 64; break;
+    case 8: l.table = mono ? 0 : 1024; break;
     case 24: l.rows = 0; break;  // the next command starts right after the header
     default:
       l.measurable = false;

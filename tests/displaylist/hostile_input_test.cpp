@@ -34,6 +34,21 @@ std::vector<Dl> EveryCommand() {
       Dl().u8(2).u8(1).u32(3).repeat(0xAA, 136),
       Dl().u8(2).u8(9).u32(3).repeat(0xAA, 1024),
       Bitmap1(3, 40),
+      // Turned and mirrored, first bit 7; a grey table enlarged; eight bits mirrored, enlarged.
+      Dl().u8(3).u8(7).u8(1).u8(0).u8(3).u16(3).u16(40).u16(3).u16(40).repeat(0xF0, 3 * 8),
+      Dl().u8(3)
+          .u8(0)
+          .u8(1)
+          .u8(1)
+          .u8(0)
+          .u16(2)
+          .u16(9)
+          .u16(30)
+          .u16(70)
+          .u32(0xFFFFFF)
+          .u32(0x404040)
+          .repeat(0xA5, 8),
+      Dl().u8(3).u8(0).u8(8).u8(0).u8(3).u16(2).u16(5).u16(9).u16(20).repeat(0x40, 1024 + 16),
       Dl().u8(4).u8(0).u8(1).u16(20).u16(20).repeat(0xFF, 3),
       Dl().u8(4).u8(0).u8(0).u16(6).u16(20).repeat(0x40, 24),
       Dl().glyph(5),

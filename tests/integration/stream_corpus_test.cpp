@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "include/byte_order.h"
+#include "include/display_list_ops.h"
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
 #include "streamreader/decode_report.h"
@@ -197,6 +199,53 @@ std::string RandomDrawing(CaseRng& rng, const Style& style) {
         break;
       default: Command(out, "glyph-step", {step(10), step(60) + 40}); break;
     }
+  }
+  return out;
+}
+
+// Bitmap records of every kind the drawing tells apart: one-bit at their own size without a
+// table and with a two-colour table, turned, mirrored, resized, with other tables (halftoned
+// in a monochrome job), four- and eight-bit (halftoned in a monochrome job, skipped in a
+// colour one) and 24-bit, among the fills, under the raster operations of `style`.
+std::string RandomBitmaps(CaseRng& rng, const Style& style, int records, bool mono) {
+  std::string out;
+  static constexpr uint8_t kDepths[] = {1, 1, 1, 1, 4, 8, 8, 24};
+  static constexpr uint32_t kEntries[] = {0xFFFFFF, 0x000000, 0xFF0000, 0x808080, 0x40C0FF};
+  for (int i = 0; i < records; ++i) {
+    if (rng.Chance(2)) {
+      // Drawn one at a time: the operands of `+` are evaluated in no fixed order.
+      const uint8_t rop = rng.Chance(2) ? 0xCC : Rop(rng, style);
+      const uint32_t colour = ColourWord(rng, style.colours);
+      out += "rop-colour " + Hex(rop) + " " + Hex(colour) + "\n";
+    }
+    if (rng.Chance(3)) Command(out, "rect", {1 + rng.Below(200), 1 + rng.Below(600)});
+    Command(out, "row", {rng.Below(style.rows)});
+    Command(out, "col", {rng.Below(style.columns)});
+    uint8_t header[13] = {3};
+    header[1] = uint8_t(rng.Below(32));
+    header[2] = kDepths[rng.Below(sizeof kDepths)];
+    header[3] = uint8_t(rng.Below(2));
+    header[4] = uint8_t(rng.Below(4));
+    const uint16_t rows = uint16_t(1 + rng.Below(60)), width = uint16_t(1 + rng.Below(150));
+    const bool own = rng.Chance(2);
+    const uint16_t targetRows = own ? rows : uint16_t(1 + rng.Below(400));
+    const uint16_t targetWidth = own ? width : uint16_t(1 + rng.Below(600));
+    StoreLe16(header + 5, rows);
+    StoreLe16(header + 7, width);
+    StoreLe16(header + 9, targetRows);
+    StoreLe16(header + 11, targetWidth);
+    Command(out, "bitmap",
+            {header[1], header[2], header[3], header[4], rows, width, targetRows, targetWidth});
+    const BitmapLayout layout = LayoutBitmap(header, mono);
+    // Colour tables of plain colours, so that the two-colour pairs come up.
+    for (uint64_t e = 0; e < layout.table / 4; ++e) {
+      const uint32_t entry = kEntries[rng.Below(sizeof kEntries / sizeof kEntries[0])];
+      char line[40];
+      std::snprintf(line, sizeof line, "  bytes %02x %02x %02x 00\n", unsigned(entry & 0xFF),
+                    unsigned(entry >> 8 & 0xFF), unsigned(entry >> 16));
+      out += line;
+    }
+    BytesLines(rng, std::size_t(layout.rows * layout.rowBytes), out);
   }
   return out;
 }
@@ -443,6 +492,33 @@ std::vector<CorpusJob> Corpus() {
                {"rop-colour 0x5A 0x85000002\nrow 100\ncol 100\nrect 300 800\n",
                 "rop-colour 0xFA 0x870000FF\nrow 600\ncol 50\nrect 20 600\n"},
                3));
+  // Bitmap records in both kinds of job, at both monochrome screens, and several up.
+  {
+    Style s = plain;
+    s.colours = kBlack | kGrey | kHatch | kRgb;
+    s.rops = {};
+    s.rows = 6000;
+    s.columns = 4400;
+    CaseRng rng{100};
+    // One page at a time: the operands of `+` are evaluated in no fixed order.
+    auto pages = [&](bool monoJob, int count, int records) {
+      std::string out;
+      for (int p = 0; p < count; ++p) out += Page(RandomBitmaps(rng, s, records, monoJob));
+      return out;
+    };
+    std::string colourPages = pages(false, 2, 40);
+    add("bitmaps-colour", "start-doc \"bitmaps\"\n" + colourPages + "end-doc\n");
+    std::string monoPages = pages(true, 2, 40);
+    add("bitmaps-mono", mono + "start-doc \"bitmaps\"\n" + monoPages + "end-doc\n");
+    std::string screenPages = pages(true, 1, 40);
+    add("bitmaps-mono-12",
+        mono + "RetMode = 2\nstart-doc \"bitmaps\"\n" + screenPages + "end-doc\n");
+    s.rows = 1500;
+    s.columns = 2000;
+    std::string upPages = pages(true, 5, 10);
+    add("bitmaps-4-up-mono",
+        mono + "PagesPerSheet = 4\nstart-doc \"bitmaps\"\n" + upPages + "end-doc\n");
+  }
   return jobs;
 }
 

@@ -1,0 +1,96 @@
+// Scaled bitmap speed: a full-page eight-bit monochrome picture, 1200 x 1700 pixels, drawn by
+// the scaled halftoning onto an A4 sheet at 600 dpi (4720 x 6686 dots, nearly four dots a
+// pixel each way), straight and turned, under a copy and under a general raster operation.
+// The sheet's chunks are committed beforehand, so the figures are the drawing's own cost.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "displaylist/bitmap_drawing.h"
+#include "include/job_state.h"
+#include "include/pattern_tile.h"
+#include "raster/span_fill_table.h"
+
+namespace tarn5 {
+namespace {
+
+class BenchSheet {
+ public:
+  BenchSheet() : job_(std::make_unique<JobState>()) {
+    JobState& job = *job_;
+    CurrentJob = &job;
+    job.RowsPerPage = 6814;
+    job.BytesPerRow = 596;
+    job.RowsPerChunk = 128;
+    job.ChunkRowsConfigured = 128;
+    job.MonoMode = 1;
+    const uint32_t chunkSize = uint32_t(job.BytesPerRow) * job.RowsPerChunk;
+    const uint32_t chunks = (job.RowsPerPage + job.RowsPerChunk - 1) / job.RowsPerChunk;
+    job.Planes[0].ChunkSize = chunkSize;
+    job.ReservedSize = chunks * chunkSize;
+    memory_.assign(job.ReservedSize, 0);
+    job.Planes[0].Region = memory_.data();
+    for (uint32_t k = 0; k < chunks; ++k) {
+      job.Planes[0].Committed[k] = 1;
+      job.Planes[0].ChunkAddress[k] = job.Planes[0].Region + std::size_t(k) * chunkSize;
+    }
+    for (unsigned i = 0; i < kTileBytes; ++i) tile_.Bytes[i] = uint8_t(i * 37);
+  }
+  ~BenchSheet() { CurrentJob = nullptr; }
+  JobState& job() { return *job_; }
+  const PatternTile* tile() const { return &tile_; }
+
+ private:
+  std::unique_ptr<JobState> job_;
+  std::vector<uint8_t> memory_;
+  PatternTile tile_{};
+};
+
+// A photograph's worth of greys: smooth ramps with some grain.
+std::vector<uint8_t> Picture(uint16_t rows, uint16_t width) {
+  std::vector<uint8_t> pixels(std::size_t(rows) * width);
+  uint32_t state = 2463534242u;
+  for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t c = 0; c < width; ++c) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      pixels[r * width + c] = uint8_t((r * 255 / rows + c * 255 / width) / 2 + state % 16);
+    }
+  return pixels;
+}
+
+void DrawPicture(benchmark::State& state, uint8_t inkCode, bool turn) {
+  BenchSheet sheet;
+  sheet.job().Rop = SelectRop(inkCode);
+  const uint16_t rows = turn ? 1200 : 1700, width = turn ? 1700 : 1200;
+  std::vector<uint8_t> pixels = Picture(rows, width);  // rows of 1200 or 1700: whole words
+  ScaledBitmap image{};
+  image.data = pixels;
+  image.row = 64;
+  image.column = 24;
+  image.depth = 8;
+  image.sourceRows = rows;
+  image.sourceWidth = width;
+  image.targetRows = turn ? 4720 : 6686;
+  image.targetWidth = turn ? 6686 : 4720;
+  image.kTile = sheet.tile();
+  image.turn = turn;
+  for (auto _ : state) {
+    DrawScaledBitmap(image);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 4720 * 6686);
+}
+
+void BM_PictureCopy(benchmark::State& state) { DrawPicture(state, 0xCC, false); }
+void BM_PictureGeneralB8(benchmark::State& state) { DrawPicture(state, 0xB8, false); }
+void BM_PictureTurnedCopy(benchmark::State& state) { DrawPicture(state, 0xCC, true); }
+BENCHMARK(BM_PictureCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureGeneralB8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureTurnedCopy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarn5

@@ -1,0 +1,191 @@
+// The scaled drawing of bitmap records: nearest-neighbour replication to the target size, an
+// optional quarter turn, darkness through the colour table's greys and the tone curve, and
+// the job's screen aligned with the page, into the black plane under the raster operation.
+#include <array>
+#include <cstddef>
+
+#include "colour/halftone_screens.h"
+#include "colour/tone_curves.h"
+#include "displaylist/bitmap_drawing.h"
+#include "include/byte_order.h"
+#include "include/display_list_ops.h"
+#include "include/job_state.h"
+#include "page/fill_span.h"
+#include "page/plane_gate.h"
+#include "platform/heap.h"
+#include "raster/edge_masks.h"
+#include "raster/halftone_words.h"
+
+namespace tarn5 {
+namespace {
+
+// The job's monochrome screen with its tone curve. ScreenSelect 0 takes the 16 x 16 screen,
+// any other value the 12 x 12 one, as the job's grey tiles do. A tiled threshold row holds
+// the cell's row repeated to whole words: 32 values for 16, 96 for 12.
+struct MonoScreen {
+  const uint8_t* matrix;  // n x n, row by row
+  uint32_t n;
+  const std::array<uint8_t, 256>* curve;
+  uint32_t tiledWidth;
+};
+MonoScreen ScreenOf(const JobState& job) {
+  if (job.ScreenSelect == 0) return {&MonoScreen16[0][0], 16, &ToneCurve0, 32};
+  return {&MonoScreen12[0][0], 12, &ToneCurve1, 96};
+}
+constexpr uint32_t kMaxTiledWidth = 96;
+constexpr uint32_t kMaxCell = 16;
+
+// A colour-table entry is blue, green, red and a spare byte.
+uint8_t GreyOfEntry(const uint8_t* entry) {
+  return uint8_t((11u * entry[0] + 59u * entry[1] + 30u * entry[2]) / 100u);
+}
+
+std::size_t SourceRowBytes(const ScaledBitmap& image) {
+  return std::size_t(BitmapRowBytes(image.depth, image.skew, image.sourceWidth));
+}
+
+// The value of pixel `pixel` of the record's row `row`: a grey at eight bits, a table index
+// at one and four (high nibble first; one-bit rows from bit skew on).
+uint32_t PixelValue(const ScaledBitmap& image, const uint8_t* rows, std::size_t stride,
+                    uint32_t row, uint32_t pixel) {
+  const uint8_t* r = rows + std::size_t(row) * stride;
+  switch (image.depth) {
+    case 8: return r[pixel];
+    case 4: return pixel & 1 ? r[pixel / 2] & 0x0F : r[pixel / 2] >> 4;
+    default: {
+      const uint32_t bit = image.skew + pixel;
+      return (r[bit / 8] >> (7 - bit % 8)) & 1;
+    }
+  }
+}
+
+template <typename Pixel>
+uint32_t Expand(const Expansion& e, uint32_t pixels, Pixel pixel, uint8_t* out) {
+  uint32_t at = e.first;
+  const uint32_t end = e.first + e.visible;
+  for (uint32_t k = 0; k < pixels && at < end; ++k) {
+    uint32_t stop = at + e.counts[k];
+    if (stop > end) stop = end;
+    if (at == stop) continue;
+    const uint8_t darkness = e.darkness[pixel(k)];
+    for (; at < stop; ++at) out[HalftoneIndex(at)] = darkness;
+  }
+  return end;
+}
+
+}  // namespace
+
+uint32_t ExpandRow(const ScaledBitmap& image, uint32_t sourceRow, const Expansion& e,
+                   uint8_t* out) {
+  const uint8_t* rows = image.data.data() + image.tableBytes;
+  const std::size_t stride = SourceRowBytes(image);
+  if (image.depth == 8) {
+    const uint8_t* r = rows + std::size_t(sourceRow) * stride;
+    return Expand(
+        e, image.sourceWidth, [r](uint32_t k) { return r[k]; }, out);
+  }
+  return Expand(
+      e, image.sourceWidth,
+      [&](uint32_t k) { return PixelValue(image, rows, stride, sourceRow, k); }, out);
+}
+
+uint32_t ExpandColumn(const ScaledBitmap& image, uint32_t r, const Expansion& e, uint8_t* out) {
+  const uint8_t* rows = image.data.data() + image.tableBytes;
+  const std::size_t stride = SourceRowBytes(image);
+  const uint32_t column = image.sourceWidth - 1 - r;
+  return Expand(
+      e, image.sourceRows, [&](uint32_t k) { return PixelValue(image, rows, stride, k, column); },
+      out);
+}
+
+void DrawScaledBitmap(const ScaledBitmap& image) {
+  JobState& job = Job();
+  // A colour job's images need the colour conversion and screen; until then they draw
+  // nothing, as the printer's own conversion draws nothing usable for them.
+  if (!IsMono(job)) return;
+  if (image.depth != 1 && image.depth != 4 && image.depth != 8) return;
+  const uint32_t entries = image.depth == 8 ? 0 : 1u << image.depth;
+  if (image.tableBytes < 4 * entries) return;
+  const std::size_t stride = SourceRowBytes(image);
+  if (image.data.size() < image.tableBytes + stride * image.sourceRows) return;
+
+  // Turned, destination row r comes from the record's column sourceWidth - 1 - r.
+  const uint32_t pixels = image.turn ? image.sourceRows : image.sourceWidth;
+  const uint32_t lines = image.turn ? image.sourceWidth : image.sourceRows;
+  const uint32_t width = image.turn ? image.targetRows : image.targetWidth;
+  const uint32_t height = image.turn ? image.targetWidth : image.targetRows;
+  if (!pixels || !lines || !width || !height) return;
+
+  // Only the part on the page is drawn: rows from RowsPerPage on and columns past the row's
+  // last word are left out, and so are the chunks they would commit. Sums are taken wide,
+  // so that nothing wraps back onto the page.
+  const uint32_t y = image.row;
+  const uint32_t rowsPerPage = job.RowsPerPage;
+  const uint32_t rowWidth = 32u * (job.BytesPerRow / 4u);
+  const uint32_t x = uint32_t(image.column) + image.skew;
+  if (y >= rowsPerPage || x >= rowWidth || job.RowsPerChunk == 0) return;
+  const uint32_t visible = width < rowWidth - x ? width : rowWidth - x;
+  const uint32_t first = x % 32;
+  const uint32_t words = (first + visible + 31) / 32;
+
+  platform::HeapBlock<uint16_t> counts(pixels);
+  platform::HeapBlock<uint8_t> darkRow(std::size_t(words) * 32);
+  if (!counts || !darkRow) return;
+  for (uint32_t k = 0; k < pixels; ++k) counts.get()[k] = uint16_t(RepeatCount(k, pixels, width));
+
+  // The chunks from the first row's to that of the row after the image, kept on the page.
+  const uint32_t commitTo = y + height < rowsPerPage ? y + height : rowsPerPage - 1;
+  uint8_t* const rows = OpenPlaneRows(job, 0, y, commitTo);
+  if (!rows) return;
+  const std::size_t planeStride = PlaneStride(job);
+
+  // Darkness by pixel value; the greys of the table entries go into their spare bytes.
+  const MonoScreen screen = ScreenOf(job);
+  const std::array<uint8_t, 256>& curve = *screen.curve;
+  uint8_t darkness[256];
+  if (image.depth == 8) {
+    for (uint32_t g = 0; g < 256; ++g) darkness[g] = uint8_t(255 - curve[g]);
+  } else {
+    for (uint32_t e = 0; e < entries; ++e) {
+      uint8_t* entry = image.data.data() + 4 * e;
+      entry[3] = GreyOfEntry(entry);
+      darkness[e] = uint8_t(255 - curve[entry[3]]);
+    }
+  }
+
+  // The complemented screen, one tiled row per cell row, in the kernel's order.
+  uint8_t thresholds[kMaxCell][kMaxTiledWidth];
+  for (uint32_t r = 0; r < screen.n; ++r)
+    for (uint32_t c = 0; c < screen.tiledWidth; ++c)
+      thresholds[r][HalftoneIndex(c)] = uint8_t(255 - screen.matrix[r * screen.n + c % screen.n]);
+
+  const uint32_t leftmost = x - first;  // page column of the first word's leftmost dot
+  HalftoneRow row{};
+  row.darkness = darkRow.get();
+  row.thresholdWidth = uint16_t(screen.tiledWidth);
+  row.thresholdStart = uint16_t(leftmost % screen.tiledWidth);
+  row.tileWord = uint8_t((leftmost / 32) % kTileWordsPerRow);
+  row.words = words;
+  row.firstMask = RightMask[first];
+  row.lastMask = (first + visible) % 32 ? LeftMask[(first + visible) % 32] : 0xFFFFFFFFu;
+  row.inkCode = JobRop(job).InkCode;
+  uint8_t* const firstWord = rows + 4 * std::size_t(x / 32);
+
+  const Expansion expansion{darkness, counts.get(), first, visible};
+  uint32_t pageRow = y;
+  for (uint32_t j = 0; j < lines && pageRow < rowsPerPage; ++j) {
+    const uint32_t repeat = RepeatCount(j, lines, height);
+    if (!repeat) continue;
+    if (image.turn)
+      ExpandColumn(image, j, expansion, darkRow.get());
+    else
+      ExpandRow(image, j, expansion, darkRow.get());
+    for (uint32_t t = 0; t < repeat && pageRow < rowsPerPage; ++t, ++pageRow) {
+      row.thresholds = thresholds[pageRow % screen.n];
+      row.tileRow = image.kTile ? image.kTile->Bytes + (pageRow % kTileSize) * 12 : nullptr;
+      HalftoneRowInto(firstWord + std::size_t(pageRow - y) * planeStride, row);
+    }
+  }
+}
+
+}  // namespace tarn5
