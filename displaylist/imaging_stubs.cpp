@@ -5,8 +5,6 @@
 
 namespace tarn5 {
 
-void DrawLine(LineRecord&, uint32_t, uint8_t) {}
-
 void DrawBitmapRecord(std::span<uint8_t>) {}
 
 void HalftoneColumn(uint16_t, uint16_t, uint16_t, uint16_t, std::span<const uint8_t>, uint8_t*) {}
