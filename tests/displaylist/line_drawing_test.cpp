@@ -296,3 +296,41 @@ TEST(LineDrawing, RandomLinesDotByDot) {
 
 }  // namespace
 }  // namespace tarn5
+
+namespace tarn5 {
+namespace {
+
+// Lines between every corner of the page, just past it, the far ends of the 16-bit range and
+// the middle of it, in every kind of job, under every way a plane can take a line. Run under
+// the sanitizer build: a write outside the planes' rows faults or is reported there.
+TEST(LineDrawing, LinesBetweenEveryCornerAndBeyond) {
+  const int32_t w = kWidth, h = kHeight;
+  const int32_t xs[] = {0, 1, w - 2, w - 1, w, w + 1, -1, -2, 32767, 32768, 65535, 65534};
+  const int32_t ys[] = {0, 1, h - 2, h - 1, h, h + 1, -1, -2, 32767, 32768, 65535, 65534};
+  for (bool mono : {false, true}) {
+    Sheet sheet(mono);
+    // Pattern copy with a grey pen (axis lines and dithered), a dashed xor, a source copy
+    // (dithered everywhere), a hollow brush.
+    const Dl pens[] = {Dl().ropColour(0xF0, 0x81400000),
+                       Dl().ropColour(0x5A, 0x87102030).u8(116).u8(3).u8(118).u16(7),
+                       Dl().ropColour(0xCC, 0x87FFFFFF).u8(116).u8(0),
+                       Dl().ropColour(0xF0, 0x86000000).u8(116).u8(9)};
+    for (const Dl& pen : pens) {
+      sheet.Run(pen);
+      for (int32_t x0 : xs)
+        for (int32_t y0 : ys)
+          for (int i = 0; i < 12; ++i)
+            Draw(x0, y0, xs[(i * 5 + 3) % 12], ys[(i * 7 + 1) % 12], 0x87102030);
+    }
+    // Across the page from corner to corner: every row has a dot (the walk is steep).
+    Sheet fresh(mono);
+    fresh.Run(Dl().ropColour(0xF0, kBlack));
+    Draw(-1, -1, w, h, kBlack);
+    EXPECT_TRUE(Dot(0, 0, 0));
+    EXPECT_TRUE(Dot(0, uint32_t(h - 1), uint32_t(w - 1)) ||
+                Dot(0, uint32_t(h - 1), uint32_t(w - 2)));
+  }
+}
+
+}  // namespace
+}  // namespace tarn5
