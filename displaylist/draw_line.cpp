@@ -188,13 +188,13 @@ void DrawLine(LineRecord& line, uint32_t colour, uint8_t) {
     const LinePlane target{rows, top, PlaneStride(job)};
     const PenRows penRows = PenRowsOf(job, level);
     if (op == kNotHandled) {
-      DrawDitheredDots(slice, from, dots, target, penRows);
+      DrawDitheredLine(slice, from, dots, target, penRows);
       continue;
     }
     // Every plane's dashes start where the line starts in the pattern, so they fall alike.
     DashWalk dash = pattern.period ? StartDash(pattern, uint32_t(phase) + uint32_t(visible.first))
                                    : DashWalk{nullptr, 0, 0, true};
-    DrawStyledDots(slice, from, dots, target, penRows, op, dash);
+    DrawStyledLine(slice, from, dots, target, penRows, op, dash);
   }
   if (walkedStyled && pattern.period) {
     uint32_t next = phase % pattern.period;

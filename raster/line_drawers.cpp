@@ -230,14 +230,14 @@ DashWalk StartDash(const DashPattern& pattern, uint32_t skip) {
   return d;
 }
 
-void DrawDitheredDots(const RunSlice& s, const SliceCursor& from, int32_t dots,
+void DrawDitheredLine(const RunSlice& s, const SliceCursor& from, int32_t dots,
                       const LinePlane& plane, const PenRows& pen) {
   const Drawers* d = OrientationOf(s);
   if (!d || dots <= 0) return;
   d->dithered(s, from, dots, StartWalker(from, plane, pen));
 }
 
-void DrawStyledDots(const RunSlice& s, const SliceCursor& from, int32_t dots,
+void DrawStyledLine(const RunSlice& s, const SliceCursor& from, int32_t dots,
                     const LinePlane& plane, const PenRows& pen, LineDotOp op, DashWalk& dash) {
   const Drawers* d = OrientationOf(s);
   if (!d || dots <= 0) return;

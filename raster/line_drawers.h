@@ -48,10 +48,10 @@ DashWalk StartDash(const DashPattern& pattern, uint32_t skip);
 
 // Draw `dots` dots of the walk from `from` (all of them inside `plane`'s rows). Lines whose run
 // and separator steps are no orientation of a run slice draw nothing.
-void DrawDitheredDots(const RunSlice& slice, const SliceCursor& from, int32_t dots,
+void DrawDitheredLine(const RunSlice& slice, const SliceCursor& from, int32_t dots,
                       const LinePlane& plane, const PenRows& pen);
 // `dash` carries on from where it stands and is left where the walk ended.
-void DrawStyledDots(const RunSlice& slice, const SliceCursor& from, int32_t dots,
+void DrawStyledLine(const RunSlice& slice, const SliceCursor& from, int32_t dots,
                     const LinePlane& plane, const PenRows& pen, LineDotOp op, DashWalk& dash);
 
 }  // namespace tarn5
