@@ -9,6 +9,13 @@ namespace {
 // stand, all moved one step at a time so that no dot needs a division.
 constexpr int kAheadRows = 16;
 
+// A hint only: the address may lie past the plane, so it is worked out as a number, never as
+// a pointer into the plane, and nothing is read through it.
+inline void FetchAhead(const uint8_t* p, std::ptrdiff_t offset) {
+  __builtin_prefetch(
+      reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + uintptr_t(offset)), 1);
+}
+
 struct Walker {
   uint8_t* p;
   int32_t bit;            // 0 = most significant
@@ -38,12 +45,12 @@ struct Walker {
   // The rows a steep walk reaches next are fetched ahead: a walk down the page meets a new
   // cache line at nearly every dot.
   void Down() {
-    __builtin_prefetch(p + kAheadRows * std::ptrdiff_t(stride), 1);
+    FetchAhead(p, kAheadRows * std::ptrdiff_t(stride));
     p += stride;
     penRow = penRow == penLast ? pen : penRow + bytesPerRow;
   }
   void Up() {
-    __builtin_prefetch(p - kAheadRows * std::ptrdiff_t(stride), 1);
+    FetchAhead(p, -kAheadRows * std::ptrdiff_t(stride));
     p -= stride;
     penRow = penRow == pen ? penLast : penRow - bytesPerRow;
   }
@@ -74,7 +81,7 @@ Walker StartWalker(const SliceCursor& c, const LinePlane& plane, const PenRows& 
 // fetch ahead.
 void FetchFirstRows(const Walker& w, int dy) {
   for (int i = 0; i < kAheadRows; ++i)
-    __builtin_prefetch(w.p + std::ptrdiff_t(dy) * i * std::ptrdiff_t(w.stride), 1);
+    FetchAhead(w.p, std::ptrdiff_t(dy) * i * std::ptrdiff_t(w.stride));
 }
 
 // n dots of a horizontal run, a byte at a time, from the current dot; the walker ends on the
