@@ -176,15 +176,16 @@ void DrawLine(LineRecord& line, uint32_t colour, uint8_t) {
       continue;
     }
     walkedStyled = true;
+    // The rows the line crosses are committed in every plane, drawn into or not, as a fill
+    // commits the planes it leaves without ink: a page with lines is a colour page.
+    uint8_t* rows = dots > 0 ? OpenPlaneRows(job, plane, uint32_t(top), uint32_t(bottom)) : nullptr;
     if (style == kNullPenStyle) continue;
     const bool ink = IsMono(job) ? job.LineStyle != 0 : level != 0;
     const LineDotOp op = StyledLineOp(job.CurrentRop, style != 0, ink);
     if (op == kNothing) continue;
     if (op != kNotHandled) applied = true;
     // A pen without ink in this plane has no dot for the styled operation to act on.
-    if (dots <= 0 || (op != kNotHandled && level == 0)) continue;
-    uint8_t* rows = OpenPlaneRows(job, plane, uint32_t(top), uint32_t(bottom));
-    if (!rows) continue;
+    if (!rows || (op != kNotHandled && level == 0)) continue;
     const LinePlane target{rows, top, PlaneStride(job)};
     const PenRows penRows = PenRowsOf(job, level);
     if (op == kNotHandled) {

@@ -58,7 +58,7 @@ std::vector<uint8_t> Drawing() {
   return d.b;
 }
 
-std::string Play(bool mono) {
+std::string Play(bool mono, const std::vector<uint8_t>& dl = Drawing()) {
   RecordingSpooler spooler;
   auto settings = PlainJobSettings();
   if (mono) Set32(settings, settings::MonoMode, 1);
@@ -67,7 +67,6 @@ std::string Play(bool mono) {
                                       reinterpret_cast<uintptr_t>(settings.data()));
   EXPECT_NE(job, 0u);
   EXPECT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data())), 1u);
-  const std::vector<uint8_t> dl = Drawing();
   EXPECT_EQ(DrvFBWritePrinter(job, dl.size(), 0, 0, 0, reinterpret_cast<uintptr_t>(dl.data())), 1u);
   EXPECT_EQ(DrvFBEndPage(job, 1, 0, 0, 0, 0), 1u);
   EXPECT_EQ(DrvFBEndDoc(job, 0, 0, 0, 0, 0), 1u);
@@ -146,6 +145,17 @@ TEST(LineStream, SmallLineDrawingInEachKindOfJob) {
     EXPECT_TRUE(stream == Committed(name)) << name << " differs from the committed stream:\n"
                                            << tools::StreamSummary(model);
   }
+}
+
+// A black line commits the rows it crosses in the colour planes too, as a black fill does:
+// the page carries all four plane lines, its colour bands emptied by the knock-out.
+TEST(LineStream, BlackLineInAColourJobMakesAColourPage) {
+  Bytes d;
+  d.u8(117).u8(0xF0).u32(0x81000000).at(100, 100).lineTo(160, 300);
+  const std::string stream = Play(false, d.b);
+  for (const char* plane : {"CMYK K", "CMYK C", "CMYK M", "CMYK Y"})
+    EXPECT_NE(stream.find(std::string("$PJL COLOR ") + plane + "\r\n"), std::string::npos) << plane;
+  EXPECT_EQ(stream.find("$PJL COLOR MONO"), std::string::npos);
 }
 
 }  // namespace
