@@ -175,6 +175,26 @@ TEST(LineDrawing, TheColumnALineLeavesIsInsideTheRow) {
   EXPECT_EQ(InkIn(0, 61, 62, 0, 8), 0);
 }
 
+// The pen's dither for both screens, against the rule: ink where T[level] >= S[c mod N][r mod N],
+// the matrix row picked by the column.
+TEST(LineDrawing, PenDotFollowsTheScreenAndItsCurve) {
+  for (uint16_t screen : {uint16_t(0), uint16_t(1)}) {
+    Sheet sheet;
+    sheet.job().ScreenSelect = screen;
+    for (int level = 0; level < 256; level += 3)
+      for (int32_t r = 0; r < 50; ++r)
+        for (int32_t c = 0; c < 50; ++c) {
+          const bool expected =
+              screen == 0 ? ToneCurve0[std::size_t(level)] >= MonoScreen16[c % 16][r % 16]
+                          : ToneCurve1[std::size_t(level)] >= MonoScreen12[c % 12][r % 12];
+          ASSERT_EQ(PenDot(sheet.job(), c + 4800, r + 960, uint8_t(level)), expected)
+              << "screen " << screen << ", level " << level << ", row " << r << ", column " << c;
+        }
+    EXPECT_FALSE(PenDot(sheet.job(), 7, 9, 0));
+    EXPECT_TRUE(PenDot(sheet.job(), 7, 9, 255));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The reference: the walk one dot at a time, the pen's ink level and dither, the dash pattern
 // and the styled table of the line pens.
