@@ -1,11 +1,10 @@
-// Placeholders until the line drawing, the bitmap records and the halftoning land: the
+// Placeholders until the raster columns and the brush conversion land: the
 // interpreter already measures and consumes these commands and moves the position as it
 // must; these bodies draw nothing. This file is replaced by the imaging work.
 #include "displaylist/imaging_calls.h"
 
 namespace tarn5 {
 
-void DrawLine(LineRecord&, uint32_t, uint8_t) {}
 
 void HalftoneColumn(uint16_t, uint16_t, uint16_t, uint16_t, std::span<const uint8_t>, uint8_t*) {}
 

@@ -48,6 +48,8 @@ void DrawGlyph(uint16_t slot, uint16_t row, uint16_t column) {
   Fill(row, column, uint16_t(column + glyph.width), glyph.rows, glyph.image);
 }
 
+// The line may end outside the row; the position it leaves follows the column rule of 98 and
+// 99 (a column not below the row width is 0), so that nothing drawn there reaches the next row.
 void DrawLineTo(Cursor& at, uint16_t row, uint16_t column, uint8_t opcode) {
   LineRecord line{};
   line.x0 = at.column;
@@ -200,7 +202,7 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
         at.drawn = true;
         DrawLineTo(at, row, column, op::LineTo);
         at.row = row;
-        at.column = column;
+        at.column = column < rowWidth ? column : 0;
         break;
       }
       case op::LineBy: {
@@ -209,7 +211,7 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
         at.drawn = true;
         DrawLineTo(at, row, column, op::LineBy);
         at.row = row;
-        at.column = column;
+        at.column = column < rowWidth ? column : 0;
         break;
       }
       case op::LineToStay: {

@@ -250,6 +250,57 @@ std::string RandomBitmaps(CaseRng& rng, const Style& style, int records, bool mo
   return out;
 }
 
+// Lines: solid, dashed and dithered pens under the codes the line pens treat apart and a few
+// others, polylines of steps, lines to points past every edge of the page.
+std::string RandomLines(CaseRng& rng, int commands, uint16_t rows, uint16_t columns) {
+  constexpr uint8_t kLineRops[] = {0xF0, 0xF0, 0xF0, 0x5A, 0x0F, 0xA0, 0xFA,
+                                   0x55, 0xCC, 0x88, 0xAF, 0x05, 0xFF};
+  auto far = [&](uint32_t extent) -> int64_t {
+    // Mostly on the page, now and then past its far edge or before its near one.
+    switch (rng.Below(8)) {
+      case 0: return int64_t(extent) + rng.Below(300);
+      case 1: return 65536 - 1 - int64_t(rng.Below(300));
+      default: return rng.Below(extent);
+    }
+  };
+  std::string out;
+  for (int c = 0; c < commands; ++c) {
+    switch (rng.Below(7)) {
+      case 0: {
+        const uint8_t rop = kLineRops[rng.Below(sizeof kLineRops)];
+        out += "rop-colour " + Hex(rop) + " " + Hex(ColourWord(rng, kBlack | kGrey | kRgb)) + "\n";
+        break;
+      }
+      case 1:
+        Command(out, "pen", {rng.Below(8)});
+        if (rng.Chance(3)) Command(out, "dash-phase", {rng.Below(200)});
+        break;
+      case 2:
+        Command(out, "row", {rng.Below(rows)});
+        Command(out, "col", {rng.Below(columns)});
+        break;
+      case 3: Command(out, "line-to", {far(rows), far(columns)}); break;
+      case 4:
+        for (uint32_t i = 1 + rng.Below(10); i > 0; --i)
+          Command(out, "line-by", {int64_t(rng.Below(255)) - 127, int64_t(rng.Below(255)) - 127});
+        break;
+      case 5: Command(out, "line-to-stay", {far(rows), far(columns)}); break;
+      default: {
+        // A horizontal or vertical line: a two-dot block where the pen takes the span fill.
+        const int64_t row = rng.Below(rows), col = rng.Below(columns);
+        Command(out, "row", {row});
+        Command(out, "col", {col});
+        if (rng.Chance(2))
+          Command(out, "line-to", {row, rng.Below(columns)});
+        else
+          Command(out, "line-to", {rng.Below(rows), col});
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Job descriptions.
 
@@ -288,6 +339,14 @@ std::string EarlyJob(const std::string& settings, const std::vector<std::string>
       job += Write(parts[i], i == 0 ? 0 : kMoreThanTheBuffer);
     job += "end-page\n";
   }
+  return job + "end-doc\n";
+}
+
+std::string LinesJob(const std::string& settings, uint32_t seed, int pages, int commands,
+                     uint16_t rows, uint16_t columns) {
+  CaseRng rng{seed};
+  std::string job = settings + "start-doc \"lines\"\n";
+  for (int p = 0; p < pages; ++p) job += Page(RandomLines(rng, commands, rows, columns));
   return job + "end-doc\n";
 }
 
@@ -518,6 +577,21 @@ std::vector<CorpusJob> Corpus() {
     std::string upPages = pages(true, 5, 10);
     add("bitmaps-4-up-mono",
         mono + "PagesPerSheet = 4\nstart-doc \"bitmaps\"\n" + upPages + "end-doc\n");
+  }
+  // Lines in each kind of job, on turned several-up pages (whose origins lie before the
+  // sheet's edge), and with the dash phase carried across an early interpretation.
+  add("lines-colour", LinesJob("", 100, 2, 300, 6800, 4700));
+  add("lines-mono", LinesJob(mono, 101, 2, 300, 6800, 4700));
+  add("lines-colour-300-screen-12",
+      LinesJob("Resolution = 300\nRetMode = 2\n", 102, 1, 200, 3400, 2350));
+  add("lines-mono-1200", LinesJob(mono + "Resolution = 1200\n", 103, 1, 200, 13600, 9400));
+  add("lines-4-up-landscape",
+      LinesJob("PagesPerSheet = 4\nOrientation = 1\n", 104, 5, 80, 3300, 2300));
+  {
+    CaseRng rng{105};
+    const std::string first =
+        "rop-colour 0xF0 0x81000000\npen 3\ndash-phase 5\n" + RandomLines(rng, 60, 3000, 3000);
+    add("lines-early-dashes", EarlyJob("", {first, RandomLines(rng, 60, 3000, 3000)}));
   }
   return jobs;
 }
