@@ -204,7 +204,9 @@ struct JobState {
   // and the entry points that close its pages report failure. Cleared when a sheet starts.
   uint8_t SheetDrawingLost;
   // Chunks whose memory an earlier sheet of the same geometry committed and left behind: the
-  // next commit clears them instead of faulting fresh pages in.
+  // next commit clears them (kStaleDirty) or takes them as they are, when the emission left
+  // them all zero (kStaleClear), instead of faulting fresh pages in. During a sheet a
+  // committed chunk holds kStaleClear once the emission has cleared it.
   uint8_t StaleChunks[kPlaneCount][kMaxChunks];
   // Bit p set: plane p's chunk (p = 1 to 3) has received exactly what the black chunk received
   // since both were untouched, so it is held as that chunk, without memory of its own, until

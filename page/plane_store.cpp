@@ -4,9 +4,9 @@
 
 #include "include/job_settings.h"
 #include "include/job_state.h"
+#include "page/page_geometry.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
-#include "page/page_geometry.h"
 #include "platform/virtual_memory.h"
 
 namespace tarn5 {
@@ -32,18 +32,19 @@ void ReleasePlane(JobState& job, int p, uint32_t chunkSize, uint32_t reservedSiz
 }
 
 // Ends the sheet's use of a plane but keeps its range and memory for the next sheet of the
-// same geometry: the committed chunks become stale, and the system may take their pages
-// back whenever it needs them. Faulting a whole plane's pages in afresh for every sheet costs
-// more than drawing a page of text.
-void RetirePlane(JobState& job, int p, uint32_t reservedSize) {
+// same geometry: the committed chunks become stale, cleared already when the emission left
+// them so. Faulting a whole plane's pages in afresh for every sheet costs more than drawing a
+// page of text. The memory is not offered back to the system between sheets either: that
+// advice flushes the TLB of every core the process runs on, at every sheet of every job; the
+// job gives it back at its end.
+void RetirePlane(JobState& job, int p) {
   PlaneDescriptor& plane = job.Planes[p];
-  bool held = false;
   for (int k = 0; k < kMaxChunks; ++k) {
-    if (plane.ChunkAddress[k]) job.StaleChunks[p][k] = 1, held = true;
+    if (plane.ChunkAddress[k])
+      job.StaleChunks[p][k] = job.StaleChunks[p][k] == kStaleClear ? kStaleClear : kStaleDirty;
   }
   std::memset(plane.Committed, 0, sizeof plane.Committed);
   std::memset(plane.ChunkAddress, 0, sizeof plane.ChunkAddress);
-  if (held && plane.Region) platform::OfferRange(plane.Region, reservedSize);
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ void ReleasePlanes() {
 
 void RetirePlanes() {
   JobState& job = Job();
-  for (int p = 0; p < kPlaneCount; ++p) RetirePlane(job, p, job.ReservedSize);
+  for (int p = 0; p < kPlaneCount; ++p) RetirePlane(job, p);
   std::memset(job.MirroredChunks, 0, sizeof job.MirroredChunks);
 }
 
@@ -83,7 +84,7 @@ uint16_t StartSheet(const uint8_t* settings) {
   std::memset(job.MirroredChunks, 0, sizeof job.MirroredChunks);
   for (int p = 0; p < kPlaneCount; ++p) {
     if (sameStore && p < PlaneCount(job) && job.Planes[p].Region)
-      RetirePlane(job, p, oldReserved);
+      RetirePlane(job, p);
     else
       ReleasePlane(job, p, oldChunkSize, oldReserved);
   }
@@ -100,6 +101,5 @@ uint16_t StartSheet(const uint8_t* settings) {
   }
   return 1;
 }
-
 
 }  // namespace tarn5

@@ -3,9 +3,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/system_calls.h"
+
+// Older headers lack it; kernels before 5.14 refuse it with EINVAL.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace tarn5::platform {
 namespace {
@@ -29,6 +35,24 @@ PageSpan WholePagesInside(void* address, std::size_t bytes, std::size_t page) {
   const std::uintptr_t first = RoundUp(start, page);
   const std::uintptr_t end = RoundDown(start + bytes, page);
   return {reinterpret_cast<void*>(first), end > first ? end - first : 0, true};
+}
+
+// Maps every page of the range writable now. A page first reached by a read would get the
+// shared zero page and then, at the first write, a copy-on-write fault whose TLB flush reaches
+// every core the process runs on; drawing reads a plane before it writes it. False when the
+// memory cannot be had.
+bool PopulateWritable(void* first, std::size_t bytes, std::size_t page) {
+  for (;;) {
+    if (Sys().madvise(first, bytes, MADV_POPULATE_WRITE) == 0) return true;
+    if (errno != EINTR) break;
+  }
+  if (errno != EINVAL) return false;
+  // A kernel without it: an atomic add of zero to each page is a write access, so each page
+  // faults in writable at once, and a page shared with a neighbouring chunk keeps its bytes.
+  auto* bytesAt = static_cast<unsigned char*>(first);
+  for (std::size_t i = 0; i < bytes; i += page)
+    __atomic_fetch_add(bytesAt + i, 0, __ATOMIC_RELAXED);
+  return true;
 }
 
 }  // namespace
@@ -58,7 +82,7 @@ bool CommitRange(void* address, std::size_t bytes) {
   const std::uintptr_t end = RoundUp(start + bytes, page);
   void* p = reinterpret_cast<void*>(first);
   if (Sys().mprotect(p, end - first, PROT_READ | PROT_WRITE) != 0) return false;
-  return true;
+  return PopulateWritable(p, end - first, page);
 }
 
 bool DecommitRange(void* address, std::size_t bytes) {
