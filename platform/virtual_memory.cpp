@@ -47,11 +47,16 @@ bool PopulateWritable(void* first, std::size_t bytes, std::size_t page) {
     if (errno != EINTR) break;
   }
   if (errno != EINVAL) return false;
-  // A kernel without it: an atomic add of zero to each page is a write access, so each page
-  // faults in writable at once, and a page shared with a neighbouring chunk keeps its bytes.
+  // A kernel without it: a locked compare-exchange of zero for zero is a write access even
+  // when the byte is not zero, so each page faults in writable at once, and a page shared with
+  // a neighbouring chunk keeps its bytes. (An atomic add of zero would do, but compilers turn
+  // it into a plain load.)
   auto* bytesAt = static_cast<unsigned char*>(first);
-  for (std::size_t i = 0; i < bytes; i += page)
-    __atomic_fetch_add(bytesAt + i, 0, __ATOMIC_RELAXED);
+  for (std::size_t i = 0; i < bytes; i += page) {
+    unsigned char expected = 0;
+    __atomic_compare_exchange_n(bytesAt + i, &expected, static_cast<unsigned char>(0), false,
+                                __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+  }
   return true;
 }
 

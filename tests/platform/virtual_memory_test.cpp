@@ -43,6 +43,18 @@ TEST(VirtualMemory, CommitGivesZeroedMemoryAndDecommitReturnsIt) {
   for (std::size_t i = 0; i < 8 * page; ++i) ASSERT_EQ(base[4 * page + i], 0);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 long ThreadPageFaults() {
   struct rusage usage {};
   getrusage(RUSAGE_THREAD, &usage);
@@ -73,7 +85,9 @@ TEST(VirtualMemory, CommittedPagesTakeNoFaultWhenReadThenWritten) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < 18 * page; i += 64) sum += base[i];
     for (std::size_t i = 0; i < 18 * page; i += 64) base[i] = uint8_t(i);
-    EXPECT_EQ(ThreadPageFaults() - before, 0) << "populate refused: " << populateRefused;
+    // The address sanitizer's shadow of the range faults in at the first checks of it.
+    if (!kSanitized)
+      EXPECT_EQ(ThreadPageFaults() - before, 0) << "populate refused: " << populateRefused;
     EXPECT_EQ(sum, 0u);
     EXPECT_EQ(base[2 * page + 50], 0x77);
   }
