@@ -180,7 +180,8 @@ void TextPage(benchmark::State& state, bool mono) {
   const double before = ProcessBaselineMiB();
   Job job(mono);
   job.Page(Glyphs(), 1);  // the downloads stay in the job's cache for every later page
-  uint32_t page = 2;
+  job.Page(Text(), 2);    // the first sheet commits the planes' memory: FirstTextPage times it
+  uint32_t page = 3;
   const ThreadCost cost = ThreadCost::Now();
   for (auto _ : state) job.Page(Text(), page++);
   ReportCostPerPage(state, cost, double(state.iterations()));

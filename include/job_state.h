@@ -228,6 +228,11 @@ struct JobState {
   // The live-job list: the next live job, and whether a call is serving this one now.
   JobState* NextLive;
   uint8_t InCall;
+  // The compressor's work area for ordinary pages and its size in bytes, kept from page to page:
+  // taking and giving back some 100 KB at every page costs page faults, and the heap's trimming
+  // flushes the TLB of every core the process runs on. Freed with the planes.
+  uint8_t* BandWorkArea;
+  size_t BandWorkAreaSize;
 };
 
 // The job being served on this thread. Set by every entry point from its first argument.

@@ -54,6 +54,10 @@ void ReleasePlanes() {
   for (int p = 0; p < kPlaneCount; ++p)
     ReleasePlane(job, p, job.Planes[0].ChunkSize, job.ReservedSize);
   std::memset(job.MirroredChunks, 0, sizeof job.MirroredChunks);
+  // The emission's work area lives as long as the planes it compresses.
+  platform::FreeBlock(job.BandWorkArea);
+  job.BandWorkArea = nullptr;
+  job.BandWorkAreaSize = 0;
 }
 
 void RetirePlanes() {
