@@ -12,18 +12,19 @@
 namespace tarn5 {
 namespace {
 
-// Gives a plane's memory back at once: every chunk that holds memory, this sheet's or one left
-// from an earlier sheet, is decommitted and the range released. Every plane, not only the
-// job's: a monochrome job never reserves planes 1 to 3, so the loop finds nothing there, and
-// a job whose MonoMode changed between sheets releases all.
+// Gives a plane's memory back at once: releasing the range returns every chunk that holds
+// memory, this sheet's or one left from an earlier sheet, in one call. (Decommitting the chunks
+// one by one first would flush the TLB of every core the process runs on twice per chunk.)
+// Every plane, not only the job's: a monochrome job never reserves planes 1 to 3, and a job
+// whose MonoMode changed between sheets releases all. Should the release fail, the chunks are
+// decommitted one by one, so that the memory goes back all the same.
 void ReleasePlane(JobState& job, int p, uint32_t chunkSize, uint32_t reservedSize) {
   PlaneDescriptor& plane = job.Planes[p];
-  if (plane.Region) {
+  if (plane.Region && !platform::ReleaseRegion(plane.Region, reservedSize)) {
     for (int k = 0; k < kMaxChunks; ++k) {
       if (plane.ChunkAddress[k] || job.StaleChunks[p][k])
         platform::DecommitRange(plane.Region + std::size_t(k) * chunkSize, chunkSize);
     }
-    platform::ReleaseRegion(plane.Region, reservedSize);
   }
   std::memset(plane.Committed, 0, sizeof plane.Committed);
   std::memset(plane.ChunkAddress, 0, sizeof plane.ChunkAddress);
