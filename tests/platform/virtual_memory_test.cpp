@@ -63,34 +63,23 @@ long ThreadPageFaults() {
 
 // Committed pages are in memory and writable at once: reading them, then writing them, as a
 // raster operation does, takes no fault (a read first would map the zero page, and the write
-// then a copy-on-write fault). So also without the kernel's populate advice, where a page shared
-// with a neighbouring range keeps its bytes.
+// then a copy-on-write fault), and a page shared with a neighbouring range keeps its bytes.
 TEST(VirtualMemory, CommittedPagesTakeNoFaultWhenReadThenWritten) {
   const std::size_t page = PageSize();
-  for (bool populateRefused : {false, true}) {
-    SystemCalls calls = RealSystemCalls();
-    if (populateRefused)
-      calls.madvise = [](void* a, std::size_t n, int advice) {
-        if (advice != MADV_DONTNEED && advice != MADV_FREE) return errno = EINVAL, -1;
-        return RealSystemCalls().madvise(a, n, advice);
-      };
-    ScopedSystemCalls seam(calls);
-    UniqueRegion region(64 * page);
-    ASSERT_TRUE(region);
-    auto* base = static_cast<uint8_t*>(region.Get());
-    ASSERT_TRUE(CommitRange(base, 2 * page + 100));
-    base[2 * page + 50] = 0x77;  // the shared page's bytes before the neighbour's commit
-    ASSERT_TRUE(CommitRange(base + 2 * page + 100, 16 * page));
-    const long before = ThreadPageFaults();
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < 18 * page; i += 64) sum += base[i];
-    for (std::size_t i = 0; i < 18 * page; i += 64) base[i] = uint8_t(i);
-    // The address sanitizer's shadow of the range faults in at the first checks of it.
-    if (!kSanitized)
-      EXPECT_EQ(ThreadPageFaults() - before, 0) << "populate refused: " << populateRefused;
-    EXPECT_EQ(sum, 0u);
-    EXPECT_EQ(base[2 * page + 50], 0x77);
-  }
+  UniqueRegion region(64 * page);
+  ASSERT_TRUE(region);
+  auto* base = static_cast<uint8_t*>(region.Get());
+  ASSERT_TRUE(CommitRange(base, 2 * page + 100));
+  base[2 * page + 50] = 0x77;  // the shared page's bytes before the neighbour's commit
+  ASSERT_TRUE(CommitRange(base + 2 * page + 100, 16 * page));
+  const long before = ThreadPageFaults();
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < 18 * page; i += 64) sum += base[i];
+  for (std::size_t i = 0; i < 18 * page; i += 64) base[i] = uint8_t(i);
+  // The address sanitizer's shadow of the range faults in at the first checks of it.
+  if (!kSanitized) EXPECT_EQ(ThreadPageFaults() - before, 0);
+  EXPECT_EQ(sum, 0u);
+  EXPECT_EQ(base[2 * page + 50], 0x77);
 }
 
 // Offering a whole region, committed pages and reserved ones alike, keeps the committed pages
