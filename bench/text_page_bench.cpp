@@ -3,7 +3,10 @@
 #include <sys/resource.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <map>
+#include <thread>
 #include <vector>
 
 #include "include/byte_order.h"
@@ -145,16 +148,101 @@ void ReportPeakMemory(benchmark::State& state, double before) {
   state.counters["job_peak_MiB"] = PeakRssMiB() - before;
 }
 
-void TextPage(benchmark::State& state, bool mono) {
+// Page faults and system time of the calling thread, read around the measured pages: in steady
+// state a sheet should cost neither.
+struct ThreadCost {
+  double faults = 0, systemSeconds = 0;
+  static ThreadCost Now() {
+    struct rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {double(usage.ru_minflt + usage.ru_majflt),
+            double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6};
+  }
+};
+
+void ReportCostPerPage(benchmark::State& state, const ThreadCost& before, double pages) {
+  const ThreadCost after = ThreadCost::Now();
+  if (pages <= 0) return;
+  state.counters["faults_per_page"] = (after.faults - before.faults) / pages;
+  state.counters["sys_us_per_page"] = (after.systemSeconds - before.systemSeconds) * 1e6 / pages;
+}
+
+const std::vector<uint8_t>& Glyphs() {
   static const std::vector<uint8_t> glyphs = GlyphDownloads();
+  return glyphs;
+}
+const std::vector<uint8_t>& Text() {
   static const std::vector<uint8_t> text = BodyText();
+  return text;
+}
+
+void TextPage(benchmark::State& state, bool mono) {
   const double before = ProcessBaselineMiB();
   Job job(mono);
-  job.Page(glyphs, 1);  // the downloads stay in the job's cache for every later page
-  uint32_t page = 2;
-  for (auto _ : state) job.Page(text, page++);
+  job.Page(Glyphs(), 1);  // the downloads stay in the job's cache for every later page
+  job.Page(Text(), 2);    // the first sheet commits the planes' memory: FirstTextPage times it
+  uint32_t page = 3;
+  const ThreadCost cost = ThreadCost::Now();
+  for (auto _ : state) job.Page(Text(), page++);
+  ReportCostPerPage(state, cost, double(state.iterations()));
   ReportPeakMemory(state, before);
   state.counters["glyphs"] = 4200;
+}
+
+// The first sheet a job draws, into planes that hold no memory yet: its chunks are committed
+// afresh. Only that sheet is timed.
+void FirstTextPage(benchmark::State& state, bool mono) {
+  double faults = 0, systemSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Job job(mono);
+      job.Page(Glyphs(), 1);
+      const ThreadCost before = ThreadCost::Now();
+      state.ResumeTiming();
+      job.Page(Text(), 2);
+      state.PauseTiming();
+      const ThreadCost after = ThreadCost::Now();
+      faults += after.faults - before.faults;
+      systemSeconds += after.systemSeconds - before.systemSeconds;
+    }
+    state.ResumeTiming();
+  }
+  const double pages = double(state.iterations());
+  state.counters["faults_per_page"] = faults / pages;
+  state.counters["sys_us_per_page"] = systemSeconds * 1e6 / pages;
+}
+
+void BM_FirstTextPageColour(benchmark::State& state) { FirstTextPage(state, false); }
+void BM_FirstTextPageMono(benchmark::State& state) { FirstTextPage(state, true); }
+
+// Whole colour jobs (start, downloads, range(1) pages of text, end), range(0) of them at once,
+// each on a thread of its own. The wall time per page of one job, against one job alone,
+// gives how far jobs on threads scale; `speedup` says it when the one-job row ran first.
+void BM_TextJobsOnThreads(benchmark::State& state) {
+  const int jobs = int(state.range(0));
+  const int pages = int(state.range(1));
+  static std::map<int, double> oneJobSeconds;  // per page count
+  auto runJob = [pages] {
+    Job job(false);
+    job.Page(Glyphs(), 1);
+    for (int i = 0; i < pages; ++i) job.Page(Text(), uint32_t(i + 2));
+  };
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs; ++j) threads.emplace_back(runJob);
+    for (auto& t : threads) t.join();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+    seconds += took.count();
+  }
+  const double perRound = seconds / double(state.iterations());
+  if (jobs == 1) oneJobSeconds[pages] = perRound;
+  state.counters["pages_per_s"] = double(jobs) * pages / perRound;
+  if (jobs > 1 && oneJobSeconds.count(pages))
+    state.counters["speedup"] = double(jobs) * oneJobSeconds[pages] / perRound;
 }
 
 void BM_TextPageColour(benchmark::State& state) { TextPage(state, false); }
@@ -165,12 +253,25 @@ void BM_BlankPage(benchmark::State& state) {
   Job job(false);
   uint32_t page = 1;
   const std::vector<uint8_t> none;
+  const ThreadCost cost = ThreadCost::Now();
   for (auto _ : state) job.Page(none, page++);
+  ReportCostPerPage(state, cost, double(state.iterations()));
   ReportPeakMemory(state, before);
 }
 
 BENCHMARK(BM_TextPageColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPageMono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlankPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstTextPageColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstTextPageMono)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextJobsOnThreads)
+    ->ArgNames({"jobs", "pages"})
+    ->Args({1, 5})
+    ->Args({8, 5})
+    ->Args({1, 40})
+    ->Args({8, 40})
+    ->Args({16, 40})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -204,7 +204,9 @@ struct JobState {
   // and the entry points that close its pages report failure. Cleared when a sheet starts.
   uint8_t SheetDrawingLost;
   // Chunks whose memory an earlier sheet of the same geometry committed and left behind: the
-  // next commit clears them instead of faulting fresh pages in.
+  // next commit clears them (kStaleDirty) or takes them as they are, when the emission left
+  // them all zero (kStaleClear), instead of faulting fresh pages in. During a sheet a
+  // committed chunk holds kStaleClear once the emission has cleared it.
   uint8_t StaleChunks[kPlaneCount][kMaxChunks];
   // Bit p set: plane p's chunk (p = 1 to 3) has received exactly what the black chunk received
   // since both were untouched, so it is held as that chunk, without memory of its own, until
@@ -226,6 +228,11 @@ struct JobState {
   // The live-job list: the next live job, and whether a call is serving this one now.
   JobState* NextLive;
   uint8_t InCall;
+  // The compressor's work area for ordinary pages and its size in bytes, kept from page to page:
+  // taking and giving back some 100 KB at every page costs page faults, and the heap's trimming
+  // flushes the TLB of every core the process runs on. Freed with the planes.
+  uint8_t* BandWorkArea;
+  size_t BandWorkAreaSize;
 };
 
 // The job being served on this thread. Set by every entry point from its first argument.

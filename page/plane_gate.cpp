@@ -20,7 +20,7 @@ uint8_t* CommitOwnChunk(JobState& job, int plane, uint32_t chunk) {
   const uint32_t chunkSize = job.Planes[0].ChunkSize;
   uint8_t* address = desc.Region + std::size_t(chunk) * chunkSize;
   if (job.StaleChunks[plane][chunk]) {
-    std::memset(address, 0, chunkSize);
+    if (job.StaleChunks[plane][chunk] == kStaleDirty) std::memset(address, 0, chunkSize);
     job.StaleChunks[plane][chunk] = 0;
   } else if (!platform::CommitRange(address, chunkSize)) {
     // A fresh range reads as zero when first committed: no clearing needed. The sheet is
@@ -123,6 +123,11 @@ uint8_t* OwnChunkDots(JobState& job, int plane, uint32_t chunk) {
   if (plane < 0 || plane >= kPlaneCount || chunk >= uint32_t(kMaxChunks)) return nullptr;
   const PlaneDescriptor& desc = job.Planes[plane];
   return desc.Committed[chunk] ? desc.ChunkAddress[chunk] : nullptr;
+}
+
+void NoteChunkCleared(JobState& job, int plane, uint32_t chunk) {
+  if (plane < 0 || plane >= kPlaneCount || chunk >= uint32_t(kMaxChunks)) return;
+  if (job.Planes[plane].ChunkAddress[chunk]) job.StaleChunks[plane][chunk] = kStaleClear;
 }
 
 bool ColourPlanesTouched(const JobState& job) {

@@ -13,6 +13,10 @@
 
 namespace tarn5 {
 
+// What JobState::StaleChunks holds for a chunk.
+inline constexpr uint8_t kStaleDirty = 1;  // memory of an earlier sheet, to be cleared
+inline constexpr uint8_t kStaleClear = 2;  // memory left all zero by the emission
+
 // Chunks per plane of the current sheet's geometry.
 uint32_t SheetChunkCount(const JobState& job);
 
@@ -41,6 +45,9 @@ const uint8_t* ChunkDots(const JobState& job, int plane, uint32_t chunk);
 // A chunk's own memory, which the emission may change in place (the knock-out); null when it
 // is not committed or is held as a copy of black.
 uint8_t* OwnChunkDots(JobState& job, int plane, uint32_t chunk);
+// The emission has sent the chunk and left its own memory all zero: the next sheet of the same
+// geometry takes it without clearing it again.
+void NoteChunkCleared(JobState& job, int plane, uint32_t chunk);
 // Whether any colour plane has a committed chunk (its own or a copy of black).
 bool ColourPlanesTouched(const JobState& job);
 

@@ -4,9 +4,9 @@
 
 #include "include/job_settings.h"
 #include "include/job_state.h"
+#include "page/page_geometry.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
-#include "page/page_geometry.h"
 #include "platform/virtual_memory.h"
 
 namespace tarn5 {
@@ -20,19 +20,22 @@ uint32_t ChunksOfRegion(uint32_t chunkSize, uint32_t reservedSize) {
   return n < uint32_t(kMaxChunks) ? n : uint32_t(kMaxChunks);
 }
 
-// Gives a plane's memory back at once: every chunk that holds memory, this sheet's or one left
-// from an earlier sheet, is decommitted and the range released. Every plane, not only the
-// job's: a monochrome job never reserves planes 1 to 3, so the loop finds nothing there, and
-// a job whose MonoMode changed between sheets releases all.
+// Gives a plane's memory back at once: releasing the range returns every chunk that holds
+// memory, this sheet's or one left from an earlier sheet, in one call. (Decommitting the chunks
+// one by one first would flush the TLB of every core the process runs on twice per chunk.)
+// Every plane, not only the job's: a monochrome job never reserves planes 1 to 3, and a job
+// whose MonoMode changed between sheets releases all. Should the release fail, the chunks are
+// decommitted one by one, so that the memory goes back all the same.
 void ReleasePlane(JobState& job, int p, uint32_t chunkSize, uint32_t reservedSize) {
   PlaneDescriptor& plane = job.Planes[p];
   if (!plane.Region) return;  // nothing was committed, marked or mirrored without a region
   const uint32_t chunks = ChunksOfRegion(chunkSize, reservedSize);
-  for (uint32_t k = 0; k < chunks; ++k) {
-    if (plane.ChunkAddress[k] || job.StaleChunks[p][k])
-      platform::DecommitRange(plane.Region + std::size_t(k) * chunkSize, chunkSize);
+  if (!platform::ReleaseRegion(plane.Region, reservedSize)) {
+    for (uint32_t k = 0; k < chunks; ++k) {
+      if (plane.ChunkAddress[k] || job.StaleChunks[p][k])
+        platform::DecommitRange(plane.Region + std::size_t(k) * chunkSize, chunkSize);
+    }
   }
-  platform::ReleaseRegion(plane.Region, reservedSize);
   std::memset(plane.Committed, 0, chunks * sizeof plane.Committed[0]);
   std::memset(plane.ChunkAddress, 0, chunks * sizeof plane.ChunkAddress[0]);
   std::memset(job.StaleChunks[p], 0, chunks * sizeof job.StaleChunks[p][0]);
@@ -40,19 +43,20 @@ void ReleasePlane(JobState& job, int p, uint32_t chunkSize, uint32_t reservedSiz
 }
 
 // Ends the sheet's use of a plane but keeps its range and memory for the next sheet of the
-// same geometry: the committed chunks become stale, and the system may take their pages
-// back whenever it needs them. Faulting a whole plane's pages in afresh for every sheet costs
-// more than drawing a page of text.
+// same geometry: the committed chunks become stale, cleared already when the emission left
+// them so. Faulting a whole plane's pages in afresh for every sheet costs more than drawing a
+// page of text. The memory is not offered back to the system between sheets either: that
+// advice flushes the TLB of every core the process runs on, at every sheet of every job; the
+// job gives it back at its end.
 void RetirePlane(JobState& job, int p, uint32_t chunkSize, uint32_t reservedSize) {
   PlaneDescriptor& plane = job.Planes[p];
-  bool held = false;
   const uint32_t chunks = ChunksOfRegion(chunkSize, reservedSize);
   for (uint32_t k = 0; k < chunks; ++k) {
-    if (plane.ChunkAddress[k]) job.StaleChunks[p][k] = 1, held = true;
+    if (plane.ChunkAddress[k])
+      job.StaleChunks[p][k] = job.StaleChunks[p][k] == kStaleClear ? kStaleClear : kStaleDirty;
   }
   std::memset(plane.Committed, 0, chunks * sizeof plane.Committed[0]);
   std::memset(plane.ChunkAddress, 0, chunks * sizeof plane.ChunkAddress[0]);
-  if (held && plane.Region) platform::OfferRange(plane.Region, reservedSize);
 }
 
 }  // namespace
@@ -62,6 +66,10 @@ void ReleasePlanes() {
   for (int p = 0; p < kPlaneCount; ++p)
     ReleasePlane(job, p, job.Planes[0].ChunkSize, job.ReservedSize);
   std::memset(job.MirroredChunks, 0, sizeof job.MirroredChunks);
+  // The emission's work area lives as long as the planes it compresses.
+  platform::FreeBlock(job.BandWorkArea);
+  job.BandWorkArea = nullptr;
+  job.BandWorkAreaSize = 0;
 }
 
 void RetirePlanes() {
@@ -110,6 +118,5 @@ uint16_t StartSheet(const uint8_t* settings) {
   }
   return 1;
 }
-
 
 }  // namespace tarn5

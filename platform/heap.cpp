@@ -1,5 +1,7 @@
 #include "platform/heap.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 
 #include "platform/system_calls.h"
@@ -28,11 +30,56 @@ bool PlannedToFail(std::size_t bytes) {
   return fail;
 }
 
+// Every block starts with its own size, so that FreeBlock knows how it was taken. Large blocks
+// (the display-list buffer) are mapped on their own: their pages stay untouched, and free,
+// until written. From the heap, a block that reuses memory an earlier job gave back has to be
+// cleared in full by calloc, so from a process's third job on every job would touch and hold
+// all 4 MB of its display-list buffer however little of it the job used. Under the sanitizers
+// every block comes from the heap, so that their leak check sees them all.
+struct BlockHeader {
+  std::size_t bytes;   // what the caller asked for
+  std::size_t mapped;  // 1 when the block is a mapping of its own
+};
+constexpr std::size_t kHeader = 16;  // keeps the heap's 16-byte alignment
+static_assert(sizeof(BlockHeader) <= kHeader);
+constexpr std::size_t kMappedFrom = std::size_t(1) << 20;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMapLargeBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr bool kMapLargeBlocks = false;
+#else
+constexpr bool kMapLargeBlocks = true;
+#endif
+#else
+constexpr bool kMapLargeBlocks = true;
+#endif
+
+void* TakeBlock(std::size_t bytes) {
+  if (bytes > SIZE_MAX - 2 * kHeader - 4096) return nullptr;
+  void* base = nullptr;
+  bool mapped = false;
+  if (kMapLargeBlocks && bytes >= kMappedFrom) {
+    void* p = Sys().mmap(nullptr, bytes + kHeader, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) base = p, mapped = true;
+  } else {
+    base = Sys().calloc(1, bytes + kHeader);
+  }
+  if (!base) return nullptr;
+  auto* header = static_cast<BlockHeader*>(base);
+  header->bytes = bytes;
+  header->mapped = mapped ? 1 : 0;
+  return static_cast<uint8_t*>(base) + kHeader;
+}
+
 }  // namespace
 
 void* AllocZeroed(std::size_t bytes) {
   // A zero-byte request still yields a block, so that null always means failure.
-  void* block = PlannedToFail(bytes) ? nullptr : Sys().calloc(1, bytes == 0 ? 1 : bytes);
+  void* block = PlannedToFail(bytes) ? nullptr : TakeBlock(bytes == 0 ? 1 : bytes);
   if (block == nullptr) tFailures = {tFailures.count + 1, bytes};
   return block;
 }
@@ -40,7 +87,13 @@ void* AllocZeroed(std::size_t bytes) {
 AllocationFailures FailedAllocationsOnThisThread() { return tFailures; }
 
 void FreeBlock(void* block) {
-  if (block != nullptr) Sys().free(block);
+  if (block == nullptr) return;
+  void* base = static_cast<uint8_t*>(block) - kHeader;
+  const auto* header = static_cast<const BlockHeader*>(base);
+  if (header->mapped)
+    (void)Sys().munmap(base, header->bytes + kHeader);
+  else
+    Sys().free(base);
 }
 
 namespace {

@@ -31,6 +31,24 @@ PageSpan WholePagesInside(void* address, std::size_t bytes, std::size_t page) {
   return {reinterpret_cast<void*>(first), end > first ? end - first : 0, true};
 }
 
+// Maps every page of the range writable now. A page first reached by a read would get the
+// shared zero page and then, at the first write, a copy-on-write fault whose TLB flush reaches
+// every core the process runs on; drawing reads a plane before it writes it. A locked
+// compare-exchange of zero for zero is a write access even when the byte is not zero, so each
+// page faults in writable at once, and a page shared with a neighbouring chunk keeps its bytes.
+// (An atomic add of zero would do, but compilers turn it into a plain load.) The kernel's
+// populate advice would save the traps, but it holds the address-space lock while it clears the
+// pages, and with jobs on several threads every other job's commit then waits for it; a write
+// fault locks only the range it lies in.
+void FaultInWritable(void* first, std::size_t bytes, std::size_t page) {
+  auto* bytesAt = static_cast<unsigned char*>(first);
+  for (std::size_t i = 0; i < bytes; i += page) {
+    unsigned char expected = 0;
+    __atomic_compare_exchange_n(bytesAt + i, &expected, static_cast<unsigned char>(0), false,
+                                __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+  }
+}
+
 }  // namespace
 
 std::size_t PageSize() {
@@ -58,6 +76,7 @@ bool CommitRange(void* address, std::size_t bytes) {
   const std::uintptr_t end = RoundUp(start + bytes, page);
   void* p = reinterpret_cast<void*>(first);
   if (Sys().mprotect(p, end - first, PROT_READ | PROT_WRITE) != 0) return false;
+  FaultInWritable(p, end - first, page);
   return true;
 }
 

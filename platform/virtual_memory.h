@@ -16,7 +16,8 @@ namespace tarn5::platform {
 // Address space only: no memory is charged and every page faults until committed.
 // Null when the space cannot be had (or bytes is 0).
 void* ReserveRegion(std::size_t bytes);
-// False when the pages cannot be made usable.
+// False when the pages cannot be made usable. On success they are in memory and writable, so
+// neither a read nor a write of them faults.
 bool CommitRange(void* address, std::size_t bytes);
 // Returns the memory to the system at once; the pages fault again until committed.
 bool DecommitRange(void* address, std::size_t bytes);

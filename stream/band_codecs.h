@@ -25,6 +25,16 @@ uint32_t MeasureByteRunsBelow(const uint8_t* band, uint16_t rows, uint16_t width
 // bytes: the encoder gives up before its codes would reach that.
 uint32_t EncodeRunPositions(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
                             bool sizeOnly);
+// The ways method 4 finds its runs, each giving the same codes: the plain scan of 64-bit
+// words, and the flat scans that turn the row 16 (SSE2) or 32 (AVX2) bytes at a time and find
+// its transitions without a branch per run. The best the processor has is chosen once, at the
+// first band; a later path includes what an earlier one needs.
+enum class RunScanPath : uint8_t { kPlain, kSse2, kAvx2 };
+RunScanPath BestRunScanPath();
+// Method 4 through a given path, so the tests can hold every path against the plain one; a path
+// the processor lacks runs the plain one.
+uint32_t EncodeRunPositionsBy(RunScanPath path, uint8_t* out, const uint8_t* band, uint16_t rows,
+                              uint16_t width, bool sizeOnly);
 // Method 16. out must hold rows * width * 5 / 4 + 8 bytes.
 uint32_t EncodeColumnWords(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width);
 

@@ -58,6 +58,32 @@ bool KnockOut(uint8_t* colour, const uint8_t* black, size_t bytes) {
   return ink;
 }
 
+// Whether a colour plane after `plane` has memory of its own at chunk k: the black chunk must
+// then be kept for that plane's knock-out.
+bool LaterPlaneKnocksOut(JobState& job, int plane, int planes, uint32_t k) {
+  for (int p = plane + 1; p < planes; ++p)
+    if (OwnChunkDots(job, p, k)) return true;
+  return false;
+}
+
+// A sent chunk is cleared while it is still in cache, so that the next sheet can take its
+// memory as it is instead of clearing it when it is committed again.
+void ClearSentChunk(JobState& job, int plane, uint32_t k, uint8_t* dots, size_t bytes) {
+  std::memset(dots, 0, bytes);
+  NoteChunkCleared(job, plane, k);
+}
+
+// The job's work area, of at least `bytes`; taken afresh only when the sheet's bands outgrow
+// it. Null when it cannot be had. Every encoder writes each byte it hands on, so what an
+// earlier page left in it does not show.
+uint8_t* PageWorkArea(JobState& job, size_t bytes) {
+  if (job.BandWorkArea && job.BandWorkAreaSize >= bytes) return job.BandWorkArea;
+  platform::FreeBlock(job.BandWorkArea);
+  job.BandWorkArea = static_cast<uint8_t*>(platform::AllocZeroed(bytes));
+  job.BandWorkAreaSize = job.BandWorkArea ? bytes : 0;
+  return job.BandWorkArea;
+}
+
 }  // namespace
 
 void EmitPage() {
@@ -75,9 +101,7 @@ void EmitPage() {
 
   // Without a work area the plane lines still go out and the page prints blank, rather than
   // the stream losing its structure.
-  uint8_t* work = bandBytes
-                      ? static_cast<uint8_t*>(platform::AllocZeroed(BandWorkAreaBytes(bandBytes)))
-                      : nullptr;
+  uint8_t* work = bandBytes ? PageWorkArea(job, BandWorkAreaBytes(bandBytes)) : nullptr;
 
   for (int p = 0; p < planes; ++p) {
     if (!IsMono(job) && (colourPresent || p == 0)) WritePlaneLine(colourPresent, p);
@@ -88,16 +112,27 @@ void EmitPage() {
       uint8_t* dots = OwnChunkDots(job, p, k);
       if (!dots) continue;
       // A band the knock-out leaves white would be dropped anyway.
-      const uint8_t* black = p > 0 ? OwnChunkDots(job, 0, k) : nullptr;
+      uint8_t* black = p > 0 ? OwnChunkDots(job, 0, k) : nullptr;
+      bool send = true;
       if (black) {
         const bool ink = KnockOut(dots, black, bandBytes);
-        if (!ink && bandBytes > 4) continue;
+        if (!ink && bandBytes > 4) send = false;
       }
       // Also the last band carries all its rows; those below the page are blank.
-      EmitBand(work, dots, rowsPerBand, bytesPerRow, uint16_t(k));
+      if (send) EmitBand(work, dots, rowsPerBand, bytesPerRow, uint16_t(k));
+      // The black chunk goes when the last colour plane has taken its knock-out from it.
+      const bool blackNeeded = LaterPlaneKnocksOut(job, p, planes, k);
+      if (p == 0 && !blackNeeded) ClearSentChunk(job, 0, k, dots, bandBytes);
+      if (p > 0) {
+        // A chunk the knock-out left without ink is all zero already.
+        if (send)
+          ClearSentChunk(job, p, k, dots, bandBytes);
+        else
+          NoteChunkCleared(job, p, k);
+        if (black && !blackNeeded) ClearSentChunk(job, 0, k, black, bandBytes);
+      }
     }
   }
-  platform::FreeBlock(work);
 }
 
 // Poster tiles are emitted by the page-layout work.

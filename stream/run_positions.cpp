@@ -14,6 +14,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "include/byte_order.h"
 #include "stream/band_codecs.h"
 #include "stream/band_scan.h"
@@ -164,7 +168,205 @@ bool ScanRow(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
   return !scan.inRun || CloseRun<Checked>(coder, scan, uint32_t(width) * 8);
 }
 
-template <bool Write>
+// The flat scan. The row is turned, 16 or 32 bytes at a time, into words whose bit d is dot d
+// (the bits of every byte reversed): the transitions of a word, x XOR (x << 1), then come out
+// lowest first, each found by a trailing-zero count and cleared by x AND (x - 1), with no
+// dependence between one position and the next and no branch per transition. The positions of
+// a stretch of the row are gathered first and then coded in pairs (start, end), so the only
+// branches left are the code forms.
+constexpr uint32_t kFlatWords = 32;  // a stretch: 256 bytes, 2048 dots
+
+enum class Reverse { kSse2, kAvx2 };
+
+#if defined(__x86_64__)
+// Bits of each byte reversed by three swaps (halves, pairs, single bits).
+__attribute__((always_inline)) inline __m128i ReverseBitsSse2(__m128i v) {
+  const __m128i m4 = _mm_set1_epi8(0x0F), m2 = _mm_set1_epi8(0x33), m1 = _mm_set1_epi8(0x55);
+  v = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 4), m4),
+                   _mm_slli_epi16(_mm_and_si128(v, m4), 4));
+  v = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 2), m2),
+                   _mm_slli_epi16(_mm_and_si128(v, m2), 2));
+  return _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 1), m1),
+                      _mm_slli_epi16(_mm_and_si128(v, m1), 1));
+}
+
+void ReverseStretchSse2(uint64_t* words, const uint8_t* bytes, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<uint8_t*>(words) + i),
+                     ReverseBitsSse2(v));
+  }
+  if (i < n) {
+    alignas(16) uint8_t tail[16] = {};
+    std::memcpy(tail, bytes + i, n - i);
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<uint8_t*>(words) + i),
+                     ReverseBitsSse2(v));
+  }
+}
+
+// Bits of each byte reversed by two nibble lookups.
+__attribute__((target("avx2"), always_inline)) inline __m256i ReverseBitsAvx2(__m256i v) {
+  const __m256i low = _mm256_set1_epi8(0x0F);
+  const __m256i rev = _mm256_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD,
+                                       0x3, 0xB, 0x7, 0xF, 0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
+                                       0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
+  const __m256i revHigh = _mm256_slli_epi16(rev, 4);  // no carry: every entry is below 16
+  const __m256i lo = _mm256_shuffle_epi8(revHigh, _mm256_and_si256(v, low));
+  const __m256i hi = _mm256_shuffle_epi8(rev, _mm256_and_si256(_mm256_srli_epi16(v, 4), low));
+  return _mm256_or_si256(lo, hi);
+}
+
+__attribute__((target("avx2"))) void ReverseStretchAvx2(uint64_t* words, const uint8_t* bytes,
+                                                        uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(reinterpret_cast<uint8_t*>(words) + i),
+                        ReverseBitsAvx2(v));
+  }
+  if (i < n) {
+    alignas(32) uint8_t tail[32] = {};
+    std::memcpy(tail, bytes + i, n - i);
+    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(reinterpret_cast<uint8_t*>(words) + i),
+                        ReverseBitsAvx2(v));
+  }
+}
+#endif
+
+// Positions of the transitions of `count` words, dot `base` onwards, written to `at`; returns
+// how many. Four positions (eight past four) are stored for every word whatever it holds, and
+// counted only as far as the word has them, so `at` needs room for 8 beyond the last.
+template <Reverse R>
+__attribute__((always_inline)) inline uint32_t Transitions(uint32_t* at, const uint64_t* words,
+                                                           uint32_t count, uint32_t base,
+                                                           uint64_t& carry) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t x = words[i];
+    uint64_t t = x ^ (x << 1 | carry);
+    carry = x >> 63;
+    const uint32_t b = base + 64 * i;
+    const uint32_t c = uint32_t(std::popcount(t));
+    uint32_t* p = at + n;
+    p[0] = b + uint32_t(std::countr_zero(t));
+    t &= t - 1;
+    p[1] = b + uint32_t(std::countr_zero(t));
+    t &= t - 1;
+    p[2] = b + uint32_t(std::countr_zero(t));
+    t &= t - 1;
+    p[3] = b + uint32_t(std::countr_zero(t));
+    t &= t - 1;
+    // A word of text holds up to about eight transitions: the next four are stored unasked too
+    // when there are more than four.
+    if (c > 4) {
+      p[4] = b + uint32_t(std::countr_zero(t));
+      t &= t - 1;
+      p[5] = b + uint32_t(std::countr_zero(t));
+      t &= t - 1;
+      p[6] = b + uint32_t(std::countr_zero(t));
+      t &= t - 1;
+      p[7] = b + uint32_t(std::countr_zero(t));
+      t &= t - 1;
+      for (uint32_t j = 8; t; ++j, t &= t - 1) p[j] = b + uint32_t(std::countr_zero(t));
+    }
+    n += c;
+  }
+  return n;
+}
+
+template <bool Checked, Reverse R, typename Coder>
+__attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const uint8_t* row,
+                                                           uint32_t r, uint16_t width);
+
+// The coder is worked on as a local copy: through the caller's reference, every code byte
+// stored would make the compiler reload and store the coder's counts around it.
+template <bool Checked, Reverse R, typename Coder>
+__attribute__((always_inline)) inline bool ScanRowFlat(Coder& coder, const uint8_t* row, uint32_t r,
+                                                       uint16_t width) {
+  Coder local = coder;
+  const bool ok = ScanRowFlatBody<Checked, R>(local, row, r, width);
+  coder = local;
+  return ok;
+}
+
+template <bool Checked, Reverse R, typename Coder>
+__attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const uint8_t* row,
+                                                           uint32_t r, uint16_t width) {
+  uint64_t words[kFlatWords];
+  uint32_t at[kFlatWords * 64 + 8];
+  RowScan scan{r};
+  uint64_t carry = 0;
+  uint32_t i = 0;
+  // The white start of a row (all of a white row) is passed over 32 bytes at a time.
+  while (i + 32 <= width && (bandscan::Load64(row + i) | bandscan::Load64(row + i + 8) |
+                             bandscan::Load64(row + i + 16) | bandscan::Load64(row + i + 24)) == 0)
+    i += 32;
+  if (i == width) return true;
+  while (i < width) {
+    const uint32_t bytes = width - i < 8 * kFlatWords ? width - i : 8 * kFlatWords;
+#if defined(__x86_64__)
+    if constexpr (R == Reverse::kAvx2)
+      ReverseStretchAvx2(words, row + i, bytes);
+    else
+      ReverseStretchSse2(words, row + i, bytes);
+#endif
+    // A partial last word reads as zero past the row, which closes a run at the row's end.
+    const uint32_t count = (bytes + 7) / 8;
+    const uint32_t n = Transitions<R>(at, words, count, 8 * i, carry);
+    uint32_t j = 0;
+    if (scan.inRun && n) {
+      if (!CloseRun<Checked>(coder, scan, at[0])) return false;
+      j = 1;
+    }
+    for (; j + 1 < n; j += 2) {
+      scan.start = at[j];
+      if (!CloseRun<Checked>(coder, scan, at[j + 1])) return false;
+    }
+    if (j < n) scan.start = at[j], scan.inRun = true;
+    i += bytes;
+  }
+  return !scan.inRun || CloseRun<Checked>(coder, scan, uint32_t(width) * 8);
+}
+
+template <bool Checked, typename Coder>
+bool ScanRowSse2(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
+  return ScanRowFlat<Checked, Reverse::kSse2>(coder, row, r, width);
+}
+
+template <bool Checked, typename Coder>
+__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) bool ScanRowAvx2(Coder& coder,
+                                                                       const uint8_t* row,
+                                                                       uint32_t r, uint16_t width) {
+  return ScanRowFlat<Checked, Reverse::kAvx2>(coder, row, r, width);
+}
+
+// One row through the chosen path.
+template <RunScanPath Path, bool Checked, typename Coder>
+inline bool ScanRowBy(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
+#if defined(__x86_64__)
+  if constexpr (Path == RunScanPath::kAvx2) return ScanRowAvx2<Checked>(coder, row, r, width);
+  if constexpr (Path == RunScanPath::kSse2) return ScanRowSse2<Checked>(coder, row, r, width);
+#endif
+  return ScanRow<Checked>(coder, row, r, width);
+}
+
+inline bool RowIsWhite(const uint8_t* row, uint16_t width) {
+  uint32_t i = 0;
+  for (; i + 32 <= width; i += 32)
+    if (bandscan::Load64(row + i) | bandscan::Load64(row + i + 8) | bandscan::Load64(row + i + 16) |
+        bandscan::Load64(row + i + 24))
+      return false;
+  for (; i + 8 <= width; i += 8)
+    if (bandscan::Load64(row + i)) return false;
+  for (; i < width; ++i)
+    if (row[i]) return false;
+  return true;
+}
+
+template <bool Write, RunScanPath Path = RunScanPath::kPlain>
 uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width) {
   RunCoder<Write> coder{out, uint64_t(rows) * width, int64_t(width) * 8};
   // A row holds at most 4W + 1 runs of at most 6 bytes each.
@@ -172,7 +374,11 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* row = band + size_t(r) * width;
     const bool roomy = coder.codes + rowMost + 4 < coder.size;
-    if (!(roomy ? ScanRow<false>(coder, row, r, width) : ScanRow<true>(coder, row, r, width)))
+    // The flat scans are not inlined here (they are built for their instruction sets), so a
+    // white row, most rows of a page, is passed over before the call.
+    const bool white = Path != RunScanPath::kPlain && RowIsWhite(row, width);
+    if (!white && !(roomy ? ScanRowBy<Path, false>(coder, row, r, width)
+                          : ScanRowBy<Path, true>(coder, row, r, width)))
       return kMethodDoesNotApply;
     // Every fifth row: give up unless the codes are smaller than the raw rows done so far.
     const uint32_t done = r + 1;
@@ -185,11 +391,47 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
   return length;
 }
 
+template <RunScanPath Path>
+uint32_t EncodeBy(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width, bool sizeOnly) {
+  return sizeOnly ? Encode<false, Path>(out, band, rows, width)
+                  : Encode<true, Path>(out, band, rows, width);
+}
+
+using EncodeFunction = uint32_t (*)(uint8_t*, const uint8_t*, uint16_t, uint16_t, bool);
+
+// Every path by its number; a path the processor lacks is never chosen.
+constexpr EncodeFunction kPaths[] = {EncodeBy<RunScanPath::kPlain>, EncodeBy<RunScanPath::kSse2>,
+                                     EncodeBy<RunScanPath::kAvx2>};
+
+RunScanPath ProcessorRunScanPath() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"))
+    return RunScanPath::kAvx2;
+  return RunScanPath::kSse2;
+#else
+  return RunScanPath::kPlain;
+#endif
+}
+
 }  // namespace
+
+RunScanPath BestRunScanPath() {
+  static const RunScanPath best = ProcessorRunScanPath();
+  return best;
+}
+
+uint32_t EncodeRunPositionsBy(RunScanPath path, uint8_t* out, const uint8_t* band, uint16_t rows,
+                              uint16_t width, bool sizeOnly) {
+  if (path > BestRunScanPath()) path = RunScanPath::kPlain;
+  return kPaths[int(path)](out, band, rows, width, sizeOnly);
+}
 
 uint32_t EncodeRunPositions(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
                             bool sizeOnly) {
-  return sizeOnly ? Encode<false>(out, band, rows, width) : Encode<true>(out, band, rows, width);
+  static const EncodeFunction chosen = kPaths[int(BestRunScanPath())];
+  return chosen(out, band, rows, width, sizeOnly);
 }
 
 }  // namespace tarn5

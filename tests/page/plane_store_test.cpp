@@ -123,6 +123,11 @@ TEST(PlaneStore, TheNextSheetReusesTheMemoryAndFindsItBlank) {
   uint8_t* first = CommitChunk(Job(), 0, 3);
   ASSERT_NE(first, nullptr);
   std::memset(first, 0xA5, job->Planes[0].ChunkSize);
+  // The sent chunk (3) is cleared by the emission; chunk 4's one dot is inked yet dropped as
+  // blank, and chunk 5 is committed on a page never sent: both must be cleared all the same.
+  uint8_t* dropped = CommitChunk(Job(), 0, 4);
+  ASSERT_NE(dropped, nullptr);
+  dropped[1] = 0x20;
   ClosePage(0, 0, true);
   const int commits = VmWatch::commits;
 
@@ -133,6 +138,13 @@ TEST(PlaneStore, TheNextSheetReusesTheMemoryAndFindsItBlank) {
   ASSERT_EQ(again, first);
   EXPECT_EQ(VmWatch::commits, commits);  // no new commit: the memory was kept
   for (uint32_t i = 0; i < job->Planes[0].ChunkSize; ++i) ASSERT_EQ(again[i], 0) << i;
+  std::memset(CommitChunk(Job(), 0, 5), 0x5A, job->Planes[0].ChunkSize);
+  StartSheet(s.data());  // a set-up without emission, as the recording modes do
+  for (uint32_t k : {3u, 4u, 5u}) {
+    const uint8_t* chunk = CommitChunk(Job(), 0, k);
+    ASSERT_NE(chunk, nullptr);
+    for (uint32_t i = 0; i < job->Planes[0].ChunkSize; ++i) ASSERT_EQ(chunk[i], 0) << k << " " << i;
+  }
 
   // A sheet of another geometry gets a fresh range, and the old one goes back at once.
   job->PaperIndex = 12;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cerrno>
 #include <cstdint>
 
@@ -58,6 +60,23 @@ TEST(Heap, FailurePlans) {
   void* p = AllocZeroed(8);
   EXPECT_NE(p, nullptr);
   FreeBlock(p);
+}
+
+// Blocks of every size read zero, also when they reuse what an earlier block of the same size
+// left behind (large ones are mappings of their own, small ones come from the heap).
+TEST(Heap, BlocksReadZeroEvenWhereAnEarlierBlockWrote) {
+  for (std::size_t bytes : {std::size_t(1), std::size_t(100), std::size_t(99208),
+                            std::size_t(1) << 20, std::size_t(4194304)}) {
+    for (int round = 0; round < 3; ++round) {
+      auto* p = static_cast<uint8_t*>(AllocZeroed(bytes));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+      for (std::size_t i = 0; i < bytes; i += 997) ASSERT_EQ(p[i], 0) << bytes << " " << i;
+      ASSERT_EQ(p[bytes - 1], 0);
+      std::memset(p, 0xA5, bytes);
+      FreeBlock(p);
+    }
+  }
 }
 
 TEST(Heap, SystemRefusalGivesNull) {

@@ -1,6 +1,7 @@
 #include "platform/virtual_memory.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,45 @@ TEST(VirtualMemory, CommitGivesZeroedMemoryAndDecommitReturnsIt) {
   // Committed again, the range reads zero: the old contents went back to the system.
   ASSERT_TRUE(CommitRange(base + 4 * page, 8 * page));
   for (std::size_t i = 0; i < 8 * page; ++i) ASSERT_EQ(base[4 * page + i], 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+long ThreadPageFaults() {
+  struct rusage usage {};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Committed pages are in memory and writable at once: reading them, then writing them, as a
+// raster operation does, takes no fault (a read first would map the zero page, and the write
+// then a copy-on-write fault), and a page shared with a neighbouring range keeps its bytes.
+TEST(VirtualMemory, CommittedPagesTakeNoFaultWhenReadThenWritten) {
+  const std::size_t page = PageSize();
+  UniqueRegion region(64 * page);
+  ASSERT_TRUE(region);
+  auto* base = static_cast<uint8_t*>(region.Get());
+  ASSERT_TRUE(CommitRange(base, 2 * page + 100));
+  base[2 * page + 50] = 0x77;  // the shared page's bytes before the neighbour's commit
+  ASSERT_TRUE(CommitRange(base + 2 * page + 100, 16 * page));
+  const long before = ThreadPageFaults();
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < 18 * page; i += 64) sum += base[i];
+  for (std::size_t i = 0; i < 18 * page; i += 64) base[i] = uint8_t(i);
+  // The address sanitizer's shadow of the range faults in at the first checks of it.
+  if (!kSanitized) EXPECT_EQ(ThreadPageFaults() - before, 0);
+  EXPECT_EQ(sum, 0u);
+  EXPECT_EQ(base[2 * page + 50], 0x77);
 }
 
 // Offering a whole region, committed pages and reserved ones alike, keeps the committed pages

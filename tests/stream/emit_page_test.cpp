@@ -109,11 +109,14 @@ TEST(EmitPage, KnockOutEmptiesColourUnderBlackYetAllFourLinesGoOut) {
                           PlaneLine("CMYK M") +                      //
                           PlaneLine("CMYK Y") + Block(0, 4, {0x04, 0x04, 0x04, 0x08, 0, 0, 0, 0}) +
                           Block(1, 4, kRowTwoNibble));
-  // The knock-out works in the plane store itself.
-  EXPECT_EQ(s.chunks[1][1], Chunk{});
-  EXPECT_EQ(s.chunks[3][1][0], 0);
-  EXPECT_EQ(s.chunks[3][1][2 * kWidth], 0x0F);
-  EXPECT_EQ(s.chunks[0][1][0], 0xFF);
+  // Every chunk is left cleared once it has been sent (the black one after the last colour
+  // plane took its knock-out from it), so the next sheet can take it as it is.
+  for (int p = 0; p < kPlaneCount; ++p)
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(s.chunks[p][k], Chunk{}) << "plane " << p << " band " << k;
+      if (s.job->Planes[p].Committed[k])
+        EXPECT_EQ(s.job->StaleChunks[p][k], kStaleClear) << "plane " << p << " band " << k;
+    }
 }
 
 TEST(EmitPage, ColourWithoutBlack) {
@@ -159,8 +162,11 @@ namespace tarn5 {
 namespace {
 
 // The knock-out works a memory page at a time and writes only pages that hold colour under
-// black; whatever the chunk's alignment and contents, each colour byte must end as
-// colour AND NOT black, and a colour chunk left white must not be sent.
+// black; whatever the chunk's alignment and contents, each colour byte must be sent as
+// colour AND NOT black, and a colour chunk left white must not be sent. The page is sent
+// twice, once as drawn and once with the cyan knocked out beforehand, and the two streams
+// must be the same; both sheets must leave every chunk cleared, the second reusing the
+// first's memory.
 TEST(EmitPage, KnockOutLeavesExactlyColourOutsideBlack) {
   testing::RecordingSpooler spooler;
   testing::TestJob job({.printer = spooler.Handle()});
@@ -171,31 +177,41 @@ TEST(EmitPage, KnockOutLeavesExactlyColourOutsideBlack) {
     return state;
   };
   for (int round = 0; round < 3; ++round) {
-    StartSheet(s.data());
-    const uint32_t chunkBytes = job->Planes[0].ChunkSize;
-    std::vector<std::vector<uint8_t>> expected;
-    for (uint32_t k = 0; k < 6; ++k) {
-      uint8_t* black = CommitChunk(Job(), 0, k);
-      uint8_t* cyan = CommitChunk(Job(), 1, k);
-      ASSERT_TRUE(black && cyan);
-      for (uint32_t i = 0; i < chunkBytes; ++i) {
-        const uint64_t r = next();
-        // Sparse black, and cyan that lies under it in some chunks and beside it in others.
-        black[i] = r % 7 == 0 ? uint8_t(r >> 8) : 0;
-        cyan[i] = k % 3 == 0   ? black[i]
-                  : k % 3 == 1 ? uint8_t(r >> 16)
-                               : uint8_t(~black[i] & (r >> 24));
+    std::string streams[2];
+    for (int knockedOutBefore = 0; knockedOutBefore < 2; ++knockedOutBefore) {
+      const uint64_t seed = state;
+      StartSheet(s.data());
+      const uint32_t chunkBytes = job->Planes[0].ChunkSize;
+      for (uint32_t k = 0; k < 6; ++k) {
+        uint8_t* black = CommitChunk(Job(), 0, k);
+        uint8_t* cyan = CommitChunk(Job(), 1, k);
+        ASSERT_TRUE(black && cyan);
+        ASSERT_TRUE(std::all_of(black, black + chunkBytes, [](uint8_t b) { return b == 0; }));
+        ASSERT_TRUE(std::all_of(cyan, cyan + chunkBytes, [](uint8_t b) { return b == 0; }));
+        for (uint32_t i = 0; i < chunkBytes; ++i) {
+          const uint64_t r = next();
+          // Sparse black, and cyan that lies under it in some chunks and beside it in others.
+          black[i] = r % 7 == 0 ? uint8_t(r >> 8) : 0;
+          cyan[i] = k % 3 == 0   ? black[i]
+                    : k % 3 == 1 ? uint8_t(r >> 16)
+                                 : uint8_t(~black[i] & (r >> 24));
+          if (knockedOutBefore) cyan[i] &= uint8_t(~black[i]);
+        }
       }
-      std::vector<uint8_t> want(chunkBytes);
-      for (uint32_t i = 0; i < chunkBytes; ++i) want[i] = cyan[i] & uint8_t(~black[i]);
-      expected.push_back(std::move(want));
+      const size_t before = spooler.StreamText().size();
+      EmitPage();
+      SpoolFlush();
+      streams[knockedOutBefore] = spooler.StreamText().substr(before);
+      for (uint32_t k = 0; k < 6; ++k)
+        for (int p = 0; p < 2; ++p) {
+          const uint8_t* dots = job->Planes[p].ChunkAddress[k];
+          EXPECT_TRUE(std::all_of(dots, dots + chunkBytes, [](uint8_t b) { return b == 0; }))
+              << "round " << round << " plane " << p << " chunk " << k;
+        }
+      RetirePlanes();
+      if (!knockedOutBefore) state = seed;  // the same dots again
     }
-    // EmitPage leaves the planes in place; ClosePage is what releases them.
-    EmitPage();
-    for (uint32_t k = 0; k < 6; ++k)
-      EXPECT_TRUE(
-          std::equal(expected[k].begin(), expected[k].end(), job->Planes[1].ChunkAddress[k]))
-          << "round " << round << " chunk " << k;
+    EXPECT_EQ(streams[0], streams[1]) << "round " << round;
     ReleasePlanes();
   }
 }

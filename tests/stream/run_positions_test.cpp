@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "include/byte_order.h"
@@ -253,6 +254,53 @@ TEST(RunPositions, DecoderRefusesMalformedPayloads) {
   }
   Bytes small(31);
   EXPECT_FALSE(DecodeRunPositions(Bytes{0, 0, 0, 0}, small, 4, 8));
+}
+
+// Every scan path codes exactly what the plain scan codes, in both modes, on the same numbered
+// bands: every width from 1 to 80 bytes and wide rows across the 256-byte stretches of the
+// flat scans, runs that cross word and stretch boundaries, long runs that need the 4- and
+// 6-byte forms or no form at all, bands that give up, and text. A path this processor lacks
+// runs the plain one, so the comparison then holds trivially.
+TEST(RunPositions, EveryScanPathCodesAsThePlainOne) {
+  const RunScanPath paths[] = {RunScanPath::kSse2, RunScanPath::kAvx2};
+  for (uint64_t n = 0; n < 1500; ++n) {
+    CasePrng prng(n);
+    const uint16_t width = n < 320 ? uint16_t(1 + n % 80) : uint16_t(1 + prng.Below(1400));
+    const uint16_t rows = uint16_t(1 + prng.Below(n % 7 == 0 ? 40 : 9));
+    Band band = [&] {
+      switch (n % 6) {
+        case 0: return testing::RandomRuns(n, rows, width);
+        case 1: return testing::GlyphRows(n, rows, width);
+        case 2: return testing::RandomBytes(n, rows, width);
+        default: break;
+      }
+      Band b("runs#" + std::to_string(n), rows, width);
+      const uint32_t dots = uint32_t(width) * 8;
+      const uint32_t longest = n % 6 == 3 ? 20 : n % 6 == 4 ? 5000 : 20000;
+      for (uint32_t r = 0; r < rows; ++r) {
+        if (prng.Below(3) == 0) continue;  // white rows between
+        for (uint32_t c = prng.Below(dots); c < dots;) {
+          const uint32_t len = 1 + prng.Below(longest);
+          b.SetDots(r, c, len < dots - c ? len : dots - c);
+          c += len + 1 + prng.Below(300);
+        }
+      }
+      return b;
+    }();
+    SCOPED_TRACE(band.name + " " + std::to_string(rows) + "x" + std::to_string(width));
+    const uint8_t* dots = band.bytes.data();
+    const uint32_t v = EncodeRunPositionsBy(RunScanPath::kPlain, nullptr, dots, rows, width, true);
+    Bytes plain(band.bytes.size() + 8, 0xEE);
+    ASSERT_EQ(EncodeRunPositionsBy(RunScanPath::kPlain, plain.data(), dots, rows, width, false), v);
+    for (RunScanPath path : paths) {
+      SCOPED_TRACE(int(path));
+      ASSERT_EQ(EncodeRunPositionsBy(path, nullptr, dots, rows, width, true), v);
+      Bytes out(band.bytes.size() + 8, 0xEE);
+      ASSERT_EQ(EncodeRunPositionsBy(path, out.data(), dots, rows, width, false), v);
+      if (v != kMethodDoesNotApply) ASSERT_EQ(out, plain);
+    }
+  }
+  EXPECT_GE(BestRunScanPath(), RunScanPath::kPlain);
 }
 
 TEST(RunPositions, DecoderPaintsOverStaleBytes) {
