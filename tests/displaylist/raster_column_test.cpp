@@ -282,5 +282,65 @@ TEST(RasterColumnCommand, RandomCasesMatchTheDotByDotReference) {
   }
 }
 
+// Columns sent side by side are drawn a word at a time; the same columns each followed by an
+// ignored command are drawn one by one. Both must leave every plane alike.
+std::vector<uint8_t> DrawnDots(const Dl& dl, bool mono, uint16_t screen, uint32_t r0, uint32_t r1,
+                               uint32_t c0, uint32_t c1) {
+  Sheet sheet(mono);
+  SetScreen(screen);
+  sheet.Run(dl);
+  std::vector<uint8_t> dots;
+  for (int p = 0; p < (mono ? 1 : kPlaneCount); ++p)
+    for (uint32_t r = r0; r < r1; ++r)
+      for (uint32_t c = c0; c < c1; ++c) dots.push_back(Dot(p, r, c));
+  return dots;
+}
+
+TEST(RasterColumnCommand, ColumnsSideBySideDrawAsOneByOne) {
+  for (uint32_t number = 0; number < 60; ++number) {
+    CaseRng rng(number);
+    const bool mono = rng.Chance(2);
+    const uint16_t screen = uint16_t(rng.Below(2));
+    const uint32_t colours[3] = {0x81000000u | (rng.Below(256) << 16),
+                                 0x87000000u | rng.Below(1u << 24), 0x85000000u + rng.Below(6)};
+    const uint32_t colour = colours[rng.Below(3)];
+    const uint8_t rop = uint8_t(rng.Below(256));
+    const uint16_t rowsPerPage = 6814;
+    const uint16_t start =
+        uint16_t(rng.Chance(3) ? rng.Below(300) : rowsPerPage - 150 + rng.Below(300));
+    const uint16_t firstColumn = uint16_t(rng.Chance(4) ? rng.Below(40) : rng.Below(4768 + 40));
+    const int count = 1 + int(rng.Below(80));
+    const uint8_t format = rng.Chance(3) ? 1 : 2;
+    const uint16_t m = uint16_t(1 + rng.Below(250)), n = uint16_t(rng.Below(200));
+
+    Dl together, apart;
+    for (Dl* dl : {&together, &apart}) {
+      dl->ropColour(0x00, 0x87123456)
+          .row(uint16_t(start - m / 2))
+          .col(uint16_t(firstColumn > 40 ? firstColumn - 40 : 0));
+      dl->rect(uint16_t(m / 3 + 1), 60);
+      dl->ropColour(rop, colour).row(start).col(firstColumn);
+    }
+    CaseRng data(number + 1000);
+    for (int i = 0; i < count; ++i) {
+      // Now and then a column of another count, which ends a word early.
+      const uint16_t mi = rng.Chance(10) ? uint16_t(m + 1) : m;
+      const std::size_t bytes = format == 1 ? (n + 7u) / 8u : mono ? n : 4u * n;
+      std::vector<uint8_t> d(bytes);
+      for (uint8_t& b : d) b = uint8_t(data.Next());
+      Column(together, format, n, mi, d);
+      Column(apart, format, n, mi, d);
+      apart.u8(88).u8(0);
+    }
+    const uint32_t r0 = start > 300 ? start - 300u : 0u,
+                   r1 = start + 2u < rowsPerPage ? start + 2u : rowsPerPage;
+    const uint32_t c1 = firstColumn + 1u < 4768u ? firstColumn + 1u : 4768u;
+    const uint32_t c0 = c1 > 140 ? c1 - 140 : 0;
+    ASSERT_EQ(DrawnDots(together, mono, screen, r0, r1, c0, c1),
+              DrawnDots(apart, mono, screen, r0, r1, c0, c1))
+        << "case " << number;
+  }
+}
+
 }  // namespace
 }  // namespace tarn5
