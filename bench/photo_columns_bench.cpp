@@ -64,23 +64,30 @@ double PeakRssMiB() {
   return double(usage.ru_maxrss) / 1024.0;
 }
 
+// The picture's blocks, two columns to a block as the front end cuts its list between
+// commands; made once, before the process's baseline is taken.
+const std::vector<std::vector<uint8_t>>& PhotoBlocks() {
+  static const std::vector<std::vector<uint8_t>> blocks = [] {
+    std::vector<std::vector<uint8_t>> b;
+    for (int x = 0; x < kPool; x += 2) {
+      std::vector<uint8_t> two = PhotoColumn(x * 73);
+      const std::vector<uint8_t> second = PhotoColumn((x + 1) * 73);
+      two.insert(two.end(), second.begin(), second.end());
+      b.push_back(std::move(two));
+    }
+    return b;
+  }();
+  return blocks;
+}
+
 void BM_PhotoColumnsColour(benchmark::State& state) {
-  std::vector<std::vector<uint8_t>> pool;
-  for (int x = 0; x < kPool; ++x) pool.push_back(PhotoColumn(x * 73));
-  // Two columns to a block, as the front end cuts its list between commands.
-  std::vector<std::vector<uint8_t>> blocks;
-  for (int x = 0; x < kPool; x += 2) {
-    std::vector<uint8_t> b = pool[std::size_t(x)];
-    b.insert(b.end(), pool[std::size_t(x) + 1].begin(), pool[std::size_t(x) + 1].end());
-    blocks.push_back(std::move(b));
-  }
-  pool.clear();
-  pool.shrink_to_fit();
+  const std::vector<std::vector<uint8_t>>& blocks = PhotoBlocks();
   // The first column at the right edge, at the page's last row: 96, row; 98, column.
   uint8_t start[6] = {96, 0, 0, 98};
   tarn5::StoreLe16(start + 1, kRows - 1);
   tarn5::StoreLe16(start + 4, kColumns - 1);
-  const double before = PeakRssMiB();
+  // Taken before the first job of the process: Google Benchmark runs this several times.
+  static const double before = PeakRssMiB();
 
   Tarn5Spooler spooler{nullptr, DiscardWrite, OkDoc, Ok, Ok, Ok};
   const uintptr_t printer = Tarn5OpenPrinter(&spooler);

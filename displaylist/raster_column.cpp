@@ -2,6 +2,10 @@
 // into one plane under the job's raster operation, dot by dot.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "colour/select_screen.h"
 #include "displaylist/imaging_calls.h"
 #include "include/job_state.h"
@@ -36,6 +40,16 @@ PlaneTile TileOfPlane(const JobState& job, int plane) {
   return {own, kTonePhase};
 }
 
+// Each byte with its bits in the opposite order: the compare gives dot k in bit k, the column
+// holds it in bit 7 - k % 8.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+  std::array<uint8_t, 256> r{};
+  for (int v = 0; v < 256; ++v)
+    for (int b = 0; b < 8; ++b)
+      if (v & (1 << b)) r[std::size_t(v)] |= uint8_t(0x80 >> b);
+  return r;
+}();
+
 inline unsigned TileBit(const PatternTile& tile, unsigned row, unsigned column) {
   return (tile.Bytes[row * 12 + column / 8] >> (7 - column % 8)) & 1u;
 }
@@ -53,24 +67,53 @@ void HalftoneColumn(uint16_t startRow, uint16_t column, uint16_t n, uint16_t m,
   const uint32_t count = n < held ? n : uint32_t(held);
   if (count == 0) return;  // nothing to resample
 
-  // The raster column takes the monochrome pair in both kinds of job.
+  // The m values: sample j repeated floor((j + 1) m / n) - floor(j m / n) times, through the
+  // curve. The raster column takes the monochrome pair in both kinds of job.
   const Screen screen = MonoScreenPair(job.ScreenSelect);
   const std::array<uint8_t, 256>& curve = *screen.toneCurve;
-  const unsigned cell = screen.cellSize;
-  uint8_t thresholds[16];
-  for (unsigned r = 0; r < cell; ++r) thresholds[r] = ThresholdAt(screen, r, column);
-  // Value k is the dot of row startRow - k, its threshold in row (startRow - k) mod N.
-  unsigned phase = startRow % cell;
-
+  alignas(16) uint8_t values[65536];
   uint32_t k = 0;
-  for (uint32_t j = 0; j < count; ++j) {
-    const uint32_t end = count == m ? j + 1 : uint32_t((uint64_t(j) + 1) * m / count);
-    const uint8_t value = curve[samples[j * stride]];
-    for (; k < end; ++k) {
-      if (value < thresholds[phase]) bits[k >> 3] |= uint8_t(0x80u >> (k & 7));
-      phase = phase ? phase - 1 : cell - 1;
+  if (count == m) {
+    for (; k < m; ++k) values[k] = curve[samples[k * stride]];
+  } else {
+    // floor((j + 1) m / n) kept as a quotient and a remainder, without a division per sample.
+    const uint32_t whole = m / count, part = m % count;
+    uint32_t end = 0, remainder = 0;
+    for (uint32_t j = 0; j < count; ++j) {
+      end += whole;
+      remainder += part;
+      if (remainder >= count) {
+        remainder -= count;
+        ++end;
+      }
+      const uint8_t value = curve[samples[j * stride]];
+      for (; k < end; ++k) values[k] = value;
     }
   }
+
+  // Value k is the dot of row startRow - k, set below the threshold in row (startRow - k) mod
+  // N: the column's thresholds from the start row upwards repeat every N dots, laid out over
+  // a whole number of 16-dot steps (16 or 48).
+  const unsigned cell = screen.cellSize;
+  const unsigned period = cell == 16 ? 16 : 48;
+  uint8_t thresholds[48];
+  for (unsigned t = 0; t < period; ++t)
+    thresholds[t] = ThresholdAt(screen, (startRow + 48u * cell - t) % cell, column);
+  k = 0;
+#if defined(__SSE2__)
+  const __m128i bias = _mm_set1_epi8(char(0x80));
+  for (unsigned t = 0; k + 16 <= m; k += 16, t = (t + 16) % period) {
+    const __m128i v =
+        _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(values + k)), bias);
+    const __m128i th =
+        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + t)), bias);
+    const unsigned set = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, th)));
+    bits[k / 8] = kReversed[set & 0xFF];
+    bits[k / 8 + 1] = kReversed[set >> 8];
+  }
+#endif
+  for (; k < m; ++k)
+    if (values[k] < thresholds[k % period]) bits[k >> 3] |= uint8_t(0x80u >> (k & 7));
 }
 
 uint16_t WriteColumn(uint16_t startRow, uint16_t column, uint16_t m, const uint8_t* bits,

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kWordDots = 32;
 constexpr unsigned kTonePhase = 16;
+// Columns gathered into one pass, and the words they can span.
+constexpr int kMaxRun = 128;
+constexpr int kMaxWords = kMaxRun / kWordDots + 1;
 
 // The tile a fill reads in this plane and the rows it repeats at; null: P = 0.
 struct PlaneTile {
@@ -105,46 +108,62 @@ void DrawOneColumn(uint16_t row, uint16_t column, const uint8_t* p, std::size_t 
 
 }  // namespace
 
-void WriteColumnWord(uint16_t startRow, const uint16_t* columns, int count, uint16_t m,
-                     const uint8_t* const* bits, int plane) {
+void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uint16_t m,
+                      const uint32_t* words, int plane) {
   JobState& job = Job();
-  if (m == 0 || count <= 0 || job.RowsPerChunk == 0 || job.RowsPerPage == 0) return;
+  if (m == 0 || count <= 0 || count > kMaxRun || job.RowsPerChunk == 0 || job.RowsPerPage == 0)
+    return;
   if (plane < 0 || plane >= PlaneCount(job)) return;
-  const uint32_t rowWidth = 32u * (job.BytesPerRow / 4u);
-  const uint32_t word = columns[0] / kWordDots;
-  if (columns[0] >= rowWidth) return;  // the whole word lies past the row's end
   const int32_t lowest = int32_t(startRow) - int32_t(m) + 1;
   const uint32_t first = lowest < 0 ? 0u : uint32_t(lowest);
   const uint32_t last = startRow < job.RowsPerPage ? startRow : job.RowsPerPage - 1u;
   if (first > last) return;
+
+  // The words the columns lie in, from the left; words at or past the row's end are left out.
+  const uint32_t rowWords = job.BytesPerRow / 4u;
+  const uint32_t leftWord = columns[count - 1] / kWordDots;
+  if (leftWord >= rowWords) return;
+  const uint32_t rightWord =
+      columns[0] / kWordDots < rowWords ? columns[0] / kWordDots : rowWords - 1;
+  const int spanned = int(rightWord - leftWord) + 1;
+  uint32_t masks[kMaxWords] = {};
+  for (int i = 0; i < count; ++i) {
+    const uint32_t w = columns[i] / kWordDots - leftWord;
+    if (int(w) < spanned) masks[w] |= 0x80000000u >> (columns[i] % kWordDots);
+  }
   uint8_t* rows = OpenPlaneRows(job, plane, first, last);
   if (!rows) return;
 
-  uint32_t mask = 0;
-  for (int i = 0; i < count; ++i) mask |= 0x80000000u >> (columns[i] % kWordDots);
   const uint8_t ink = JobRop(job).InkCode;
   const PlaneTile brush = TileOfPlane(job, plane);
   const PatternTile* tile = RopUsesPattern(ink) ? brush.tile : nullptr;
   const std::size_t stride = PlaneStride(job);
-  uint8_t* const wordOfFirst = rows + 4 * std::size_t(word);
+  uint8_t* const leftOfFirst = rows + 4 * std::size_t(leftWord);
 
   // Dot k of the columns lies in row startRow - k; 32 of them at a time are turned into the
-  // 32 rows' words of the columns' bits.
+  // 32 rows' words of the columns' bits, and each row's words are drawn side by side.
   const uint32_t kFirst = startRow - last, kLast = startRow - first;
   for (uint32_t k0 = kFirst & ~31u; k0 <= kLast; k0 += 32) {
-    uint32_t block[32] = {};
-    for (int i = 0; i < count; ++i) block[columns[i] % kWordDots] = LoadBe32(bits[i] + k0 / 8);
-    Transpose32(block);
+    uint32_t block[kMaxWords][32] = {};
+    const uint32_t* dotsOfBlock = words + std::size_t(k0 / 32) * std::size_t(count);
+    for (int i = 0; i < count; ++i) {
+      const uint32_t w = columns[i] / kWordDots - leftWord;
+      if (int(w) < spanned) block[w][columns[i] % kWordDots] = dotsOfBlock[i];
+    }
+    for (int w = 0; w < spanned; ++w) Transpose32(block[w]);
     for (uint32_t j = 0; j < 32; ++j) {
       const uint32_t k = k0 + j;
       if (k < kFirst) continue;
       if (k > kLast) break;
       const uint32_t row = startRow - k;
-      uint8_t* dest = wordOfFirst + std::size_t(row - first) * stride;
-      const uint32_t d = LoadBe32(dest);
-      const uint32_t p = tile ? TileWord(*tile, row % brush.phaseRows, word % 3) : 0u;
-      const uint32_t result = EvalRopWord(ink, block[j], p, d);
-      StoreBe32(dest, (d & ~mask) | (result & mask));
+      uint8_t* dest = leftOfFirst + std::size_t(row - first) * stride;
+      for (int w = 0; w < spanned; ++w, dest += 4) {
+        const uint32_t d = LoadBe32(dest);
+        const uint32_t p =
+            tile ? TileWord(*tile, row % brush.phaseRows, (leftWord + uint32_t(w)) % 3) : 0u;
+        const uint32_t result = EvalRopWord(ink, block[w][j], p, d);
+        StoreBe32(dest, (d & ~masks[w]) | (result & masks[w]));
+      }
     }
   }
 }
@@ -156,13 +175,14 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
   const ColumnShape shape = ShapeOf(first, mono);
 
   // The columns that follow: each whole, alike, one dot further left in the same word.
-  const uint8_t* commands[kWordDots] = {first};
-  std::size_t lengths[kWordDots] = {firstLength};
-  uint16_t columns[kWordDots] = {column};
+  const uint8_t* commands[kMaxRun] = {first};
+  std::size_t lengths[kMaxRun] = {firstLength};
+  uint16_t columns[kMaxRun] = {column};
   int count = 1;
   std::size_t next = pos + firstLength;
-  while (count < kWordDots && next < end && buffer[next] == op::RasterColumn &&
-         columns[count - 1] % kWordDots != 0) {
+  // Column 0 is drawn again by the column after it: a run stops there.
+  while (count < kMaxRun && next < end && buffer[next] == op::RasterColumn &&
+         columns[count - 1] != 0) {
     const CommandSize size = MeasureCommand({buffer + next, end - next}, mono);
     if (size.fit != CommandFit::Whole) break;
     const ColumnShape s = ShapeOf(buffer + next, mono);
@@ -174,25 +194,29 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
     next += std::size_t(size.length);
   }
 
-  const std::size_t bitBytes = ((std::size_t(shape.dots) + 7) / 8 + 4 + 3) & ~std::size_t(3);
+  // Each column's dots in 32-bit words, the words of all columns for dots 32b to 32b + 31
+  // side by side, so that a pass reads them in order.
+  const std::size_t blocks = (std::size_t(shape.dots) + 31) / 32;
   const bool gather = count > 1 && shape.dots;
-  platform::HeapBlock<uint8_t> scratch(gather ? bitBytes * std::size_t(count) : 0);
+  platform::HeapBlock<uint32_t> scratch(gather ? blocks * std::size_t(count) : 0);
   if (!gather || !scratch) {
-    // Column by column: a lone column, nothing to draw, or no memory to gather a word.
+    // Column by column: a lone column, nothing to draw, or no memory to gather them.
     for (int i = 0; i < count; ++i) {
       DrawOneColumn(row, columns[i], commands[i], lengths[i], shape, mono);
       if (column != 0) --column;
     }
     return next;
   }
-  const uint8_t* bits[kWordDots];
+  uint8_t bits[8192 + 4];  // ceil(65535 / 8) bytes and a word past them
+  const std::size_t used = (std::size_t(shape.dots) + 7) / 8;
   for (int b = 0; b < shape.planes; ++b) {
     for (int i = 0; i < count; ++i) {
-      uint8_t* own = scratch.get() + bitBytes * std::size_t(i);
-      ColumnBits(commands[i], lengths[i], shape, mono, b, row, columns[i], own);
-      bits[i] = own;
+      ColumnBits(commands[i], lengths[i], shape, mono, b, row, columns[i], bits);
+      std::memset(bits + used, 0, 4);
+      for (std::size_t k = 0; k < blocks; ++k)
+        scratch.get()[k * std::size_t(count) + std::size_t(i)] = LoadBe32(bits + 4 * k);
     }
-    WriteColumnWord(row, columns, count, shape.dots, bits, mono ? 0 : kPlaneOrder[b]);
+    WriteColumnWords(row, columns, count, shape.dots, scratch.get(), mono ? 0 : kPlaneOrder[b]);
   }
   for (int i = 0; i < count; ++i)
     if (column != 0) --column;
