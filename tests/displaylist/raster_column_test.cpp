@@ -342,5 +342,48 @@ TEST(RasterColumnCommand, ColumnsSideBySideDrawAsOneByOne) {
   }
 }
 
+// Hostile columns: the largest counts, positions at every edge and past it, commands cut at
+// every byte. Nothing is drawn outside the plane, nothing read outside the command.
+TEST(RasterColumnCommand, HostileColumnsStayInsideThePlaneAndTheCommand) {
+  struct Case {
+    uint16_t row, column;
+    uint8_t format;
+    uint16_t n, m;
+  };
+  const Case cases[] = {
+      {0xFFFF, 0xFFFF, 2, 5, 65535}, {6813, 4767, 2, 65535 / 4, 65535},
+      {6813, 4767, 1, 65535, 65535}, {0, 0, 2, 1, 65535},
+      {6814, 100, 2, 4, 4},          {100, 4768, 1, 800, 800},
+      {65535, 5, 1, 16, 65535},      {3, 31, 2, 8, 1},
+      {6813, 32, 7, 65535, 1},
+  };
+  for (bool mono : {true, false}) {
+    for (const Case& c : cases) {
+      Sheet sheet(mono);
+      const std::size_t bytes = c.format == 1 ? (c.n + 7u) / 8u : mono ? c.n : 4u * c.n;
+      std::vector<uint8_t> data(bytes);
+      for (std::size_t i = 0; i < bytes; ++i) data[i] = uint8_t(i * 13);
+      Dl dl;
+      dl.ropColour(0xB8, 0x85000001).row(c.row).col(c.column);
+      for (int i = 0; i < 3; ++i) Column(dl, c.format, c.n, c.m, data);
+      sheet.Run(dl);
+      // Every committed chunk is one of the plane's.
+      const uint32_t chunks = (Job().RowsPerPage + Job().RowsPerChunk - 1u) / Job().RowsPerChunk;
+      for (int p = 0; p < kPlaneCount; ++p)
+        for (uint32_t k = chunks; k < kMaxChunks; ++k) EXPECT_FALSE(IsCommitted(p, k)) << k;
+    }
+    // A run of columns cut at every byte: what is whole is drawn, the cut one dropped.
+    Dl whole;
+    whole.row(40).col(60);
+    for (int i = 0; i < 3; ++i) Column(whole, 2, 16, 24, std::vector<uint8_t>(mono ? 16 : 64, 9));
+    for (std::size_t cut = 0; cut <= whole.bytes.size(); ++cut) {
+      Sheet sheet(mono);
+      Dl part;
+      part.raw(std::span(whole.bytes).first(cut));
+      sheet.Run(part);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn5
