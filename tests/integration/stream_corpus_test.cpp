@@ -375,21 +375,22 @@ std::vector<CorpusJob> Corpus() {
   // of format 1, under the default raster operation and others, across the page's edges.
   {
     CaseRng rng{57};
-    add("raster-columns-colour",
-        "start-doc \"columns\"\n" +
-            Page("rop-colour 0x88 0x87204060\n" +
-                 RasterPicture(rng, false, 400, 700, 120, 2, 160, 300) + "colour 0x81000000\n" +
-                 RasterPicture(rng, false, 6850, 4790, 60, 8, 40, 90) +
-                 RasterPicture(rng, false, 30, 90, 100, 1, 60, 80)) +
-            "end-doc\n");
-    add("raster-columns-mono",
-        mono + "start-doc \"columns\"\n" +
-            Page(RasterPicture(rng, true, 500, 900, 130, 3, 70, 280) +
-                 "rop-colour 0xB8 0x85000002\n" + RasterPicture(rng, true, 20, 40, 50, 4, 30, 60)) +
-            "end-doc\n");
-    add("raster-columns-mono-12", mono + "RetMode = 2\nstart-doc \"columns\"\n" +
-                                      Page(RasterPicture(rng, true, 800, 1500, 90, 2, 100, 250)) +
-                                      "end-doc\n");
+    // One statement each: the operands of + are evaluated in no fixed order.
+    const std::string shaded = RasterPicture(rng, false, 400, 700, 120, 2, 160, 300);
+    const std::string belowTheEdges = RasterPicture(rng, false, 6850, 4790, 60, 8, 40, 90);
+    const std::string dotsOnly = RasterPicture(rng, false, 30, 90, 100, 1, 60, 80);
+    add("raster-columns-colour", "start-doc \"columns\"\n" +
+                                     Page("rop-colour 0x88 0x87204060\n" + shaded +
+                                          "colour 0x81000000\n" + belowTheEdges + dotsOnly) +
+                                     "end-doc\n");
+    const std::string grey = RasterPicture(rng, true, 500, 900, 130, 3, 70, 280);
+    const std::string hatched = RasterPicture(rng, true, 20, 40, 50, 4, 30, 60);
+    add("raster-columns-mono", mono + "start-doc \"columns\"\n" +
+                                   Page(grey + "rop-colour 0xB8 0x85000002\n" + hatched) +
+                                   "end-doc\n");
+    const std::string twelve = RasterPicture(rng, true, 800, 1500, 90, 2, 100, 250);
+    add("raster-columns-mono-12",
+        mono + "RetMode = 2\nstart-doc \"columns\"\n" + Page(twelve) + "end-doc\n");
   }
 
   // Several pages per sheet, upright and turned, with a sheet left part-full at the end.
