@@ -71,7 +71,7 @@ void HalftoneColumn(uint16_t startRow, uint16_t column, uint16_t n, uint16_t m,
   // curve. The raster column takes the monochrome pair in both kinds of job.
   const Screen screen = MonoScreenPair(job.ScreenSelect);
   const std::array<uint8_t, 256>& curve = *screen.toneCurve;
-  alignas(16) uint8_t values[65536];
+  alignas(16) uint8_t values[65536 + 8];  // m values and room for a last 8-byte store
   uint32_t k = 0;
   if (count == m) {
     for (; k < m; ++k) values[k] = curve[samples[k * stride]];
@@ -87,6 +87,12 @@ void HalftoneColumn(uint16_t startRow, uint16_t column, uint16_t n, uint16_t m,
         ++end;
       }
       const uint8_t value = curve[samples[j * stride]];
+      if (end - k <= 8) {
+        // Eight at once; the ones past this sample's are written again by the next.
+        const uint64_t eight = value * 0x0101010101010101ull;
+        std::memcpy(values + k, &eight, 8);
+        k = end;
+      }
       for (; k < end; ++k) values[k] = value;
     }
   }

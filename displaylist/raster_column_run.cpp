@@ -18,7 +18,8 @@ namespace {
 constexpr int kWordDots = 32;
 constexpr unsigned kTonePhase = 16;
 // Columns gathered into one pass, and the words they can span.
-constexpr int kMaxRun = 128;
+constexpr int kMaxRun = 512;
+constexpr uint32_t kFetchAhead = 16;
 constexpr int kMaxWords = kMaxRun / kWordDots + 1;
 
 // The tile a fill reads in this plane and the rows it repeats at; null: P = 0.
@@ -157,6 +158,8 @@ void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uin
       if (k > kLast) break;
       const uint32_t row = startRow - k;
       uint8_t* dest = leftOfFirst + std::size_t(row - first) * stride;
+      // The walk goes up the page a plane row at a time: ask for the rows ahead early.
+      if (row >= first + kFetchAhead) __builtin_prefetch(dest - kFetchAhead * stride, 1);
       for (int w = 0; w < spanned; ++w, dest += 4) {
         const uint32_t d = LoadBe32(dest);
         const uint32_t p =

@@ -9,13 +9,13 @@
 namespace tarn5 {
 
 // Draws the raster column (opcode 4) at buffer[pos], measured whole, and the ones right after
-// it that carry on leftwards, up to 128, with the same format and counts.
+// it that carry on leftwards, up to 512, with the same format and counts.
 // `column` moves as the interpreter moves it after each; returns the position after the last
 // column drawn.
 std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buffer,
                               std::size_t pos, std::size_t end, bool mono);
 
-// Draws `count` (at most 128) side-by-side columns, columns[i] = columns[0] - i, m dots each,
+// Draws `count` (at most 512) side-by-side columns, columns[i] = columns[0] - i, m dots each,
 // upwards from startRow into `plane`, as WriteColumn draws each. Dots 32b to 32b + 31 of
 // column i are words[b * count + i], dot 32b in bit 31.
 void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uint16_t m,
