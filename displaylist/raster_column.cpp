@@ -107,15 +107,19 @@ void HalftoneColumn(uint16_t startRow, uint16_t column, uint16_t n, uint16_t m,
     thresholds[t] = ThresholdAt(screen, (startRow + 48u * cell - t) % cell, column);
   k = 0;
 #if defined(__SSE2__)
+  // Unsigned order as signed order once both sides have their top bit flipped.
   const __m128i bias = _mm_set1_epi8(char(0x80));
-  for (unsigned t = 0; k + 16 <= m; k += 16, t = (t + 16) % period) {
+  __m128i biased[3];
+  for (unsigned t = 0; t < period / 16; ++t)
+    biased[t] =
+        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + 16 * t)), bias);
+  for (unsigned t = 0; k + 16 <= m; k += 16) {
     const __m128i v =
         _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(values + k)), bias);
-    const __m128i th =
-        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + t)), bias);
-    const unsigned set = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, th)));
-    bits[k / 8] = kReversed[set & 0xFF];
-    bits[k / 8 + 1] = kReversed[set >> 8];
+    const unsigned set = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, biased[t])));
+    const uint16_t two = uint16_t(kReversed[set & 0xFF] | kReversed[set >> 8] << 8);
+    std::memcpy(bits + k / 8, &two, 2);  // the first byte holds dots k to k + 7
+    if (++t == period / 16) t = 0;
   }
 #endif
   for (; k < m; ++k)
