@@ -9,8 +9,8 @@
 #include "page/fill_span.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
+#include "raster/rop_eval.h"
 #include "raster/rop_tables.h"
-#include "raster/rop_word.h"
 
 namespace tarn5 {
 namespace {
@@ -136,6 +136,7 @@ void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uin
   if (!rows) return;
 
   const uint8_t ink = JobRop(job).InkCode;
+  const RopMux mux = RopMux::For(ink);
   const PlaneTile brush = TileOfPlane(job, plane);
   const PatternTile* tile = RopUsesPattern(ink) ? brush.tile : nullptr;
   const std::size_t stride = PlaneStride(job);
@@ -145,7 +146,11 @@ void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uin
   // 32 rows' words of the columns' bits, and each row's words are drawn side by side.
   const uint32_t kFirst = startRow - last, kLast = startRow - first;
   for (uint32_t k0 = kFirst & ~31u; k0 <= kLast; k0 += 32) {
-    uint32_t block[kMaxWords][32] = {};
+    // Every word between the run's first and last holds 32 of its columns; only those two
+    // may have dots of no column.
+    uint32_t block[kMaxWords][32];
+    std::memset(block[0], 0, sizeof block[0]);
+    std::memset(block[spanned - 1], 0, sizeof block[0]);
     const uint32_t* dotsOfBlock = words + std::size_t(k0 / 32) * std::size_t(count);
     for (int i = 0; i < count; ++i) {
       const uint32_t w = columns[i] / kWordDots - leftWord;
@@ -164,7 +169,7 @@ void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uin
         const uint32_t d = LoadBe32(dest);
         const uint32_t p =
             tile ? TileWord(*tile, row % brush.phaseRows, (leftWord + uint32_t(w)) % 3) : 0u;
-        const uint32_t result = EvalRopWord(ink, block[w][j], p, d);
+        const uint32_t result = mux.Eval<uint32_t>(block[w][j], p, d);
         StoreBe32(dest, (d & ~masks[w]) | (result & masks[w]));
       }
     }
