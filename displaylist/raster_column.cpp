@@ -8,6 +8,7 @@
 
 #include "colour/select_screen.h"
 #include "displaylist/imaging_calls.h"
+#include "displaylist/raster_column_run.h"
 #include "include/job_state.h"
 #include "page/fill_span.h"
 #include "page/plane_gate.h"
@@ -15,30 +16,6 @@
 
 namespace tarn5 {
 namespace {
-
-// The colour planes read their tone tiles at the 16-row phase, as a fill does.
-constexpr unsigned kTonePhase = 16;
-
-// The tile a fill at this plane reads, and the rows it repeats at (96, or 16 for the colour
-// planes' tone tiles); a plane whose own tile is none gives no tile, and its dots P = 0.
-struct PlaneTile {
-  const PatternTile* tile;
-  unsigned phaseRows;
-};
-
-PlaneTile TileOfPlane(const JobState& job, int plane) {
-  static constexpr PatternTile kNoInk{};
-  if (IsMono(job)) return {job.KTile, kTileSize};
-  const PatternTile* noInk = job.ToneTiles[0] ? job.ToneTiles[0] : &kNoInk;
-  if (plane == 0) {
-    if (job.KTile) return {job.KTile, kTileSize};
-    if (job.SpecialTile) return {job.SpecialTile, kTileSize};
-    return {noInk, kTonePhase};
-  }
-  if (job.KTile) return {noInk, kTonePhase};
-  const PatternTile* own = plane == 1 ? job.CTile : plane == 2 ? job.MTile : job.YTile;
-  return {own, kTonePhase};
-}
 
 // Each byte with its bits in the opposite order: the compare gives dot k in bit k, the column
 // holds it in bit 7 - k % 8.

@@ -16,30 +16,12 @@ namespace tarn5 {
 namespace {
 
 constexpr int kWordDots = 32;
+// The colour planes read their tone tiles at the 16-row phase, as a fill does.
 constexpr unsigned kTonePhase = 16;
 // Columns gathered into one pass, and the words they can span.
 constexpr int kMaxRun = 512;
 constexpr uint32_t kFetchAhead = 16;
 constexpr int kMaxWords = kMaxRun / kWordDots + 1;
-
-// The tile a fill reads in this plane and the rows it repeats at; null: P = 0.
-struct PlaneTile {
-  const PatternTile* tile;
-  unsigned phaseRows;
-};
-
-PlaneTile TileOfPlane(const JobState& job, int plane) {
-  static constexpr PatternTile kNoInk{};
-  if (IsMono(job)) return {job.KTile, kTileSize};
-  const PatternTile* noInk = job.ToneTiles[0] ? job.ToneTiles[0] : &kNoInk;
-  if (plane == 0) {
-    if (job.KTile) return {job.KTile, kTileSize};
-    if (job.SpecialTile) return {job.SpecialTile, kTileSize};
-    return {noInk, kTonePhase};
-  }
-  if (job.KTile) return {noInk, kTonePhase};
-  return {plane == 1 ? job.CTile : plane == 2 ? job.MTile : job.YTile, kTonePhase};
-}
 
 // a[r] bit 31 - c becomes a[c] bit 31 - r.
 void Transpose32(uint32_t (&a)[32]) {
@@ -108,6 +90,19 @@ void DrawOneColumn(uint16_t row, uint16_t column, const uint8_t* p, std::size_t 
 }
 
 }  // namespace
+
+PlaneTile TileOfPlane(const JobState& job, int plane) {
+  static constexpr PatternTile kNoInk{};
+  if (IsMono(job)) return {job.KTile, kTileSize};
+  const PatternTile* noInk = job.ToneTiles[0] ? job.ToneTiles[0] : &kNoInk;
+  if (plane == 0) {
+    if (job.KTile) return {job.KTile, kTileSize};
+    if (job.SpecialTile) return {job.SpecialTile, kTileSize};
+    return {noInk, kTonePhase};
+  }
+  if (job.KTile) return {noInk, kTonePhase};
+  return {plane == 1 ? job.CTile : plane == 2 ? job.MTile : job.YTile, kTonePhase};
+}
 
 void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uint16_t m,
                       const uint32_t* words, int plane) {

@@ -6,7 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "include/job_state.h"
+
 namespace tarn5 {
+
+// The brush tile a fill reads in `plane` and the rows it repeats at (96, or 16 for the colour
+// planes' tone tiles in a colour job): a column's dots read it so. A plane whose own tile is
+// none gives no tile, and its dots take P = 0.
+struct PlaneTile {
+  const PatternTile* tile;
+  unsigned phaseRows;
+};
+PlaneTile TileOfPlane(const JobState& job, int plane);
 
 // Draws the raster column (opcode 4) at buffer[pos], measured whole, and the ones right after
 // it that carry on leftwards, up to 512, with the same format and counts.
