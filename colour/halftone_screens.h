@@ -1,5 +1,6 @@
 // Threshold matrices of the monochrome screens, read as [row mod N][column mod N] (a tone
-// tile of level L inks a dot where L > 255 - threshold).
+// tile of level L inks a dot where L > 255 - threshold), and the checks of all three screens
+// (the colour screen is generated, colour/colour_screen16.h).
 //
 // Only some rows are the printer's own: rows 0, 7 and 15 of the 16 x 16 screen and rows 0
 // and 4 of the 12 x 12 one, marked "printer" below. Every other row is chosen data, marked
@@ -12,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "colour/colour_screen16.h"
 
 namespace tarn5 {
 
@@ -98,6 +101,46 @@ static_assert(InRange(MonoScreen16, 1, 252) && Distinct(MonoScreen16) == 252 &&
 static_assert(RowIs(MonoScreen12, 0, kRow12_0) && RowIs(MonoScreen12, 4, kRow12_4));
 static_assert(InRange(MonoScreen12, 1, 254) && Distinct(MonoScreen12) == 144 &&
               Count(MonoScreen12, 1) == 1 && Count(MonoScreen12, 254) == 1);
+
+// The colour screen: the printer's rows 0 and 7; the even values 0 to 254, each twice; the
+// two dots half a cell apart share every threshold; clusters of eight dots on the 45-degree
+// lattice of (2, 2) and (2, -2), each cluster's k-th dot taking a threshold of 32k to 32k + 30,
+// so that every cluster grows a dot before any grows its next.
+inline constexpr uint8_t kColourRow0[16] = {182, 98, 66, 194, 186, 106, 74, 202,
+                                            180, 96, 64, 192, 184, 104, 72, 200};
+inline constexpr uint8_t kColourRow7[16] = {128, 0, 32, 240, 136, 8,  40, 252,
+                                            130, 2, 34, 242, 138, 10, 42, 254};
+constexpr bool EachEvenValueTwice(const uint8_t (&m)[16][16]) {
+  for (int v = 0; v < 256; ++v)
+    if (Count(m, v) != (v % 2 == 0 ? 2 : 0)) return false;
+  return true;
+}
+constexpr bool PairsHalfACellApart(const uint8_t (&m)[16][16]) {
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 16; ++c)
+      if (m[r][c] != m[(r + 8) % 16][(c + 8) % 16]) return false;
+  return true;
+}
+// A cluster's dot of turn k lies at kGrowth[k] from its first dot; the first dots lie on the
+// lattice through (15, 1), and all eight dots of a cluster share the pair's turn (value mod 32).
+inline constexpr int kGrowth[8][2] = {{0, 0},  {0, 1},  {1, 1}, {1, 0},
+                                      {0, -1}, {-1, 1}, {1, 2}, {2, 0}};
+constexpr bool ClustersOfEightGrowInTurn(const uint8_t (&m)[16][16]) {
+  for (int r = 1; r < 16; r += 2)
+    for (int c = 1; c < 16; c += 2) {
+      if (((r + 1) / 2 + (c - 1) / 2) % 2 != 0) continue;  // not a cluster's first dot
+      const int turnOfPair = m[r][c] % 32;
+      for (int k = 0; k < 8; ++k) {
+        const uint8_t v = m[(r + kGrowth[k][0] + 16) % 16][(c + kGrowth[k][1] + 16) % 16];
+        if (v / 32 != k || v % 32 != turnOfPair) return false;
+      }
+    }
+  return true;
+}
+static_assert(RowIs(ColourScreen16, 0, kColourRow0) && RowIs(ColourScreen16, 7, kColourRow7));
+static_assert(EachEvenValueTwice(ColourScreen16) && Distinct(ColourScreen16) == 128 &&
+              InRange(ColourScreen16, 0, 254));
+static_assert(PairsHalfACellApart(ColourScreen16) && ClustersOfEightGrowInTurn(ColourScreen16));
 
 }  // namespace screen_checks
 }  // namespace tarn5

@@ -5,6 +5,7 @@
 #include "displaylist/drawing_state.h"
 #include "displaylist/glyph_brush_cache.h"
 #include "displaylist/imaging_calls.h"
+#include "displaylist/raster_column_run.h"
 #include "include/byte_order.h"
 #include "include/colour_words.h"
 #include "include/display_list_ops.h"
@@ -57,37 +58,6 @@ void DrawLineTo(Cursor& at, uint16_t row, uint16_t column, uint8_t opcode) {
   line.x1 = column;
   line.y1 = row;
   DrawLine(line, at.colour, opcode);
-}
-
-// Opcode 4: a column of m dots drawn upwards from the current position.
-void DrawRasterColumn(const Cursor& at, const uint8_t* p, std::size_t length, bool mono) {
-  const uint8_t format = p[2];
-  const uint16_t n = U16(p + 3);
-  const uint16_t m = U16(p + 5);
-  const uint8_t* data = p + 7;
-  const std::size_t dataBytes = length - 7;
-  if (format == 1) {
-    // The data carry n dots; a column asking for more draws only those.
-    const uint16_t dots = m < n ? m : n;
-    if (dots) WriteColumn(at.row, at.column, dots, data, 0);
-    return;
-  }
-  if (m == 0) return;
-  uint8_t bits[8192];  // ceil(65535 / 8) bytes: any m fits
-  if (mono) {
-    if (n == 0) return;
-    HalftoneColumn(at.row, at.column, n, m, {data, dataBytes}, bits);
-    WriteColumn(at.row, at.column, m, bits, 0);
-    return;
-  }
-  // Four-byte samples: byte 0 to black, 1 to yellow, 2 to magenta, 3 to cyan, in this order.
-  static constexpr int kPlaneOfByte[4] = {0, 3, 2, 1};
-  const uint16_t samples = n / 4;
-  if (samples == 0) return;
-  for (int b = 0; b < 4; ++b) {
-    HalftoneColumn(at.row, at.column, samples, m, {data + b, dataBytes - b}, bits);
-    WriteColumn(at.row, at.column, m, bits, kPlaneOfByte[b]);
-  }
 }
 
 void KeepStop(JobState& job, InterpretEnd end, std::size_t offset, uint8_t opcode) {
@@ -167,8 +137,8 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
         DrawBitmapRecord({p, length});
         break;
       case op::RasterColumn:
-        DrawRasterColumn(at, p, length, mono);
-        if (at.column != 0) --at.column;
+        // Columns sent side by side are drawn together, a word of dots at a time.
+        pos = DrawRasterColumns(at.row, at.column, buffer, pos - length, end, mono);
         break;
 
       case op::GlyphDraw: {

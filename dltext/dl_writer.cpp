@@ -4,7 +4,6 @@
 
 #include "displaylist/accumulator.h"
 #include "include/display_list_ops.h"
-#include "include/display_list_ops.h"
 
 namespace tarn5::tools {
 
@@ -234,6 +233,17 @@ bool DisplayListWriter::RasterColumn(uint8_t format, uint16_t n, uint16_t m,
   const uint8_t header[7] = {op::RasterColumn, 0,          format,         uint8_t(n),
                              uint8_t(n >> 8),  uint8_t(m), uint8_t(m >> 8)};
   return WithData(header, data);
+}
+
+bool DisplayListWriter::RasterColumnSamples(uint16_t m, std::span<const uint8_t> samples) {
+  if (mono_) {
+    if (samples.size() > 0xFFFF) return false;
+    return RasterColumn(2, uint16_t(samples.size()), m, samples);
+  }
+  if (samples.size() % 4 != 0 || samples.size() > 0xFFFF) return false;
+  std::vector<uint8_t> data(4 * samples.size(), 0);
+  std::copy(samples.begin(), samples.end(), data.begin());
+  return RasterColumn(2, uint16_t(samples.size()), m, data);
 }
 
 bool DisplayListWriter::Bitmap(const BitmapHeader& h, std::span<const uint8_t> payload) {

@@ -109,6 +109,12 @@ class DisplayListWriter {
   // Format 1: ceil(n / 8) bytes of dots; other formats: n samples in a monochrome job, 4 x n
   // bytes in a colour job.
   bool RasterColumn(uint8_t format, uint16_t n, uint16_t m, std::span<const uint8_t> data);
+  // A column of m dots from samples (format 2): one grey byte each in a monochrome job; in a
+  // colour job four bytes each, black, yellow, magenta, cyan. The printer's conversion reads
+  // n / 4 of a colour column's 4 x n bytes, so a colour column is sent with n = 4 x samples
+  // and its data padded with zeros to 4 x n bytes. At most 65535 samples in a monochrome job,
+  // 16383 in a colour one; a colour span not of whole samples is refused.
+  bool RasterColumnSamples(uint16_t m, std::span<const uint8_t> samples);
   // A bitmap record; `payload` is its colour table and pixels, as long as the depth's rule
   // says. Depths other than 1, 4, 8 and 24 cannot be measured and are refused.
   bool Bitmap(const BitmapHeader& header, std::span<const uint8_t> payload);

@@ -144,12 +144,46 @@ std::string BrushDownloads(CaseRng& rng) {
   return out;
 }
 
+// Brushes of the given formats in slots 0 and 1 (0: bits; 1: a two-entry table and bits;
+// 2 and above: one value per dot).
+std::string BrushDownloadsOf(CaseRng& rng, int format0, int format1) {
+  std::string out;
+  const int formats[2] = {format0, format1};
+  for (int slot = 0; slot < 2; ++slot) {
+    const int f = formats[slot];
+    out += "brush-def " + std::to_string(slot) + " " + std::to_string(f) + "\n";
+    BytesLines(rng, f == 0 ? 128 : f == 1 ? 136 : 1024, out);
+  }
+  return out;
+}
+
 // One command line. The operands are drawn in a braced list, whose elements are evaluated in
 // order: the operands of `+` are not, and compilers differ in the order they take.
 void Command(std::string& out, const char* mnemonic, std::initializer_list<int64_t> operands) {
   out += mnemonic;
   for (const int64_t v : operands) out += " " + std::to_string(v);
   out += '\n';
+}
+
+// A small picture sent as raster columns from (row, column) leftwards, as a front end sends
+// one: `columns` columns of m dots, each from n samples (a colour job's conversion reads n / 4
+// of its four-byte samples) or, for format 1, from n dots. Now and then a column with other
+// counts or another raster operation breaks the run.
+std::string RasterPicture(CaseRng& rng, bool mono, uint32_t row, uint32_t column, int columns,
+                          uint8_t format, uint16_t n, uint16_t m) {
+  std::string out;
+  Command(out, "row", {row});
+  Command(out, "col", {column});
+  for (int c = 0; c < columns; ++c) {
+    uint16_t cn = n, cm = m;
+    if (rng.Chance(16)) cn = uint16_t(rng.Below(2u * n + 1));
+    if (rng.Chance(16)) cm = uint16_t(1 + rng.Below(2u * m));
+    if (rng.Chance(24)) out += "rop " + Hex(rng.Chance(2) ? 0xCC : 0xB8) + "\n";
+    const std::size_t bytes = format == 1 ? (cn + 7u) / 8u : mono ? cn : 4u * cn;
+    Command(out, "raster-column", {format, cn, cm});
+    BytesLines(rng, bytes, out);
+  }
+  return out;
 }
 
 std::string RandomDrawing(CaseRng& rng, const Style& style) {
@@ -435,6 +469,40 @@ std::vector<CorpusJob> Corpus() {
       RandomJob(mono, 54, 1, with(plain, [](Style& s) { s.colours = kBrush | kGrey; })));
   add("hollow-over-drawing",
       RandomJob("", 55, 1, with(text, [](Style& s) { s.colours = kHollow | kRgb; })));
+
+  // Brush downloads converted from a table of two entries and from one value per dot.
+  {
+    CaseRng rng{56};
+    const std::string brushes = BrushDownloadsOf(rng, 1, 2);
+    const Style brushed = with(plain, [](Style& s) { s.colours = kBrush | kBlack | kRgb; });
+    add("converted-brushes-colour",
+        "start-doc \"brushes\"\n" + Page(brushes + RandomDrawing(rng, brushed)) + "end-doc\n");
+    const std::string monoBrushes = BrushDownloadsOf(rng, 2, 1);
+    add("converted-brushes-mono", mono + "RetMode = 2\nstart-doc \"brushes\"\n" +
+                                      Page(monoBrushes + RandomDrawing(rng, brushed)) +
+                                      "end-doc\n");
+  }
+  // Pictures sent as raster columns: samples in both kinds of job and with both screens, dots
+  // of format 1, under the default raster operation and others, across the page's edges.
+  {
+    CaseRng rng{57};
+    // One statement each: the operands of + are evaluated in no fixed order.
+    const std::string shaded = RasterPicture(rng, false, 400, 700, 120, 2, 160, 300);
+    const std::string belowTheEdges = RasterPicture(rng, false, 6850, 4790, 60, 8, 40, 90);
+    const std::string dotsOnly = RasterPicture(rng, false, 30, 90, 100, 1, 60, 80);
+    add("raster-columns-colour", "start-doc \"columns\"\n" +
+                                     Page("rop-colour 0x88 0x87204060\n" + shaded +
+                                          "colour 0x81000000\n" + belowTheEdges + dotsOnly) +
+                                     "end-doc\n");
+    const std::string grey = RasterPicture(rng, true, 500, 900, 130, 3, 70, 280);
+    const std::string hatched = RasterPicture(rng, true, 20, 40, 50, 4, 30, 60);
+    add("raster-columns-mono", mono + "start-doc \"columns\"\n" +
+                                   Page(grey + "rop-colour 0xB8 0x85000002\n" + hatched) +
+                                   "end-doc\n");
+    const std::string twelve = RasterPicture(rng, true, 800, 1500, 90, 2, 100, 250);
+    add("raster-columns-mono-12",
+        mono + "RetMode = 2\nstart-doc \"columns\"\n" + Page(twelve) + "end-doc\n");
+  }
 
   // Several pages per sheet, upright and turned, with a sheet left part-full at the end.
   add("2-up-colour", RandomJob("PagesPerSheet = 2\n", 60, 3, text));

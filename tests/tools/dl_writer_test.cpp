@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "displaylist/accumulator.h"
-#include "include/display_list_ops.h"
 #include "displaylist/glyph_brush_cache.h"
 #include "include/display_list_ops.h"
 #include "include/job_settings.h"
@@ -173,6 +172,18 @@ TEST(DlWriter, DataOfTheWrongLengthOrABadSlotWritesNothing) {
   EXPECT_TRUE(mono.RasterColumn(0, 5, 5, std::span(many).first(5)));
   EXPECT_FALSE(colour.RasterColumn(0, 5, 5, std::span(many).first(5)));
   EXPECT_TRUE(colour.RasterColumn(0, 5, 5, std::span(many).first(20)));
+  // Samples: a colour column carries n = 4 x samples and 4 x n bytes, the samples first.
+  DisplayListWriter samples(false), greys(true);
+  const uint8_t kymc[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_TRUE(samples.RasterColumnSamples(30, kymc));
+  std::vector<uint8_t> expected = {4, 0, 2, 8, 0, 30, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  expected.resize(7 + 32, 0);
+  EXPECT_EQ(std::vector<uint8_t>(samples.Bytes().begin(), samples.Bytes().end()), expected);
+  EXPECT_FALSE(samples.RasterColumnSamples(30, std::span(kymc).first(6)));
+  EXPECT_FALSE(samples.RasterColumnSamples(30, std::vector<uint8_t>(65536)));
+  ASSERT_TRUE(greys.RasterColumnSamples(30, std::span(kymc).first(3)));
+  EXPECT_EQ(std::vector<uint8_t>(greys.Bytes().begin(), greys.Bytes().end()),
+            (std::vector<uint8_t>{4, 0, 2, 3, 0, 30, 0, 1, 2, 3}));
   EXPECT_TRUE(mono.Bitmap({0, 8, 0, 0, 2, 5, 2, 5}, std::span(many).first(16)));
   EXPECT_TRUE(colour.Bitmap({0, 8, 0, 0, 2, 5, 2, 5}, std::span(many).first(1024 + 16)));
 }

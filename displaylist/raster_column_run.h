@@ -1,0 +1,35 @@
+// Runs of raster columns: the columns a front end sends side by side, right to left, drawn
+// several words of dots per row at once instead of a dot, with the result of drawing them one by
+// one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "include/job_state.h"
+
+namespace tarn5 {
+
+// The brush tile a fill reads in `plane` and the rows it repeats at (96, or 16 for the colour
+// planes' tone tiles in a colour job): a column's dots read it so. A plane whose own tile is
+// none gives no tile, and its dots take P = 0.
+struct PlaneTile {
+  const PatternTile* tile;
+  unsigned phaseRows;
+};
+PlaneTile TileOfPlane(const JobState& job, int plane);
+
+// Draws the raster column (opcode 4) at buffer[pos], measured whole, and the ones right after
+// it that carry on leftwards, up to 512, with the same format and counts.
+// `column` moves as the interpreter moves it after each; returns the position after the last
+// column drawn.
+std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buffer,
+                              std::size_t pos, std::size_t end, bool mono);
+
+// Draws `count` (at most 512) side-by-side columns, columns[i] = columns[0] - i, m dots each,
+// upwards from startRow into `plane`, as WriteColumn draws each. Dots 32b to 32b + 31 of
+// column i are words[b * count + i], dot 32b in bit 31.
+void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uint16_t m,
+                      const uint32_t* words, int plane);
+
+}  // namespace tarn5
