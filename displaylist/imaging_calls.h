@@ -1,6 +1,6 @@
-// What the interpreter hands to the imaging work: lines, bitmap records, raster columns and
-// brush conversion. displaylist/imaging_stubs.cpp gives them bodies that only consume their
-// commands; the line drawing, bitmap records and halftoning replace that file.
+// What the interpreter hands to the imaging work: lines (draw_line.cpp), bitmap records
+// (bitmap_record.cpp, scaled_bitmap.cpp), raster columns (raster_column.cpp) and brush
+// conversion (brush_conversion.cpp).
 #pragma once
 
 #include <cstdint>

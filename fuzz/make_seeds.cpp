@@ -60,15 +60,16 @@ struct Job {
 Bytes DisplayListSeed(const Job& job) {
   const uint32_t perSheet = tarn5::LoadLe32(job.jobRecord.data() + tarn5::settings::PagesPerSheet);
   const unsigned pages = job.pages < 1 ? 1 : job.pages > 4 ? 4 : job.pages;
-  Bytes seed = {uint8_t((tarn5::LoadLe32(job.jobRecord.data() + tarn5::settings::MonoMode) ? 1 : 0) |
-                        (pages - 1) << 1 |
-                        (perSheet == 4   ? 3
-                         : perSheet == 2 ? 2
-                                         : 0)
-                            << 3 |
-                        (job.aborted ? 0x20 : 0) | (job.abortCount >= 2 ? 0x40 : 0)),
-                uint8_t(7 | (job.tagged ? 3 << 3 : 0)),  // whole pages, or a mix of tags per block
-                0, PaperByte(job.jobRecord)};
+  Bytes seed = {
+      uint8_t((tarn5::LoadLe32(job.jobRecord.data() + tarn5::settings::MonoMode) ? 1 : 0) |
+              (pages - 1) << 1 |
+              (perSheet == 4   ? 3
+               : perSheet == 2 ? 2
+                               : 0)
+                  << 3 |
+              (job.aborted ? 0x20 : 0) | (job.abortCount >= 2 ? 0x40 : 0)),
+      uint8_t(7 | (job.tagged ? 3 << 3 : 0)),  // whole pages, or a mix of tags per block
+      0, PaperByte(job.jobRecord)};
   seed.insert(seed.end(), job.list.begin(), job.list.end());
   return seed;
 }

@@ -1,8 +1,8 @@
 #include <cstdint>
 
-#include "page/page_geometry.h"
 #include "include/job_state.h"
 #include "include/paper_tables.h"
+#include "page/page_geometry.h"
 
 namespace tarn5 {
 namespace {

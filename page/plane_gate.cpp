@@ -132,8 +132,8 @@ void NoteChunkCleared(JobState& job, int plane, uint32_t chunk) {
 
 bool ColourPlanesTouched(const JobState& job) {
   // Only the sheet's own chunks can be committed, so only those are looked at.
-  const uint32_t chunks = SheetChunkCount(job) < uint32_t(kMaxChunks) ? SheetChunkCount(job)
-                                                                       : uint32_t(kMaxChunks);
+  const uint32_t chunks =
+      SheetChunkCount(job) < uint32_t(kMaxChunks) ? SheetChunkCount(job) : uint32_t(kMaxChunks);
   for (int p = 1; p < PlaneCount(job); ++p)
     for (uint32_t k = 0; k < chunks; ++k)
       if (job.Planes[p].Committed[k]) return true;
