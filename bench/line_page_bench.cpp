@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/committed_sheet.h"
 #include "displaylist/drawing_state.h"
 #include "displaylist/imaging_calls.h"
 #include "include/job_state.h"
@@ -17,37 +18,12 @@ namespace {
 
 class BenchSheet {
  public:
-  explicit BenchSheet(bool mono) : job_(std::make_unique<JobState>()) {
-    JobState& job = *job_;
-    CurrentJob = &job;
-    job.RowsPerPage = 6814;
-    job.BytesPerRow = 596;
-    job.RowsPerChunk = 128;
-    job.ChunkRowsConfigured = 128;
-    job.MonoMode = mono ? 1 : 0;
-    const uint32_t chunkSize = uint32_t(job.BytesPerRow) * job.RowsPerChunk;
-    const uint32_t chunks = (job.RowsPerPage + job.RowsPerChunk - 1) / job.RowsPerChunk;
-    job.Planes[0].ChunkSize = chunkSize;
-    job.ReservedSize = chunks * chunkSize;
-    for (int p = 0; p < PlaneCount(job); ++p) {
-      memory_[p].assign(job.ReservedSize, 0);
-      job.Planes[p].Region = memory_[p].data();
-      for (uint32_t k = 0; k < chunks; ++k) {
-        job.Planes[p].Committed[k] = 1;
-        job.Planes[p].ChunkAddress[k] = job.Planes[p].Region + std::size_t(k) * chunkSize;
-      }
-    }
-    BuildToneTiles();
-  }
-  ~BenchSheet() {
-    ReleaseDrawingTiles();
-    CurrentJob = nullptr;
-  }
-  JobState& job() { return *job_; }
+  explicit BenchSheet(bool mono) : sheet_(mono) { BuildToneTiles(); }
+  ~BenchSheet() { ReleaseDrawingTiles(); }
+  JobState& job() { return sheet_.job(); }
 
  private:
-  std::unique_ptr<JobState> job_;
-  std::vector<uint8_t> memory_[kPlaneCount];
+  bench::CommittedSheet sheet_;
 };
 
 struct PageLine {

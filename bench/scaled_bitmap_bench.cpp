@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/committed_sheet.h"
 #include "displaylist/bitmap_drawing.h"
 #include "include/job_state.h"
 #include "include/pattern_tile.h"
@@ -18,33 +19,14 @@ namespace {
 
 class BenchSheet {
  public:
-  BenchSheet() : job_(std::make_unique<JobState>()) {
-    JobState& job = *job_;
-    CurrentJob = &job;
-    job.RowsPerPage = 6814;
-    job.BytesPerRow = 596;
-    job.RowsPerChunk = 128;
-    job.ChunkRowsConfigured = 128;
-    job.MonoMode = 1;
-    const uint32_t chunkSize = uint32_t(job.BytesPerRow) * job.RowsPerChunk;
-    const uint32_t chunks = (job.RowsPerPage + job.RowsPerChunk - 1) / job.RowsPerChunk;
-    job.Planes[0].ChunkSize = chunkSize;
-    job.ReservedSize = chunks * chunkSize;
-    memory_.assign(job.ReservedSize, 0);
-    job.Planes[0].Region = memory_.data();
-    for (uint32_t k = 0; k < chunks; ++k) {
-      job.Planes[0].Committed[k] = 1;
-      job.Planes[0].ChunkAddress[k] = job.Planes[0].Region + std::size_t(k) * chunkSize;
-    }
+  BenchSheet() : sheet_(true) {
     for (unsigned i = 0; i < kTileBytes; ++i) tile_.Bytes[i] = uint8_t(i * 37);
   }
-  ~BenchSheet() { CurrentJob = nullptr; }
-  JobState& job() { return *job_; }
+  JobState& job() { return sheet_.job(); }
   const PatternTile* tile() const { return &tile_; }
 
  private:
-  std::unique_ptr<JobState> job_;
-  std::vector<uint8_t> memory_;
+  bench::CommittedSheet sheet_;
   PatternTile tile_{};
 };
 

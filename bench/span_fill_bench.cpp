@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/committed_sheet.h"
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "include/pattern_tile.h"
@@ -18,41 +19,18 @@
 namespace tarn5 {
 namespace {
 
-// An A4 sheet at 600 dpi: 6814 rows of 596 bytes, 128-row chunks.
 class BenchSheet {
  public:
-  explicit BenchSheet(bool mono) : job_(std::make_unique<JobState>()) {
-    JobState& job = *job_;
-    CurrentJob = &job;
-    job.RowsPerPage = 6814;
-    job.BytesPerRow = 596;
-    job.RowsPerChunk = 128;
-    job.ChunkRowsConfigured = 128;
-    job.MonoMode = mono ? 1 : 0;
-    const uint32_t chunkSize = uint32_t(job.BytesPerRow) * job.RowsPerChunk;
-    const uint32_t chunks = (job.RowsPerPage + job.RowsPerChunk - 1) / job.RowsPerChunk;
-    job.Planes[0].ChunkSize = chunkSize;
-    job.ReservedSize = chunks * chunkSize;
-    for (int p = 0; p < PlaneCount(job); ++p) {
-      memory_[p].assign(job.ReservedSize, 0);
-      job.Planes[p].Region = memory_[p].data();
-      for (uint32_t k = 0; k < chunks; ++k) {
-        job.Planes[p].Committed[k] = 1;
-        job.Planes[p].ChunkAddress[k] = job.Planes[p].Region + std::size_t(k) * chunkSize;
-      }
-    }
+  explicit BenchSheet(bool mono) : sheet_(mono) {
     for (int t = 0; t < 4; ++t)
       for (unsigned i = 0; i < kTileBytes; ++i) tiles_[t].Bytes[i] = uint8_t(i * 37 + t * 101);
-    job.ToneTiles[0] = &blank_;
+    job().ToneTiles[0] = &blank_;
   }
-  ~BenchSheet() { CurrentJob = nullptr; }
-
-  JobState& job() { return *job_; }
+  JobState& job() { return sheet_.job(); }
   const PatternTile* tile(int t) const { return &tiles_[t]; }
 
  private:
-  std::unique_ptr<JobState> job_;
-  std::vector<uint8_t> memory_[kPlaneCount];
+  bench::CommittedSheet sheet_;
   PatternTile tiles_[4]{};
   PatternTile blank_{};
 };
