@@ -53,18 +53,20 @@ struct ScaledBitmap {
   uint16_t sourceWidth;
   uint16_t targetRows;  // the size on the page before a turn
   uint16_t targetWidth;
-  uint16_t tableBytes;  // 0 (eight bits), 8 (one bit) or 64 (four bits)
+  uint16_t tableBytes;  // 8 (one bit), 64 (four bits), 0 or 1024 (eight bits, mono or colour)
   const PatternTile* kTile;
   bool turn;
 };
 
 // Scales the image by nearest-neighbour replication to its target size, turned a quarter turn
 // anticlockwise when asked (the target sizes then describe the image before the turn),
-// halftones it with the job's screen through the colour table's greys (at eight bits the
-// pixels are greys) and the screen's tone curve, and draws it into the black plane under the
-// job's raster operation, with the K tile as the brush. Only the part on the page is drawn
-// and committed. A monochrome job's drawing; a colour job's image draws nothing. The greys of
-// the table entries are stored in their spare bytes, in the record.
+// halftones it and draws it under the job's raster operation. A monochrome job screens it with
+// its screen through the colour table's greys (at eight bits the pixels are greys) and the
+// screen's tone curve into the black plane, with the K tile as the brush; the greys of the
+// table entries are stored in their spare bytes, in the record. A colour job converts each
+// table entry (at eight bits too) to its four inks (colour/entry_inks.h) and screens each
+// plane with the colour screen, with the plane's own brush as a raster column reads it. Only
+// the part on the page is drawn and committed.
 void DrawScaledBitmap(const ScaledBitmap& image);
 
 // One destination row's darkness values, in the order of raster/halftone_words.h, from buffer

@@ -200,8 +200,8 @@ void DrawBitmapRecord(std::span<uint8_t> record) {
   std::span<uint8_t> payload = record.subspan(kBitmapHeaderBytes);
   // The interpreter measured the record whole; a shorter one is not drawn.
   if (!layout.measurable || payload.size() < layout.Payload()) return;
-  // Four- and eight-bit images of a colour job and 24-bit records are skipped.
-  if (h.depth == 24 || (!mono && h.depth != 1)) return;
+  // 24-bit records carry no pixels and are skipped.
+  if (h.depth == 24) return;
   const std::span<uint8_t> rows =
       payload.subspan(std::size_t(layout.table), std::size_t(layout.rows * layout.rowBytes));
   // The rows are mirrored where the layout puts them, whatever the table flag says.

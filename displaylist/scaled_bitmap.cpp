@@ -1,12 +1,17 @@
 // The scaled drawing of bitmap records: nearest-neighbour replication to the target size, an
 // optional quarter turn, darkness through the colour table's greys and the tone curve, and
-// the job's screen aligned with the page, into the black plane under the raster operation.
+// the job's screen aligned with the page, into the black plane under the raster operation. In
+// a colour job each table entry becomes four ink amounts, and each plane is screened with
+// the colour screen, aligned with the page, under the same raster operation.
 #include <array>
 #include <cstddef>
 
+#include "colour/colour_screen16.h"
+#include "colour/entry_inks.h"
 #include "colour/halftone_screens.h"
 #include "colour/tone_curves.h"
 #include "displaylist/bitmap_drawing.h"
+#include "displaylist/raster_column_run.h"
 #include "include/byte_order.h"
 #include "include/display_list_ops.h"
 #include "include/job_state.h"
@@ -100,11 +105,10 @@ uint32_t ExpandColumn(const ScaledBitmap& image, uint32_t r, const Expansion& e,
 
 void DrawScaledBitmap(const ScaledBitmap& image) {
   JobState& job = Job();
-  // A colour job's images need the colour conversion and screen; until then they draw
-  // nothing, as the printer's own conversion draws nothing usable for them.
-  if (!IsMono(job)) return;
+  const bool mono = IsMono(job);
   if (image.depth != 1 && image.depth != 4 && image.depth != 8) return;
-  const uint32_t entries = image.depth == 8 ? 0 : 1u << image.depth;
+  // A colour job's eight-bit pixels index a table of 256 entries; a monochrome job's are greys.
+  const uint32_t entries = image.depth == 8 ? (mono ? 0 : 256) : 1u << image.depth;
   if (image.tableBytes < 4 * entries) return;
   const std::size_t stride = SourceRowBytes(image);
   if (image.data.size() < image.tableBytes + stride * image.sourceRows) return;
@@ -135,56 +139,83 @@ void DrawScaledBitmap(const ScaledBitmap& image) {
 
   // The chunks from the first row's to that of the row after the image, kept on the page.
   const uint32_t commitTo = y + height < rowsPerPage ? y + height : rowsPerPage - 1;
-  uint8_t* const rows = OpenPlaneRows(job, 0, y, commitTo);
-  if (!rows) return;
   const std::size_t planeStride = PlaneStride(job);
+  const uint32_t leftmost = x - first;  // page column of the first word's leftmost dot
 
-  // Darkness by pixel value; the greys of the table entries go into their spare bytes.
-  const MonoScreen screen = ScreenOf(job);
-  const std::array<uint8_t, 256>& curve = *screen.curve;
-  uint8_t darkness[256];
-  if (image.depth == 8) {
-    for (uint32_t g = 0; g < 256; ++g) darkness[g] = uint8_t(255 - curve[g]);
+  // Screens in the kernel's order, one tiled row per cell row: a monochrome job's pair
+  // complemented, to meet darkness; the colour screen as it stands, to meet ink amounts.
+  uint8_t thresholds[kMaxCell][kMaxTiledWidth];
+  uint32_t cell = 16, tiledWidth = 32;
+  if (mono) {
+    const MonoScreen screen = ScreenOf(job);
+    cell = screen.n;
+    tiledWidth = screen.tiledWidth;
+    for (uint32_t r = 0; r < screen.n; ++r)
+      for (uint32_t c = 0; c < screen.tiledWidth; ++c)
+        thresholds[r][HalftoneIndex(c)] = uint8_t(255 - screen.matrix[r * screen.n + c % screen.n]);
   } else {
-    for (uint32_t e = 0; e < entries; ++e) {
-      uint8_t* entry = image.data.data() + 4 * e;
-      entry[3] = GreyOfEntry(entry);
-      darkness[e] = uint8_t(255 - curve[entry[3]]);
-    }
+    for (uint32_t r = 0; r < 16; ++r)
+      for (uint32_t c = 0; c < 32; ++c) thresholds[r][HalftoneIndex(c)] = ColourScreen16[r][c % 16];
   }
 
-  // The complemented screen, one tiled row per cell row, in the kernel's order.
-  uint8_t thresholds[kMaxCell][kMaxTiledWidth];
-  for (uint32_t r = 0; r < screen.n; ++r)
-    for (uint32_t c = 0; c < screen.tiledWidth; ++c)
-      thresholds[r][HalftoneIndex(c)] = uint8_t(255 - screen.matrix[r * screen.n + c % screen.n]);
-
-  const uint32_t leftmost = x - first;  // page column of the first word's leftmost dot
   HalftoneRow row{};
   row.darkness = darkRow.get();
-  row.thresholdWidth = uint16_t(screen.tiledWidth);
-  row.thresholdStart = uint16_t(leftmost % screen.tiledWidth);
+  row.thresholdWidth = uint16_t(tiledWidth);
+  row.thresholdStart = uint16_t(leftmost % tiledWidth);
   row.tileWord = uint8_t((leftmost / 32) % kTileWordsPerRow);
   row.words = words;
   row.firstMask = RightMask[first];
   row.lastMask = (first + visible) % 32 ? LeftMask[(first + visible) % 32] : 0xFFFFFFFFu;
   row.inkCode = JobRop(job).InkCode;
-  uint8_t* const firstWord = rows + 4 * std::size_t(x / 32);
 
-  const Expansion expansion{darkness, counts.get(), first, visible};
-  uint32_t pageRow = y;
-  for (uint32_t j = 0; j < lines && pageRow < rowsPerPage; ++j) {
-    const uint32_t repeat = RepeatCount(j, lines, height);
-    if (!repeat) continue;
-    if (image.turn)
-      ExpandColumn(image, j, expansion, darkRow.get());
-    else
-      ExpandRow(image, j, expansion, darkRow.get());
-    for (uint32_t t = 0; t < repeat && pageRow < rowsPerPage; ++t, ++pageRow) {
-      row.thresholds = thresholds[pageRow % screen.n];
-      row.tileRow = image.kTile ? image.kTile->Bytes + (pageRow % kTileSize) * 12 : nullptr;
-      HalftoneRowInto(firstWord + std::size_t(pageRow - y) * planeStride, row);
+  // One pass over the image into one plane, each pixel value drawn with `darkness[value]`
+  // (a darkness, or an ink amount in a colour job) and the brush read at `phaseRows`.
+  auto drawPlane = [&](int plane, const uint8_t* darkness, const PatternTile* tile,
+                       uint32_t phaseRows) {
+    uint8_t* const rows = OpenPlaneRows(job, plane, y, commitTo);
+    if (!rows) return;
+    uint8_t* const firstWord = rows + 4 * std::size_t(x / 32);
+    const Expansion expansion{darkness, counts.get(), first, visible};
+    uint32_t pageRow = y;
+    for (uint32_t j = 0; j < lines && pageRow < rowsPerPage; ++j) {
+      const uint32_t repeat = RepeatCount(j, lines, height);
+      if (!repeat) continue;
+      if (image.turn)
+        ExpandColumn(image, j, expansion, darkRow.get());
+      else
+        ExpandRow(image, j, expansion, darkRow.get());
+      for (uint32_t t = 0; t < repeat && pageRow < rowsPerPage; ++t, ++pageRow) {
+        row.thresholds = thresholds[pageRow % cell];
+        row.tileRow = tile ? tile->Bytes + (pageRow % phaseRows) * 12 : nullptr;
+        HalftoneRowInto(firstWord + std::size_t(pageRow - y) * planeStride, row);
+      }
     }
+  };
+
+  uint8_t darkness[256];
+  if (mono) {
+    // Darkness by pixel value; the greys of the table entries go into their spare bytes.
+    const std::array<uint8_t, 256>& curve = *ScreenOf(job).curve;
+    if (image.depth == 8) {
+      for (uint32_t g = 0; g < 256; ++g) darkness[g] = uint8_t(255 - curve[g]);
+    } else {
+      for (uint32_t e = 0; e < entries; ++e) {
+        uint8_t* entry = image.data.data() + 4 * e;
+        entry[3] = GreyOfEntry(entry);
+        darkness[e] = uint8_t(255 - curve[entry[3]]);
+      }
+    }
+    drawPlane(0, darkness, image.kTile, kTileSize);
+    return;
+  }
+  // A colour job: each entry's four inks, each plane halftoned with its own ink amounts and
+  // its own brush as a raster column reads it. The record is left as it came.
+  EntryInks inks[256];
+  for (uint32_t e = 0; e < entries; ++e) inks[e] = InksOfEntry(image.data.data() + 4 * e);
+  for (int plane = 0; plane < kPlaneCount; ++plane) {
+    for (uint32_t e = 0; e < entries; ++e) darkness[e] = InkOfPlane(inks[e], plane);
+    const PlaneTile brush = TileOfPlane(job, plane);
+    drawPlane(plane, darkness, brush.tile, brush.phaseRows);
   }
 }
 

@@ -3,12 +3,15 @@
 // the record by plain re-indexing (turned and mirrored forms included).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "colour/colour_screen16.h"
 #include "colour/halftone_screens.h"
 #include "colour/tone_curves.h"
 #include "displaylist/bitmap_drawing.h"
@@ -202,10 +205,13 @@ TEST(BitmapRecord, TurnedThreeByTwo) {
   }
 }
 
-TEST(BitmapRecord, SkippedRecordsDrawNothing) {
+// A colour job draws its four- and eight-bit records (their tables of 64 and 1024 bytes
+// measured whole); a 24-bit record is skipped. The next command follows each.
+TEST(BitmapRecord, ColourJobRecordsAreMeasuredWhole) {
   struct Case {
     const char* what;
     Record record;
+    bool drawn;
   };
   Record four;
   four.depth = 4;
@@ -220,12 +226,13 @@ TEST(BitmapRecord, SkippedRecordsDrawNothing) {
   Record deep;
   deep.depth = 24;
   deep.sourceRows = deep.targetRows = deep.sourceWidth = deep.targetWidth = 50;
-  for (const Case& c : {Case{"four bits in a colour job", four},
-                        Case{"eight bits in a colour job", eight}, Case{"24 bits", deep}}) {
+  for (const Case& c :
+       {Case{"four bits in a colour job", four, true},
+        Case{"eight bits in a colour job", eight, true}, Case{"24 bits", deep, false}}) {
     Sheet sheet;
     Select(sheet, 0x00, 0x81000000);  // ink wherever anything is drawn
     sheet.Run(Dl().row(10).col(10).raw(c.record.Bytes()).row(77));
-    EXPECT_EQ(CommittedChunks(0), 0) << c.what;
+    EXPECT_EQ(CommittedChunks(0) > 0, c.drawn) << c.what;
     EXPECT_EQ(Job().ResumeRow, 77) << c.what;
   }
 }
@@ -523,6 +530,20 @@ bool TileBit(const PatternTile* tile, uint32_t row, uint32_t column) {
   return tile && dltest::TileDot(*tile, int(row % 96), int(column % 96));
 }
 
+// The brush a colour image reads in each plane, as a raster column does, and the rows it
+// repeats at: a black brush in K with no ink elsewhere, or the colour's own tiles.
+std::pair<const PatternTile*, uint32_t> ColourBrush(int plane) {
+  const JobState& job = Job();
+  const PatternTile* none = job.ToneTiles[0];
+  if (plane == 0) {
+    if (job.KTile) return {job.KTile, 96};
+    if (job.SpecialTile) return {job.SpecialTile, 96};
+    return {none, 16};
+  }
+  if (job.KTile) return {none, 16};
+  return {plane == 1 ? job.CTile : plane == 2 ? job.MTile : job.YTile, 16};
+}
+
 // The record's pixel (row i, pixel k) as drawn: mirrored rows read from the other end.
 uint32_t Pixel(const Record& r, std::size_t table, uint32_t i, uint32_t k) {
   if (r.Mirrored()) k = r.sourceWidth - 1 - k;
@@ -576,7 +597,7 @@ void Reference(const Record& r, uint16_t row, uint16_t column, Window& w) {
   const uint32_t rowsPerPage = job.RowsPerPage, rowWidth = 8u * job.BytesPerRow;
   const BitmapLayout layout = r.Layout(mono);
   const std::size_t table = std::size_t(layout.table);
-  if (r.depth == 24 || (!mono && r.depth != 1)) return;
+  if (r.depth == 24) return;
   const bool turned = r.Turned();
   // The image as it lies on the page before scaling: its rows and its dots.
   const uint32_t lines = turned ? r.sourceWidth : r.sourceRows;
@@ -598,8 +619,27 @@ void Reference(const Record& r, uint16_t row, uint16_t column, Window& w) {
   }
 
   if (halftone) {
-    if (!mono || row >= rowsPerPage || !lines || !pixels) return;
+    if (row >= rowsPerPage || !lines || !pixels) return;
     const std::vector<uint32_t> lineOf = Cover(lines, height), pixelOf = Cover(pixels, width);
+    if (!mono) {
+      // Each entry's inks: C, M, Y the complements of R, G, B, the grey they share in K and
+      // taken out of each; each plane screened by the colour screen, with its own brush.
+      for (int p = 0; p < 4; ++p) {
+        const auto [tile, phase] = ColourBrush(p);
+        for (uint32_t y = 0; y < height && row + y < rowsPerPage; ++y)
+          for (uint32_t d = 0; d < width && column + r.firstBit + d < rowWidth; ++d) {
+            const uint32_t pr = row + y, pc = column + r.firstBit + d;
+            const uint8_t* e = r.payload.data() + 4 * source(lineOf[y], pixelOf[d]);
+            const int c = 255 - e[2], m = 255 - e[1], ye = 255 - e[0];
+            const int k = std::min({c, m, ye});
+            const int amount = p == 0 ? k : p == 1 ? c - k : p == 2 ? m - k : ye - k;
+            const bool s = ColourScreen16[pr % 16][pc % 16] < amount;
+            const bool pat = tile && dltest::TileDot(*tile, int(pr % phase), int(pc % 96));
+            w.Put(p, pr, pc, RopDot(ink, s, pat, w.Get(p, pr, pc)));
+          }
+      }
+      return;
+    }
     uint8_t darkness[256];
     for (uint32_t v = 0; v < 256; ++v) {
       uint8_t grey = uint8_t(v);
@@ -779,10 +819,22 @@ TEST(BitmapHostile, RecordsCutAtEveryByteDrawNothing) {
   f.targetWidth = 30;
   f.payload.assign(64 + 2 * 8, 0);
   records.push_back(f);
+  // Colour images with their tables of 1024 and 8 bytes, halftoned plane by plane.
+  Record g = e;
+  g.flags = 3;
+  g.payload.assign(1024 + 3 * 8, 0x5A);
+  records.push_back(g);
+  Record h = OneBit(5, 33, 9, true);
+  h.flags = 1;
+  h.targetRows = 40;
+  h.payload.assign(h.payload.size(), 0x96);
+  records.push_back(h);
   for (const bool mono : {false, true}) {
     Sheet sheet(mono);
     Select(sheet, 0x00, 0x81000000);
     for (const Record& r : records) {
+      // A colour job's eight-bit layout: in a monochrome job the table would be pixels.
+      if (mono && &r == &records[5]) continue;
       const std::vector<uint8_t> whole = r.Bytes();
       for (std::size_t cut = 0; cut < whole.size(); ++cut) {
         std::vector<uint8_t> bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut));

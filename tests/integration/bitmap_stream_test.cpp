@@ -111,11 +111,12 @@ TEST(BitmapStream, OneBitTurnedAndMirrored) {
 }
 
 TEST(BitmapStream, EightBitGreysScaledInAMonochromeJob) {
-  // Two black pixels drawn 64 dots wide; in a colour job the record is skipped.
+  // Two black pixels drawn 64 dots wide. A colour job's record carries a table of 256
+  // entries, here all black: black ink alone, beyond every threshold of the colour screen.
   const auto dl = Record(0, 8, 0, 0, 1, 2, 1, 64) + std::vector<uint8_t>(4, 0);
   EXPECT_EQ(PlayOnePage(true, dl), kMonoPicture);
   EXPECT_EQ(PlayOnePage(false, Record(0, 8, 0, 0, 1, 2, 1, 64) + std::vector<uint8_t>(1028, 0)),
-            kColourJobHeader + kA4PageHeader + PlaneLine("MONO K") + kPageEnd + kTrailer);
+            kColourPicture);
 }
 
 TEST(BitmapStream, OneBitGreyTableScaledInAMonochromeJob) {

@@ -3,10 +3,12 @@
 // conversion gives, and black knocks the colour inks out beneath it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "colour/colour_screen16.h"
 #include "colour/halftone_screens.h"
 #include "colour/tone_curves.h"
 #include "include/byte_order.h"
@@ -111,6 +113,111 @@ TEST(PictureStream, RasterColumnsPrintTheirDotsInEachKindOfJob) {
         EXPECT_FALSE(page.Dot(letter, row, kRight - kColumns));
       }
   }
+}
+
+// Colour images as bitmap records in a colour job: an eight-bit record and a four-bit one, each
+// with its table, enlarged. Read back plane by plane, every dot of each plane is the colour
+// screen's verdict on the ink its table entry gives that plane (cyan, magenta and yellow the
+// complements of red, green and blue, their shared grey in black and out of the three), and
+// black knocks the colour inks out beneath it.
+struct ColourRecord {
+  uint8_t depth;
+  uint16_t row, column, sourceRows, sourceWidth, targetRows, targetWidth;
+  std::vector<uint8_t> payload;  // table, then rows
+  uint32_t Entry(uint32_t line, uint32_t pixel) const {
+    const std::size_t table = depth == 8 ? 1024 : 64;
+    const std::size_t stride =
+        depth == 8 ? (sourceWidth + 3u) / 4u * 4u : (sourceWidth + 7u) / 8u * 4u;
+    const uint8_t b = payload[table + line * stride + (depth == 8 ? pixel : pixel / 2)];
+    return depth == 8 ? b : pixel % 2 ? b & 15 : b >> 4;
+  }
+};
+
+ColourRecord MakeColourRecord(CaseRng& rng, uint8_t depth, uint16_t row, uint16_t column) {
+  ColourRecord r{depth,
+                 row,
+                 column,
+                 uint16_t(5 + rng.Below(12)),
+                 uint16_t(5 + rng.Below(20)),
+                 uint16_t(30 + rng.Below(40)),
+                 uint16_t(40 + rng.Below(60)),
+                 {}};
+  const std::size_t table = depth == 8 ? 1024 : 64;
+  const std::size_t stride =
+      depth == 8 ? (r.sourceWidth + 3u) / 4u * 4u : (r.sourceWidth + 7u) / 8u * 4u;
+  r.payload.resize(table + r.sourceRows * stride);
+  for (uint8_t& b : r.payload) b = uint8_t(rng.Next());
+  // Some pure white and black entries among the mixtures.
+  for (std::size_t e = 0; e < table / 4; e += 5)
+    for (int c = 0; c < 3; ++c) r.payload[4 * e + c] = e % 10 ? 0xFF : 0x00;
+  return r;
+}
+
+std::vector<uint8_t> Bytes(const ColourRecord& r) {
+  std::vector<uint8_t> out = {96,
+                              uint8_t(r.row),
+                              uint8_t(r.row >> 8),
+                              98,
+                              uint8_t(r.column),
+                              uint8_t(r.column >> 8),
+                              3,
+                              0,
+                              r.depth,
+                              1,
+                              0};
+  for (const uint16_t v : {r.sourceRows, r.sourceWidth, r.targetRows, r.targetWidth}) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  }
+  out.insert(out.end(), r.payload.begin(), r.payload.end());
+  return out;
+}
+
+TEST(PictureStream, ColourBitmapRecordsPrintEachPlane) {
+  CaseRng rng(3);
+  const ColourRecord records[] = {MakeColourRecord(rng, 8, 300, 411),
+                                  MakeColourRecord(rng, 4, 420, 530)};
+  // Source copy (GDI 0xCC) in black, then the two records.
+  std::vector<uint8_t> dl = {117, 0xCC, 0x00, 0x00, 0x00, 0x81};
+  for (const ColourRecord& r : records) {
+    const std::vector<uint8_t> b = Bytes(r);
+    dl.insert(dl.end(), b.begin(), b.end());
+  }
+  const std::vector<tools::PageRaster> pages = tools::DecodePages(Print(false, dl));
+  ASSERT_EQ(pages.size(), 1u);
+  const tools::PageRaster& page = pages[0];
+  int inked[4] = {};
+  for (const ColourRecord& r : records) {
+    for (uint32_t y = 0; y < r.targetRows; ++y)
+      for (uint32_t d = 0; d < r.targetWidth; ++d) {
+        // Nearest neighbour: the source line and pixel that cover the dot.
+        uint32_t j = 0;
+        while (uint64_t(j + 1) * r.targetRows / r.sourceRows <= y) ++j;
+        uint32_t k = 0;
+        while (uint64_t(k + 1) * r.targetWidth / r.sourceWidth <= d) ++k;
+        const uint8_t* e = &r.payload[4 * r.Entry(j, k)];
+        const int c = 255 - e[2], m = 255 - e[1], ye = 255 - e[0];
+        const int black = std::min({c, m, ye});
+        const uint32_t pr = r.row + y, pc = r.column + d;
+        const uint8_t t = ColourScreen16[pr % 16][pc % 16];
+        const bool kDot = t < black;
+        const bool want[4] = {kDot, !kDot && t < c - black, !kDot && t < m - black,
+                              !kDot && t < ye - black};
+        const char letters[4] = {'K', 'C', 'M', 'Y'};
+        for (int p = 0; p < 4; ++p) {
+          ASSERT_EQ(page.Dot(letters[p], pr, pc), want[p])
+              << letters[p] << " row " << pr << " column " << pc;
+          inked[p] += want[p];
+        }
+      }
+    // Nothing beside the image.
+    for (const char letter : std::string("KCMY"))
+      for (uint32_t y = 0; y < r.targetRows; ++y) {
+        EXPECT_FALSE(page.Dot(letter, r.row + y, r.column - 1u));
+        EXPECT_FALSE(page.Dot(letter, r.row + y, uint32_t(r.column) + r.targetWidth));
+      }
+  }
+  for (int p = 0; p < 4; ++p) EXPECT_GT(inked[p], 50) << "plane " << p << " has ink";
 }
 
 }  // namespace
