@@ -1,7 +1,9 @@
 // Scaled bitmap speed: a full-page eight-bit monochrome picture, 1200 x 1700 pixels, drawn by
 // the scaled halftoning onto an A4 sheet at 600 dpi (4720 x 6686 dots, nearly four dots a
 // pixel each way), straight and turned, under a copy and under a general raster operation.
-// The sheet's chunks are committed beforehand, so the figures are the drawing's own cost.
+// The sheet's chunks are committed beforehand, so the figures are the drawing's own cost. The
+// same picture in a colour job, its pixels indexing a table of 256 colours, is drawn into the
+// four planes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,7 +21,7 @@ namespace {
 
 class BenchSheet {
  public:
-  BenchSheet() : sheet_(true) {
+  explicit BenchSheet(bool mono = true) : sheet_(mono) {
     for (unsigned i = 0; i < kTileBytes; ++i) tile_.Bytes[i] = uint8_t(i * 37);
   }
   JobState& job() { return sheet_.job(); }
@@ -44,13 +46,24 @@ std::vector<uint8_t> Picture(uint16_t rows, uint16_t width) {
   return pixels;
 }
 
-void DrawPicture(benchmark::State& state, uint8_t inkCode, bool turn) {
-  BenchSheet sheet;
+void DrawPicture(benchmark::State& state, uint8_t inkCode, bool turn, bool mono = true) {
+  BenchSheet sheet(mono);
   sheet.job().Rop = SelectRop(inkCode);
   const uint16_t rows = turn ? 1200 : 1700, width = turn ? 1700 : 1200;
   std::vector<uint8_t> pixels = Picture(rows, width);  // rows of 1200 or 1700: whole words
+  if (!mono) {
+    // A colour job's eight-bit record starts with its table: blue, green, red, spare.
+    std::vector<uint8_t> table(1024);
+    for (uint32_t e = 0; e < 256; ++e) {
+      table[4 * e] = uint8_t(e);
+      table[4 * e + 1] = uint8_t(255 - e);
+      table[4 * e + 2] = uint8_t(e * 7);
+    }
+    pixels.insert(pixels.begin(), table.begin(), table.end());
+  }
   ScaledBitmap image{};
   image.data = pixels;
+  image.tableBytes = mono ? 0 : 1024;
   image.row = 64;
   image.column = 24;
   image.depth = 8;
@@ -70,9 +83,11 @@ void DrawPicture(benchmark::State& state, uint8_t inkCode, bool turn) {
 void BM_PictureCopy(benchmark::State& state) { DrawPicture(state, 0xCC, false); }
 void BM_PictureGeneralB8(benchmark::State& state) { DrawPicture(state, 0xB8, false); }
 void BM_PictureTurnedCopy(benchmark::State& state) { DrawPicture(state, 0xCC, true); }
+void BM_ColourPictureCopy(benchmark::State& state) { DrawPicture(state, 0xCC, false, false); }
 BENCHMARK(BM_PictureCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureGeneralB8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureTurnedCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColourPictureCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarn5
