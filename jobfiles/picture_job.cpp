@@ -29,6 +29,16 @@ JobStep Assign(std::size_t offset, uint32_t value, const char* field) {
   return s;
 }
 
+// Moves the blocks the writer has finished into the page's write step, so that the list is
+// held once, not twice; the blocks are those the whole list would be cut into.
+void Drain(DisplayListWriter& dl, JobStep& write, bool all) {
+  for (DisplayListWriter::OwnedBlock& b : all ? dl.TakeAllBlocks() : dl.TakeFullBlocks()) {
+    if (b.bytes.empty()) continue;
+    write.blocks.push_back(DlBlock{write.data.size(), b.bytes.size(), b.tag});
+    write.data.insert(write.data.end(), b.bytes.begin(), b.bytes.end());
+  }
+}
+
 JobStep Step(JobStep::Kind kind, uint32_t number = 0) {
   JobStep s;
   s.kind = kind;
@@ -43,12 +53,14 @@ JobStep Step(JobStep::Kind kind, uint32_t number = 0) {
 // yellow share; the samples are lightnesses (255 = no ink) in the order black, yellow,
 // magenta, cyan.
 bool WriteColumns(const Picture& pic, const PicturePlacement& at, uint32_t dpi,
-                  DisplayListWriter& dl, std::string& error) {
+                  DisplayListWriter& dl, JobStep& write, std::string& error) {
   const uint32_t perInch = (uint64_t(at.rows) * kColumnSamplesPerInch + dpi - 1) / dpi;
   const uint32_t n = std::max<uint32_t>(1, std::min({pic.height, perInch, kMaxColourSamples}));
   dl.SetRow(uint16_t(at.row + at.rows - 1));
   dl.SetColumn(uint16_t(at.column + at.width - 1));
   std::vector<uint8_t> samples(std::size_t(n) * 4);
+  // Each column is 7 bytes of command and 16 bytes a sample (n = 4 x samples, 4 x n bytes).
+  write.data.reserve(std::size_t(at.width) * (7 + std::size_t(n) * 16) + 64);
   for (uint32_t x = at.width; x-- > 0;) {
     const uint32_t sourceColumn = uint32_t(uint64_t(x) * pic.width / at.width);
     for (uint32_t k = 0; k < n; ++k) {
@@ -66,6 +78,7 @@ bool WriteColumns(const Picture& pic, const PicturePlacement& at, uint32_t dpi,
       error = "the display-list writer refused a raster column";
       return false;
     }
+    if (x % 64 == 0) Drain(dl, write, false);
   }
   return true;
 }
@@ -73,7 +86,7 @@ bool WriteColumns(const Picture& pic, const PicturePlacement& at, uint32_t dpi,
 // Monochrome: the picture's greys as eight-bit records (0 black, 255 white), cut into strips
 // of whole source rows; each strip covers the page rows that its source rows scale to.
 bool WriteRecords(const Picture& pic, const PicturePlacement& at, DisplayListWriter& dl,
-                  std::string& error) {
+                  JobStep& write, std::string& error) {
   const uint32_t rowBytes = (pic.width + 3) / 4 * 4;
   const uint32_t stripRows = std::max<uint32_t>(1, kRecordPixelBytes / rowBytes);
   std::vector<uint8_t> pixels;
@@ -98,6 +111,7 @@ bool WriteRecords(const Picture& pic, const PicturePlacement& at, DisplayListWri
       error = "the display-list writer refused a bitmap record";
       return false;
     }
+    Drain(dl, write, false);
   }
   return true;
 }
@@ -175,9 +189,12 @@ bool BuildPictureJob(const Picture& pic, const PictureJobOptions& o, JobDescript
   if (!PlacePicture(pic, o, at, error)) return false;
 
   DisplayListWriter dl(o.mono);
+  JobStep write = Step(JobStep::Kind::Write);
   dl.SetRop(kRopSource);
-  if (!(o.mono ? WriteRecords(pic, at, dl, error) : WriteColumns(pic, at, o.dpi, dl, error)))
+  if (!(o.mono ? WriteRecords(pic, at, dl, write, error)
+               : WriteColumns(pic, at, o.dpi, dl, write, error)))
     return false;
+  Drain(dl, write, true);
 
   job = JobDescription{};
   job.fileName = "picture";
@@ -188,10 +205,6 @@ bool BuildPictureJob(const Picture& pic, const PictureJobOptions& o, JobDescript
   start.documentName = o.documentName;
   job.steps.push_back(std::move(start));
   job.steps.push_back(Step(JobStep::Kind::StartPage));
-  JobStep write = Step(JobStep::Kind::Write);
-  write.blocks = dl.Blocks();
-  write.data.assign(dl.Bytes().begin(), dl.Bytes().end());
-  dl.Clear();
   job.steps.push_back(std::move(write));
   job.steps.push_back(Step(JobStep::Kind::EndPage, 1));
   job.steps.push_back(Step(JobStep::Kind::EndDoc));
