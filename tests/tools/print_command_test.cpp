@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "jobfiles/picture_file.h"
 #include "jobfiles/picture_job.h"
 #include "streamreader/page_raster.h"
+#include "tests/support/stream_hash.h"
 #include "tools/commands.h"
 
 namespace tarn5::tools {
@@ -235,6 +238,33 @@ INSTANTIATE_TEST_SUITE_P(EachJobKind, PrintedPicture,
                                            PrintCase{"ppm", false, "300"},
                                            PrintCase{"png", true, "1200"},
                                            PrintCase{"ppm", true, "600"}));
+
+// The whole stream of the test picture in each kind of job, byte for byte. After a deliberate
+// change of output, print the new hashes with TARN5_PRINT_HASHES=1 in the environment.
+TEST(PrintCommand, StreamsStayByteForByte) {
+  const std::string dir = TempDir("hashes");
+  const std::string in = WriteFile(dir, "picture.ppm", EncodePpm(TestPicture()));
+  struct Case {
+    std::vector<std::string> flags;
+    uint64_t hash;
+  };
+  const Case cases[] = {
+      {{"--dpi", "600", "--scale", "100%"}, 0x13D111D5B1B96EDDull},
+      {{"--dpi", "300", "--fit", "--paper", "letter"}, 0x123553C47FC3BB83ull},
+      {{"--mono", "--dpi", "600", "--scale", "100%"}, 0xB482276D0530069Cull},
+      {{"--mono", "--dpi", "1200", "--scale", "250%", "--paper", "a5"}, 0xF8B3D9C44B37501Bull},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::vector<std::string> args = {in, "-o", dir + "/p.prn"};
+    args.insert(args.end(), cases[i].flags.begin(), cases[i].flags.end());
+    const Result r = Print(args);
+    ASSERT_EQ(r.status, 0) << "case " << i << ": " << r.err;
+    const uint64_t hash = testing::StreamHash(ReadFile(dir + "/p.prn"));
+    if (std::getenv("TARN5_PRINT_HASHES"))
+      std::printf("case %zu: 0x%016llX\n", i, static_cast<unsigned long long>(hash));
+    EXPECT_EQ(hash, cases[i].hash) << "case " << i;
+  }
+}
 
 TEST(PrintCommand, FitsAPictureToTheWholeWidth) {
   const std::string dir = TempDir("fit");
