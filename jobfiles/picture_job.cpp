@@ -162,12 +162,9 @@ bool PlacePicture(const Picture& pic, const PictureJobOptions& o, PicturePlaceme
       return false;
     }
   }
+  // A picture smaller than a dot still prints as one.
   w = std::max<uint64_t>(w, 1);
   h = std::max<uint64_t>(h, 1);
-  if (w == 0 || h == 0) {
-    error = "the picture is smaller than a dot at this scale";
-    return false;
-  }
   at.width = uint32_t(w);
   at.rows = uint32_t(h);
   at.column = (at.pageWidth - at.width) / 2;

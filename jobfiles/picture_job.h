@@ -48,7 +48,7 @@ struct PicturePlacement {
 void PrintableArea(uint8_t paperIndex, uint32_t dpi, uint32_t& width, uint32_t& rows);
 
 // Places the picture: centred, fitted or scaled. False with `error` when the scaled picture
-// is larger than the printable area or smaller than a dot.
+// is larger than the printable area.
 bool PlacePicture(const Picture& picture, const PictureJobOptions& options,
                   PicturePlacement& placement, std::string& error);
 
