@@ -37,6 +37,7 @@ InputCap CapOf(InputKind kind) {
     case InputKind::JobDescription: return {256 * kMiB, "a job description"};
     case InputKind::DisplayListText: return {256 * kMiB, "display-list text"};
     case InputKind::DisplayList: return {64 * kMiB, "a display list"};
+    case InputKind::Picture: return {256 * kMiB, "a picture"};
   }
   return {0, "an input"};
 }

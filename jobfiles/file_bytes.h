@@ -21,6 +21,7 @@ enum class InputKind : uint8_t {
   JobDescription,   // job description text, with its inline display-list text
   DisplayListText,  // display-list text
   DisplayList,      // a binary display list (or the blocks of one)
+  Picture,          // a PNG or PNM picture for printing
 };
 
 struct InputCap {

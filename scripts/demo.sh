@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints every shipped example job and writes a preview of each page it prints.
+# Prints every shipped example job and the test chart, and writes a preview of each page.
 set -euo pipefail
 tarn5=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,4 +17,12 @@ for job in "${jobs[@]}"; do
   mkdir -p "$out/$name"
   "$tarn5" decode "$out/$name.prn" --png "$out/$name" > "$out/$name.txt"
   echo "$name: printer stream $out/$name.prn, decoded $out/$name.txt, previews in $out/$name/"
+done
+# The test chart, printed as a front end would, in colour and in black only.
+for kind in colour mono; do
+  flags=()
+  [ "$kind" = mono ] && flags=(--mono)
+  "$tarn5" print "$root/examples/test_chart.png" -o "$out/test_chart_$kind.prn" --fit \
+    "${flags[@]}" --preview "$out/test_chart_$kind" --quiet
+  echo "test_chart ($kind): printer stream $out/test_chart_$kind.prn, preview in $out/test_chart_$kind/"
 done
