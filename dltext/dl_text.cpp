@@ -15,7 +15,7 @@ namespace {
 
 // The command table is the module's own (include/display_list_ops.h): the text's mnemonics,
 // operands and lengths are the interpreter's.
-using Command = CommandSpec;
+using Command = CommandEntry;
 using Type = OperandType;
 using Shape = LengthRule;
 
@@ -560,7 +560,7 @@ std::string DisassembleDisplayList(std::span<const uint8_t> bytes,
 
 std::string DisplayListSyntaxHelp() {
   std::string out;
-  for (const CommandSpec& c : kDisplayListCommands) {
+  for (const CommandEntry& c : kDisplayListCommands) {
     std::string usage(c.mnemonic);
     if (c.rule == Shape::Run) usage += " N";
     for (uint8_t i = 0; i < c.operandCount; ++i) usage += " " + std::string(c.operands[i].name);

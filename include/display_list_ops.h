@@ -73,7 +73,7 @@ enum class LengthRule : uint8_t {
   ColumnData,    // 4: ceil(n / 8), n or 4 n data bytes by format and kind of job
 };
 
-struct CommandSpec {
+struct CommandEntry {
   uint8_t opcode;
   std::string_view mnemonic;
   LengthRule rule;
@@ -94,7 +94,7 @@ inline constexpr std::nullopt_t _ = std::nullopt;
 // where each operand goes, so line-to-stay, which the front end encodes column first, still
 // reads ROW COL.
 // clang-format off
-inline constexpr CommandSpec kCommands[] = {
+inline constexpr CommandEntry kCommands[] = {
     {op::GlyphDownload, "glyph-def", GlyphImage, 8,
      {{{"SLOT", U16, 2}, {"ROWS", U16, 4}, {"WIDTH", U16, 6}}}, 3, kRes8,
      "download a glyph; ROWS image rows follow"},
@@ -156,7 +156,7 @@ inline constexpr CommandSpec kCommands[] = {
 
 // Every operand lies inside its command's header.
 constexpr bool OperandsInsideHeaders() {
-  for (const CommandSpec& c : kCommands) {
+  for (const CommandEntry& c : kCommands) {
     for (uint8_t i = 0; i < c.operandCount; ++i)
       if (c.operands[i].offset == 0 ||
           c.operands[i].offset + OperandBytes(c.operands[i].type) > c.header)
@@ -169,28 +169,28 @@ static_assert(OperandsInsideHeaders());
 
 // The table by opcode, for the measure: a byte that is no command is one byte long.
 struct OpcodeEntry {
-  const CommandSpec* spec;
+  const CommandEntry* command;
   LengthRule rule;
   uint8_t header;
 };
 constexpr std::array<OpcodeEntry, 256> ByOpcode() {
   std::array<OpcodeEntry, 256> t{};
   for (auto& e : t) e = {nullptr, Fixed, 1};
-  for (const CommandSpec& c : kCommands) t[c.opcode] = {&c, c.rule, c.header};
+  for (const CommandEntry& c : kCommands) t[c.opcode] = {&c, c.rule, c.header};
   return t;
 }
 inline constexpr std::array<OpcodeEntry, 256> kByOpcode = ByOpcode();
 
 }  // namespace dl_table
 
-inline constexpr std::span<const CommandSpec> kDisplayListCommands = dl_table::kCommands;
+inline constexpr std::span<const CommandEntry> kDisplayListCommands = dl_table::kCommands;
 
 // The command of `opcode`, or nullptr for a byte that is no command.
-constexpr const CommandSpec* FindCommand(uint8_t opcode) {
-  return dl_table::kByOpcode[opcode].spec;
+constexpr const CommandEntry* FindCommand(uint8_t opcode) {
+  return dl_table::kByOpcode[opcode].command;
 }
-constexpr const CommandSpec* FindCommand(std::string_view mnemonic) {
-  for (const CommandSpec& c : dl_table::kCommands)
+constexpr const CommandEntry* FindCommand(std::string_view mnemonic) {
+  for (const CommandEntry& c : dl_table::kCommands)
     if (c.mnemonic == mnemonic) return &c;
   return nullptr;
 }

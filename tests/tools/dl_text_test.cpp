@@ -120,7 +120,7 @@ TEST(DlAssembler, CommandsGiveTheirBytes) {
 // each operand lands at its offset, the command has the table's length, and the
 // disassembler writes the same line back.
 TEST(DlAssembler, EveryFixedCommandOfTheTable) {
-  for (const CommandSpec& c : kDisplayListCommands) {
+  for (const CommandEntry& c : kDisplayListCommands) {
     if (c.rule != LengthRule::Fixed) continue;
     SCOPED_TRACE(std::string(c.mnemonic));
     std::string line(c.mnemonic);

@@ -58,7 +58,7 @@ struct GivenRow {
   std::vector<int> values;
 };
 
-struct ScreenSpec {
+struct ScreenDesign {
   const char* name;
   int n;
   int half;                  // half the lattice period, in dots
@@ -98,7 +98,7 @@ double Distance(int n, int r, int c, std::pair<int, int> p) {
 }
 
 // The threshold set of a screen: what its printer's rows and its stated structure fix.
-std::vector<int> ThresholdSet(const ScreenSpec& s) {
+std::vector<int> ThresholdSet(const ScreenDesign& s) {
   std::vector<int> set;
   if (s.paired) {
     for (int v = 0; v <= 254; v += 2) set.push_back(v);  // one per pair
@@ -145,7 +145,7 @@ bool FitsRound(const std::vector<int>& whole, int v, size_t round, size_t dots, 
   return firstSide ? v <= whole[at] : v >= whole[whole.size() - 1 - at];
 }
 
-Matrix Sketch(const ScreenSpec& s) {
+Matrix Sketch(const ScreenDesign& s) {
   const int n = s.n, cells = n * n;
   const auto first = Centres(n, s.half, s.firstRow2, s.firstCol2);
   const auto other = Centres(n, s.half, s.otherRow2, s.otherCol2);
@@ -358,12 +358,12 @@ void PrintColourHeader(const Matrix& m) {
   std::printf("};\n\n}  // namespace tarn5\n");
 }
 
-bool Ink(const ScreenSpec& s, int threshold, int level) {
+bool Ink(const ScreenDesign& s, int threshold, int level) {
   return s.inkBelowThreshold ? threshold < level : level > 255 - threshold;
 }
 
 // One 8-bit grey PNG: a row of 17 tiles per matrix, ink black.
-bool WriteRamp(const std::string& path, const ScreenSpec& s, const std::vector<Matrix>& rows) {
+bool WriteRamp(const std::string& path, const ScreenDesign& s, const std::vector<Matrix>& rows) {
   const int scale = 4, gap = 6, side = 2 * s.n * scale, levels = 17;
   const int width = gap + levels * (side + gap), height = gap + int(rows.size()) * (side + gap);
   std::vector<uint8_t> image(size_t(width) * size_t(height), 200);
@@ -397,9 +397,9 @@ bool WriteRamp(const std::string& path, const ScreenSpec& s, const std::vector<M
   return std::fclose(f) == 0;
 }
 
-std::vector<ScreenSpec> Specs() {
-  std::vector<ScreenSpec> specs(3);
-  specs[0] = {
+std::vector<ScreenDesign> Designs() {
+  std::vector<ScreenDesign> designs(3);
+  designs[0] = {
       .name = "MonoScreen16",
       .n = 16,
       .half = 4,
@@ -416,23 +416,23 @@ std::vector<ScreenSpec> Specs() {
                 {7, {4, 36, 163, 238, 246, 217, 90, 18, 2, 34, 161, 237, 245, 219, 92, 20}},
                 {15, {1, 33, 160, 236, 244, 218, 91, 19, 3, 35, 162, 239, 247, 216, 89, 17}}},
       .committed = &tarn5::MonoScreen16[0][0]};
-  specs[1] = {.name = "MonoScreen12",
-              .n = 12,
-              .half = 3,
-              .firstRow2 = 3,
-              .firstCol2 = 3,
-              .otherRow2 = 3,
-              .otherCol2 = 9,
-              .paired = false,
-              .inkBelowThreshold = false,
-              .lowest = 1,
-              .highest = 254,
-              .distinct = 144,
-              .given = {{0, {70, 84, 127, 191, 177, 134, 65, 79, 122, 185, 171, 129}},
-                        {4, {208, 251, 166, 49, 7, 92, 210, 253, 168, 44, 1, 86}}},
-              .committed = &tarn5::MonoScreen12[0][0]};
+  designs[1] = {.name = "MonoScreen12",
+                .n = 12,
+                .half = 3,
+                .firstRow2 = 3,
+                .firstCol2 = 3,
+                .otherRow2 = 3,
+                .otherCol2 = 9,
+                .paired = false,
+                .inkBelowThreshold = false,
+                .lowest = 1,
+                .highest = 254,
+                .distinct = 144,
+                .given = {{0, {70, 84, 127, 191, 177, 134, 65, 79, 122, 185, 171, 129}},
+                          {4, {208, 251, 166, 49, 7, 92, 210, 253, 168, 44, 1, 86}}},
+                .committed = &tarn5::MonoScreen12[0][0]};
   // Ink grows from the lowest thresholds here: a colour sample is an ink amount.
-  specs[2] = {
+  designs[2] = {
       .name = "ColourScreen16",
       .n = 16,
       .half = 4,
@@ -448,11 +448,11 @@ std::vector<ScreenSpec> Specs() {
       .given = {{0, {182, 98, 66, 194, 186, 106, 74, 202, 180, 96, 64, 192, 184, 104, 72, 200}},
                 {7, {128, 0, 32, 240, 136, 8, 40, 252, 130, 2, 34, 242, 138, 10, 42, 254}}},
       .committed = &tarn5::ColourScreen16[0][0]};
-  return specs;
+  return designs;
 }
 
 // What the screen's description fixes: the printer's rows, the range, the distinct values.
-std::string Faults(const ScreenSpec& s, const Matrix& m) {
+std::string Faults(const ScreenDesign& s, const Matrix& m) {
   std::string faults;
   for (const GivenRow& g : s.given)
     for (int c = 0; c < s.n; ++c)
@@ -474,7 +474,7 @@ std::string Faults(const ScreenSpec& s, const Matrix& m) {
   return faults;
 }
 
-void PrintTable(const ScreenSpec& s, const Matrix& m) {
+void PrintTable(const ScreenDesign& s, const Matrix& m) {
   std::printf("inline constexpr uint8_t %s[%d][%d] = {\n", s.name, s.n, s.n);
   for (int r = 0; r < s.n; ++r) {
     std::printf("    {");
@@ -518,7 +518,7 @@ int main(int argc, char** argv) {
     }
   }
   int status = 0;
-  for (const ScreenSpec& s : Specs()) {
+  for (const ScreenDesign& s : Designs()) {
     const Matrix sketch = s.paired ? ColourScreenByRule() : Sketch(s);
     std::vector<Matrix> rows;
     if (s.committed) rows.emplace_back(s.committed, s.committed + s.n * s.n);
