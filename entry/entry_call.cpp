@@ -3,14 +3,14 @@
 
 namespace tarn5 {
 
-EntryCall::EntryCall(uintptr_t handle, bool newJob) noexcept
-    : outer_(CurrentJob), failedAllocations_(platform::FailedAllocationsOnThisThread().count) {
+EntryCall::EntryCall(uintptr_t handle, bool newJob) noexcept : outer_(CurrentJob) {
   // Whatever job this thread served last is not this call's: a failure noted while the
   // handle is looked up must not land in it.
   CurrentJob = nullptr;
   ThreadFailure = {};
   if (!newJob) job_ = ClaimLiveJob(handle);
   CurrentJob = job_;
+  if (job_) failedAllocations_ = job_->FailedAllocationCount;
 }
 
 EntryCall::~EntryCall() {
@@ -20,23 +20,27 @@ EntryCall::~EntryCall() {
 
 void EntryCall::Adopt(JobState* job) noexcept {
   job_ = job;
+  failedAllocations_ = job->FailedAllocationCount;
   CurrentJob = job;
   AddLiveJob(job);
 }
 
 void EntryCall::Ended() noexcept {
+  // The job's count goes with it: what the call needs of it is kept here.
+  endedShortOfMemory_ = MemoryRanOut();
+  endedLastBytes_ = job_ ? job_->LastFailedAllocationBytes : 0;
   job_ = nullptr;
   CurrentJob = nullptr;
 }
 
 bool EntryCall::MemoryRanOut() const noexcept {
-  return platform::FailedAllocationsOnThisThread().count != failedAllocations_;
+  return job_ ? job_->FailedAllocationCount != failedAllocations_ : endedShortOfMemory_;
 }
 
 uintptr_t EntryCall::Finish(uintptr_t result) noexcept {
-  const platform::AllocationFailures failures = platform::FailedAllocationsOnThisThread();
-  if (failures.count == failedAllocations_) return result;
-  NoteFailure(TARN5_FAILURE_NO_MEMORY, 0, Saturated32(failures.lastBytes));
+  if (!MemoryRanOut()) return result;
+  const std::size_t bytes = job_ ? job_->LastFailedAllocationBytes : endedLastBytes_;
+  NoteFailure(TARN5_FAILURE_NO_MEMORY, 0, Saturated32(bytes));
   return 0;
 }
 

@@ -39,7 +39,11 @@ class EntryCall {
   // The job of a call this one is made inside (a spooler or prompt callback that calls back
   // in), served again once this call returns.
   JobState* outer_ = nullptr;
+  // The job's count of failed allocations when the call took it up.
   uint32_t failedAllocations_ = 0;
+  // Whether memory ran out in a call whose job has ended, and the last size refused.
+  bool endedShortOfMemory_ = false;
+  std::size_t endedLastBytes_ = 0;
 };
 
 // 1 when the port of `kind` may be used (also when no port device is installed).

@@ -88,10 +88,10 @@ void FinishJob(EntryCall& call, bool releasePorts) {
   RemoveLiveJob(job);
   // The job's failure outlives it on the thread, unless this call noted a later one.
   if (ThreadFailure.reason == TARN5_FAILURE_NONE) ThreadFailure = job->LastFailure;
+  call.Ended();
   platform::FreeBlock(job->SettingsCopy);
   job->~JobState();
   platform::FreeBlock(job);
-  call.Ended();
   if (releasePorts) {
     PortRelease(kPortParallel);
     PortRelease(kPortUsb);

@@ -233,6 +233,10 @@ struct JobState {
   // flushes the TLB of every core the process runs on. Freed with the planes.
   uint8_t* BandWorkArea;
   size_t BandWorkAreaSize;
+  // Requests for memory that failed while the job was served, and the size of the last one:
+  // an entry point compares the count before and after its work to tell that memory ran out.
+  uint32_t FailedAllocationCount;
+  size_t LastFailedAllocationBytes;
 };
 
 // The job being served on this thread. Set by every entry point from its first argument.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "include/job_state.h"
 #include "platform/system_calls.h"
 #include "platform/virtual_memory.h"
 
@@ -18,7 +19,13 @@ struct FailureState {
 };
 
 FailureState gFailure;
-thread_local AllocationFailures tFailures{0, 0};
+// Counts a failed request against the job being served, whose entry point looks at the count.
+void CountFailure(std::size_t bytes) {
+  if (JobState* job = CurrentJob) {
+    ++job->FailedAllocationCount;
+    job->LastFailedAllocationBytes = bytes;
+  }
+}
 
 bool PlannedToFail(std::size_t bytes) {
   if (!gFailure.active.load(std::memory_order_acquire)) return false;
@@ -80,11 +87,9 @@ void* TakeBlock(std::size_t bytes) {
 void* AllocZeroed(std::size_t bytes) {
   // A zero-byte request still yields a block, so that null always means failure.
   void* block = PlannedToFail(bytes) ? nullptr : TakeBlock(bytes == 0 ? 1 : bytes);
-  if (block == nullptr) tFailures = {tFailures.count + 1, bytes};
+  if (block == nullptr) CountFailure(bytes);
   return block;
 }
-
-AllocationFailures FailedAllocationsOnThisThread() { return tFailures; }
 
 void FreeBlock(void* block) {
   if (block == nullptr) return;
@@ -118,7 +123,7 @@ void* MapZeroedPages(std::size_t bytes) {
 void* AllocZeroedPages(std::size_t bytes) {
   // Counted as a failed allocation like any other, so the entry point tells of no memory.
   void* block = MapZeroedPages(bytes);
-  if (block == nullptr) tFailures = {tFailures.count + 1, bytes};
+  if (block == nullptr) CountFailure(bytes);
   return block;
 }
 

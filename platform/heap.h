@@ -10,13 +10,8 @@ namespace tarn5::platform {
 void* AllocZeroed(std::size_t bytes);
 void FreeBlock(void* block);  // null is allowed
 
-// Requests this thread has seen fail so far, and the size of the last one: an entry point
-// compares the count before and after its work to see that memory ran out on the way.
-struct AllocationFailures {
-  uint32_t count;
-  std::size_t lastBytes;
-};
-AllocationFailures FailedAllocationsOnThisThread();
+// A request that fails is counted against the job being served (its FailedAllocationCount and
+// LastFailedAllocationBytes); with no job being served it is only refused.
 
 // Owns one heap block; frees it on destruction.
 template <typename T>

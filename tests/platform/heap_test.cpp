@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 
+#include "include/job_state.h"
 #include "platform/system_calls.h"
 
 namespace tarn5::platform {
@@ -39,23 +41,27 @@ TEST(Heap, FailurePlans) {
       {"none", {}, {1, 2, 3, 4}, {false, false, false, false}},
   };
   // clang-format on
+  // Failed requests are counted against the job being served.
+  auto job = std::make_unique<JobState>();
+  CurrentJob = job.get();
   for (const Case& c : cases) {
     ScopedAllocationFailure failing(c.plan);
-    const uint32_t failedBefore = FailedAllocationsOnThisThread().count;
+    const uint32_t failedBefore = job->FailedAllocationCount;
     uint32_t nulls = 0;
     for (int i = 0; i < 4; ++i) {
       void* p = AllocZeroed(c.sizes[i]);
       EXPECT_EQ(p == nullptr, c.expectNull[i]) << c.name << " call " << i + 1;
       if (!p) {
         ++nulls;
-        EXPECT_EQ(FailedAllocationsOnThisThread().lastBytes, c.sizes[i]) << c.name;
+        EXPECT_EQ(job->LastFailedAllocationBytes, c.sizes[i]) << c.name;
       }
       FreeBlock(p);
     }
     EXPECT_EQ(failing.Calls(), 4u) << c.name;
-    // The thread's count of failed requests is what an entry point looks at.
-    EXPECT_EQ(FailedAllocationsOnThisThread().count - failedBefore, nulls) << c.name;
+    // The job's count of failed requests is what an entry point looks at.
+    EXPECT_EQ(job->FailedAllocationCount - failedBefore, nulls) << c.name;
   }
+  CurrentJob = nullptr;
   // The plan ends with its scope.
   void* p = AllocZeroed(8);
   EXPECT_NE(p, nullptr);
