@@ -7,7 +7,6 @@ EntryCall::EntryCall(uintptr_t handle, bool newJob) noexcept : outer_(CurrentJob
   // Whatever job this thread served last is not this call's: a failure noted while the
   // handle is looked up must not land in it.
   CurrentJob = nullptr;
-  ThreadFailure = {};
   if (!newJob) job_ = ClaimLiveJob(handle);
   CurrentJob = job_;
   if (job_) failedAllocations_ = job_->FailedAllocationCount;
@@ -28,7 +27,6 @@ void EntryCall::Adopt(JobState* job) noexcept {
 void EntryCall::Ended() noexcept {
   // The job's count goes with it: what the call needs of it is kept here.
   endedShortOfMemory_ = MemoryRanOut();
-  endedLastBytes_ = job_ ? job_->LastFailedAllocationBytes : 0;
   job_ = nullptr;
   CurrentJob = nullptr;
 }
@@ -37,10 +35,15 @@ bool EntryCall::MemoryRanOut() const noexcept {
   return job_ ? job_->FailedAllocationCount != failedAllocations_ : endedShortOfMemory_;
 }
 
+void EntryCall::NoteMemoryShortfall() noexcept {
+  if (job_ && MemoryRanOut())
+    NoteFailure(TARN5_FAILURE_NO_MEMORY, 0, Saturated32(job_->LastFailedAllocationBytes));
+}
+
 uintptr_t EntryCall::Finish(uintptr_t result) noexcept {
   if (!MemoryRanOut()) return result;
-  const std::size_t bytes = job_ ? job_->LastFailedAllocationBytes : endedLastBytes_;
-  NoteFailure(TARN5_FAILURE_NO_MEMORY, 0, Saturated32(bytes));
+  // An ended job noted its shortfall before it went (FinishJob).
+  NoteMemoryShortfall();
   return 0;
 }
 

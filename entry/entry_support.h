@@ -31,6 +31,8 @@ class EntryCall {
   void Ended() noexcept;
   // Whether memory ran out since the call began.
   bool MemoryRanOut() const noexcept;
+  // Notes the no-memory reason in the job when memory ran out during the call.
+  void NoteMemoryShortfall() noexcept;
   // The call's result: `result`, or 0 when memory ran out during the call.
   uintptr_t Finish(uintptr_t result) noexcept;
 
@@ -41,9 +43,8 @@ class EntryCall {
   JobState* outer_ = nullptr;
   // The job's count of failed allocations when the call took it up.
   uint32_t failedAllocations_ = 0;
-  // Whether memory ran out in a call whose job has ended, and the last size refused.
+  // Whether memory ran out in a call whose job has ended.
   bool endedShortOfMemory_ = false;
-  std::size_t endedLastBytes_ = 0;
 };
 
 // 1 when the port of `kind` may be used (also when no port device is installed).

@@ -2,12 +2,19 @@
 #include "entry/live_jobs.h"
 #include "include/job_failure.h"
 #include "include/tarn5um.h"
+#include "platform/spooler.h"
 
 extern "C" {
 
 TARN5_API uint32_t Tarn5LastFailure(uintptr_t job, Tarn5Failure* failure) noexcept {
-  Tarn5Failure found = tarn5::ThreadFailure;
-  if (job != 0) (void)tarn5::ReadLiveJobFailure(job, &found);
+  const Tarn5Failure found = tarn5::ReadLiveJobFailure(job);
+  if (failure != nullptr) *failure = found;
+  return found.reason;
+}
+
+TARN5_API uint32_t Tarn5PrinterLastFailure(uintptr_t printer, Tarn5Failure* failure) noexcept {
+  Tarn5Failure found{};
+  if (printer != 0) found = reinterpret_cast<const tarn5::Printer*>(printer)->LastFailure;
   if (failure != nullptr) *failure = found;
   return found.reason;
 }

@@ -18,8 +18,9 @@ extern "C" {
 TARN5_API uintptr_t Tarn5OpenPrinter(const Tarn5Spooler* spooler) noexcept {
   if (spooler == nullptr) return 0;
   auto* printer = static_cast<Printer*>(tarn5::platform::AllocZeroed(sizeof(Printer)));
+  // Without memory there is no printer to keep a reason; errno says ENOMEM.
   if (printer == nullptr) {
-    tarn5::NoteFailure(TARN5_FAILURE_NO_MEMORY, 0, uint32_t(sizeof(Printer)));
+    errno = ENOMEM;
     return 0;
   }
   std::memcpy(&printer->Calls, spooler, sizeof(Tarn5Spooler));
@@ -35,11 +36,10 @@ TARN5_API uintptr_t Tarn5OpenPrinterFile(const char* path) noexcept {
 TARN5_API int Tarn5ClosePrinterHandle(uintptr_t printer) noexcept {
   auto* p = reinterpret_cast<Printer*>(printer);
   // The built-in file printer closes its file here: a late ENOSPC or EIO means the file on
-  // disk is not the stream the job wrote, and the host must be able to hear that.
+  // disk is not the stream the job wrote, and the host must be able to hear that: the result
+  // is 0 and errno says why.
   errno = 0;
-  const bool done = tarn5::platform::DestroyPrinter(p);
-  if (!done && p != nullptr) tarn5::NoteFailure(TARN5_FAILURE_OUTPUT_CLOSE, 0, uint32_t(errno));
-  return done ? 1 : 0;
+  return tarn5::platform::DestroyPrinter(p) ? 1 : 0;
 }
 
 TARN5_API void Tarn5SetSystemDirectory(const char* path) noexcept {

@@ -14,6 +14,7 @@
 #include "modes/mode_hooks.h"
 #include "page/plane_store.h"
 #include "platform/heap.h"
+#include "platform/spooler.h"
 #include "stream/emit_page.h"
 #include "stream/pjl.h"
 
@@ -86,8 +87,9 @@ void FinishJob(EntryCall& call, bool releasePorts) {
   if (!job) return;
   ModesEndJob(*job);
   RemoveLiveJob(job);
-  // The job's failure outlives it on the thread, unless this call noted a later one.
-  if (ThreadFailure.reason == TARN5_FAILURE_NONE) ThreadFailure = job->LastFailure;
+  // The job's last failure outlives it with its printer, where the host can still ask for it.
+  call.NoteMemoryShortfall();
+  if (job->HostPrinter) job->HostPrinter->LastFailure = job->LastFailure;
   call.Ended();
   platform::FreeBlock(job->SettingsCopy);
   job->~JobState();

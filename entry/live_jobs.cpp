@@ -39,19 +39,13 @@ void RemoveLiveJob(JobState* job) noexcept {
 }
 
 JobState* ClaimLiveJob(uintptr_t handle) noexcept {
-  uint32_t reason = TARN5_FAILURE_NOT_A_JOB;
-  {
-    platform::MutexLock lock(gLiveMutex);
-    if (JobState* job = Find(handle)) {
-      if (!job->InCall) {
-        job->InCall = 1;
-        return job;
-      }
-      reason = TARN5_FAILURE_JOB_BUSY;
-    }
-  }
-  NoteFailure(reason, 1, uint32_t(handle));
-  return nullptr;
+  platform::MutexLock lock(gLiveMutex);
+  JobState* job = Find(handle);
+  // A handle that is not a live job, or a job another call is serving, is refused; the reason
+  // is read off the handle (ReadLiveJobFailure), since there is no job to keep it.
+  if (!job || job->InCall) return nullptr;
+  job->InCall = 1;
+  return job;
 }
 
 void UnclaimLiveJob(JobState* job) noexcept {
@@ -59,13 +53,13 @@ void UnclaimLiveJob(JobState* job) noexcept {
   job->InCall = 0;
 }
 
-bool ReadLiveJobFailure(uintptr_t handle, Tarn5Failure* failure) noexcept {
+Tarn5Failure ReadLiveJobFailure(uintptr_t handle) noexcept {
   platform::MutexLock lock(gLiveMutex);
   const JobState* job = Find(handle);
-  // A job in a call is being written to; the calling thread's copy is the one to read then.
-  if (!job || (job->InCall && job != CurrentJob)) return false;
-  *failure = job->LastFailure;
-  return true;
+  if (!job) return {TARN5_FAILURE_NOT_A_JOB, 1, uint32_t(handle)};
+  // A job in a call is being written to, and a call made meanwhile gets 0 for being busy.
+  if (job->InCall) return {TARN5_FAILURE_JOB_BUSY, 1, uint32_t(handle)};
+  return job->LastFailure;
 }
 
 }  // namespace tarn5

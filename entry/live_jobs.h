@@ -14,11 +14,12 @@ namespace tarn5 {
 void AddLiveJob(JobState* job) noexcept;
 // Takes a job off the list (before its block is released).
 void RemoveLiveJob(JobState* job) noexcept;
-// The live job at `handle`, claimed for one call; null with the reason noted when the handle
-// is not a live job or the job is in a call already.
+// The live job at `handle`, claimed for one call; null when the handle is not a live job or the
+// job is in a call already.
 JobState* ClaimLiveJob(uintptr_t handle) noexcept;
 void UnclaimLiveJob(JobState* job) noexcept;
-// The job's last failure when `handle` is a live job not in a call on another thread.
-bool ReadLiveJobFailure(uintptr_t handle, Tarn5Failure* failure) noexcept;
+// The failure a call with `handle` answers to: the live job's last failure, or why the handle
+// is refused (not a live job, a job in a call).
+Tarn5Failure ReadLiveJobFailure(uintptr_t handle) noexcept;
 
 }  // namespace tarn5

@@ -9,6 +9,7 @@
 #include "modes/mode_hooks.h"
 #include "page/page_layout.h"
 #include "platform/heap.h"
+#include "platform/spooler.h"
 #include "spool/spool_output.h"
 
 namespace tarn5 {
@@ -76,27 +77,35 @@ using namespace tarn5;
 extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uintptr_t,
                                    uintptr_t documentName, uintptr_t settingsAddress) noexcept {
   EntryCall call(0, true);
+  auto* host = reinterpret_cast<Printer*>(printer);
   auto* settings = reinterpret_cast<uint8_t*>(settingsAddress);
   const auto* name = reinterpret_cast<const char16_t*>(documentName);
+  // A refusal is kept with the printer, the one thing of the job the host still holds.
+  if (host) host->LastFailure = {};
   if (!settings || !name) {
-    NoteFailure(TARN5_FAILURE_BAD_ARGUMENT, settings ? 5 : 6);
+    if (host) host->LastFailure = {TARN5_FAILURE_BAD_ARGUMENT, settings ? 5u : 6u, 0};
     return 0;
   }
-  if (!SettingsUsable(settings)) return 0;
-
-  const uint32_t overlayMode = ModesDecideOverlay(settings);
-  if (!ModesBuilt(settings, overlayMode)) return 0;
-
   JobState* job = MakeJobState();
-  if (!job) return call.Finish(0);
+  if (!job) {
+    if (host) host->LastFailure = {TARN5_FAILURE_NO_MEMORY, 0, Saturated32(sizeof(JobState))};
+    return 0;
+  }
   call.Adopt(job);
+  job->HostPrinter = host;
+
+  const uint32_t overlayMode = SettingsUsable(settings) ? ModesDecideOverlay(settings) : 0;
+  if (job->LastFailure.reason != TARN5_FAILURE_NONE || !ModesBuilt(settings, overlayMode)) {
+    FinishJob(call, false);
+    return 0;
+  }
 
   SpoolOutput& spool = job->Spool;
   const bool createJob = overlayMode == 1 || TestSetting<settings::WatermarkMode>(settings) == 1;
   spool.Open = 1;
   bool portChecked = false;
   if (!createJob) {
-    spool.PrinterHandle = reinterpret_cast<Printer*>(printer);
+    spool.PrinterHandle = host;
     char16_t portName[settings::PortNameUnits];
     ReadWide(settings, settings::PortName, settings::PortNameUnits, portName,
              settings::PortNameUnits);

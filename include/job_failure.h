@@ -1,7 +1,7 @@
 // Why a call failed: the reason the C boundary hands out through Tarn5LastFailure. Every part of
-// the module that refuses or fails notes its reason here; it is kept with the job being served
-// (while there is one) and with the calling thread, whose copy serves the calls that have no
-// job (a refused DrvFBStartDoc, a handle that is not a job, a job that has ended).
+// the module that refuses or fails notes its reason here; it is kept with the job being served,
+// and passes to the job's printer when the job ends (Tarn5PrinterLastFailure). A call that has
+// no job to serve (a handle that is not a live job) fails for a reason read off the handle.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +11,8 @@
 
 namespace tarn5 {
 
-// The calling thread's last failure; cleared at the start of every entry-point call.
-inline thread_local Tarn5Failure ThreadFailure{};
-
 inline void NoteFailure(uint32_t reason, uint32_t field = 0, uint32_t value = 0) noexcept {
-  const Tarn5Failure failure{reason, field, value};
-  ThreadFailure = failure;
-  if (CurrentJob) CurrentJob->LastFailure = failure;
+  if (CurrentJob) CurrentJob->LastFailure = Tarn5Failure{reason, field, value};
 }
 
 inline uint32_t Saturated32(uint64_t value) {

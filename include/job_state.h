@@ -225,6 +225,8 @@ struct JobState {
   uint8_t BlackCopiesRefused;
   // The job's last refusal or failure, for Tarn5LastFailure.
   Tarn5Failure LastFailure;
+  // The printer the job was started on, which keeps the job's last failure once it has ended.
+  Printer* HostPrinter;
   // The live-job list: the next live job, and whether a call is serving this one now.
   JobState* NextLive;
   uint8_t InCall;

@@ -127,10 +127,15 @@ typedef struct Tarn5Failure {
   uint32_t value;  /* the value at fault, as the reason says */
 } Tarn5Failure;
 
-/* The last failure of `job` when it is a live job, otherwise (0, a handle that is not a job, or
- * a job in a call on another thread) the calling thread's. Returns its reason and fills
- * *failure when it is not null. */
+/* The last failure of `job` while it is a live job. A handle that is not a live job (0, made up,
+ * a job that has ended) gives TARN5_FAILURE_NOT_A_JOB (field 1, value its low 32 bits), and a
+ * job in a call gives TARN5_FAILURE_JOB_BUSY: those are why a call with that handle gets 0.
+ * Returns the reason and fills *failure when it is not null. */
 TARN5_API uint32_t Tarn5LastFailure(uintptr_t job, Tarn5Failure* failure) TARN5_NOEXCEPT;
+/* The last failure of the last job started on `printer` (a handle of Tarn5OpenPrinter or
+ * Tarn5OpenPrinterFile): why DrvFBStartDoc refused it, or the job's last failure when it
+ * ended. Any thread may ask. TARN5_FAILURE_NONE for a null handle or a job that went well. */
+TARN5_API uint32_t Tarn5PrinterLastFailure(uintptr_t printer, Tarn5Failure* failure) TARN5_NOEXCEPT;
 /* A short English phrase for a reason ("the printer port is in use"); never null. */
 TARN5_API const char* Tarn5FailureText(uint32_t reason) TARN5_NOEXCEPT;
 

@@ -10,6 +10,9 @@ namespace tarn5 {
 struct Printer {
   Tarn5Spooler Calls;
   void* Owned;  // state of the built-in file printer, or null for a host spooler
+  // The last failure of the last job started on this printer, for the host to read after the
+  // job is refused or has ended (the job block is gone by then).
+  Tarn5Failure LastFailure;
 };
 
 namespace platform {

@@ -179,7 +179,7 @@ int PrintMain(int argc, char** argv) {
   }
   const PlayResult result = PlayJob(job, printer, ModuleEntryPoints(), PlayOptions{});
   Tarn5Failure failure{};
-  Tarn5LastFailure(0, &failure);
+  Tarn5PrinterLastFailure(printer, &failure);
   const bool written = Tarn5ClosePrinterHandle(printer) != 0;
   if (!result.ok) {
     std::fprintf(stderr, "tarn5 print: %s\n", result.failure.c_str());

@@ -205,15 +205,15 @@ int RunMain(int argc, char** argv) {
   options.log = quiet ? nullptr : stderr;
   options.verbose = verbose && !quiet;
   const PlayResult result = PlayJob(job, printer, ModuleEntryPoints(), options);
-  // A job that failed was released by the player; its reason passed to this thread.
+  // A job that failed was released by the player; its reason stays with its printer.
   Tarn5Failure failure{};
-  Tarn5LastFailure(0, &failure);
+  Tarn5PrinterLastFailure(printer, &failure);
   errno = 0;
   const bool outputWritten = Tarn5ClosePrinterHandle(printer) != 0;
   const int outputError = errno;
   Tarn5SetPromptHandler(nullptr, nullptr);
-  Tarn5Failure closing{};
-  if (Tarn5LastFailure(0, &closing) == TARN5_FAILURE_OUTPUT_CLOSE) failure = closing;
+  if (!outputWritten && failure.reason == TARN5_FAILURE_NONE)
+    failure = {TARN5_FAILURE_OUTPUT_CLOSE, 0, uint32_t(outputError)};
 
   std::fprintf(stderr, "%s: %d job%s, %d page%s ended, %d write%s (%llu bytes of display list)\n",
                jobFile.c_str(), result.jobs, result.jobs == 1 ? "" : "s", result.pagesEnded,

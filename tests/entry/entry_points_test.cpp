@@ -264,7 +264,8 @@ TEST(StartDoc, WatermarkCreateJobIsRefusedWithoutPortRequestOrOutput) {
   Set32(p.settings, settings::WatermarkMode, 1);
   SetPortName(p.settings, u"USB001");
   EXPECT_EQ(p.Start(), 0u);
-  EXPECT_EQ(Tarn5LastFailure(0, nullptr), uint32_t(TARN5_FAILURE_MODE_NOT_BUILT));
+  EXPECT_EQ(Tarn5PrinterLastFailure(p.spooler.Handle(), nullptr),
+            uint32_t(TARN5_FAILURE_MODE_NOT_BUILT));
   EXPECT_TRUE(port.requests.empty());
   EXPECT_TRUE(p.spooler.calls.empty());
 }
@@ -387,7 +388,8 @@ TEST(StartDoc, OverlayModeFollowsTheOverlayFile) {
     if (c.decided) {
       EXPECT_EQ(p.Start(), 0u);
       Tarn5Failure failure{};
-      EXPECT_EQ(Tarn5LastFailure(0, &failure), uint32_t(TARN5_FAILURE_MODE_NOT_BUILT));
+      EXPECT_EQ(Tarn5PrinterLastFailure(p.spooler.Handle(), &failure),
+                uint32_t(TARN5_FAILURE_MODE_NOT_BUILT));
       EXPECT_EQ(failure.field, settings::OverlayMode);
       EXPECT_EQ(failure.value, c.decided);
     } else {

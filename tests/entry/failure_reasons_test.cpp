@@ -40,6 +40,13 @@ Tarn5Failure LastFailure(uintptr_t job = 0) {
   return failure;
 }
 
+// What the printer keeps of the last job started on it: a refusal, or the job's end.
+Tarn5Failure PrinterFailure(uintptr_t printer) {
+  Tarn5Failure failure{};
+  EXPECT_EQ(Tarn5PrinterLastFailure(printer, &failure), failure.reason);
+  return failure;
+}
+
 void SetPortName(Settings& s, const char16_t* name) {
   for (std::size_t i = 0; name[i]; ++i) {
     s[settings::PortName + 2 * i] = uint8_t(name[i]);
@@ -113,7 +120,7 @@ TEST(Reasons, EveryRefusedStartDocKeepsItsReasonForTheThread) {
     Settings s = PlainJobSettings();
     r.change(s);
     EXPECT_EQ(Start(spooler, s), 0u) << r.what;
-    const Tarn5Failure f = LastFailure();
+    const Tarn5Failure f = PrinterFailure(spooler.Handle());
     EXPECT_EQ(f.reason, r.reason) << r.what;
     EXPECT_EQ(f.field, r.field) << r.what;
     EXPECT_EQ(f.value, r.value) << r.what;
@@ -171,10 +178,10 @@ TEST(Reasons, MissingArgumentsAndTheirPositions) {
   RecordingSpooler spooler;
   Settings s = PlainJobSettings();
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, 0, Addr(s.data())), 0u);
-  EXPECT_EQ(LastFailure().field, 5u);
+  EXPECT_EQ(PrinterFailure(spooler.Handle()).field, 5u);
   EXPECT_EQ(DrvFBStartDoc(spooler.Handle(), 0, 0, 0, Addr(u"x"), 0), 0u);
-  EXPECT_EQ(LastFailure().reason, uint32_t(TARN5_FAILURE_BAD_ARGUMENT));
-  EXPECT_EQ(LastFailure().field, 6u);
+  EXPECT_EQ(PrinterFailure(spooler.Handle()).reason, uint32_t(TARN5_FAILURE_BAD_ARGUMENT));
+  EXPECT_EQ(PrinterFailure(spooler.Handle()).field, 6u);
   const uintptr_t job = Start(spooler, s);
   ASSERT_NE(job, 0u);
   EXPECT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, 0), 0u);
@@ -183,7 +190,7 @@ TEST(Reasons, MissingArgumentsAndTheirPositions) {
   EXPECT_EQ(DrvFBAbort(job, 0, 0, 0, 0, 0), 1u);
 }
 
-TEST(Reasons, ARefusedSpoolerWriteStaysWithTheJobAndPassesToTheThreadAtItsEnd) {
+TEST(Reasons, ARefusedSpoolerWriteStaysWithTheJobAndPassesToItsPrinterAtItsEnd) {
   RecordingSpooler spooler;
   spooler.failWriteNumber = 1;
   Settings s = PlainJobSettings();
@@ -196,10 +203,11 @@ TEST(Reasons, ARefusedSpoolerWriteStaysWithTheJobAndPassesToTheThreadAtItsEnd) {
   EXPECT_EQ(f.reason, uint32_t(TARN5_FAILURE_SPOOLER_WRITE));
   EXPECT_GT(f.value, 0u);
   EXPECT_EQ(DrvFBEndDoc(job, 0, 0, 0, 0, 0), 0u);
-  EXPECT_EQ(LastFailure().reason, uint32_t(TARN5_FAILURE_SPOOLER_WRITE));
-  // The next call on the thread starts clean.
+  EXPECT_EQ(PrinterFailure(spooler.Handle()).reason, uint32_t(TARN5_FAILURE_SPOOLER_WRITE));
+  // The ended job's handle, like any other that is not a live job, is refused for that.
   EXPECT_EQ(DrvFBEndDoc(0, 0, 0, 0, 0, 0), 0u);
   EXPECT_EQ(LastFailure().reason, uint32_t(TARN5_FAILURE_NOT_A_JOB));
+  EXPECT_EQ(LastFailure(job).reason, uint32_t(TARN5_FAILURE_NOT_A_JOB));
 }
 
 TEST(Reasons, AFileThatCannotBeClosedCleanlyIsReported) {
@@ -214,11 +222,10 @@ TEST(Reasons, AFileThatCannotBeClosedCleanlyIsReported) {
   };
   {
     platform::ScopedSystemCalls failing(calls);
-    Tarn5ClosePrinterHandle(printer);
+    errno = 0;
+    EXPECT_EQ(Tarn5ClosePrinterHandle(printer), 0);
   }
-  const Tarn5Failure f = LastFailure();
-  EXPECT_EQ(f.reason, uint32_t(TARN5_FAILURE_OUTPUT_CLOSE));
-  EXPECT_EQ(f.value, uint32_t(EIO));
+  EXPECT_EQ(errno, EIO);
   std::remove(path.c_str());
 }
 
@@ -288,7 +295,7 @@ struct Reentry {
   static int Write(void* ctx, const void*, uint32_t length, uint32_t* written) {
     auto& r = *static_cast<Reentry*>(ctx);
     r.innerResult = DrvFBEndPage(r.job, 2, 0, 0, 0, 0);
-    r.innerReason = Tarn5LastFailure(0, nullptr);
+    r.innerReason = Tarn5LastFailure(r.job, nullptr);
     *written = length;
     return 1;
   }
@@ -377,7 +384,9 @@ TEST(AllocationFailure, EachAllocationFailingInTurnEndsWithAZeroAndItsReason) {
       auto check = [&](uintptr_t result, const char* what) {
         if (result != 0 || failed) return;
         failed = true;
-        const Tarn5Failure f = LastFailure(job);
+        // A refused start and an ended job leave their reason with the printer.
+        const bool gone = job == 0 || std::string(what) == "the job's end";
+        const Tarn5Failure f = gone ? PrinterFailure(spooler.Handle()) : LastFailure(job);
         EXPECT_EQ(f.reason, uint32_t(TARN5_FAILURE_NO_MEMORY))
             << "allocation " << n << ", " << what;
         EXPECT_GT(f.value, 0u);
