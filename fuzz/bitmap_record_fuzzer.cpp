@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/memory_spooler.h"
 #include "include/byte_order.h"
 #include "include/display_list_ops.h"
 #include "include/job_settings.h"
@@ -28,14 +29,6 @@
 #include "page/plane_gate.h"
 
 namespace {
-
-int KeepWrite(void* context, const void* data, uint32_t length, uint32_t* written) {
-  static_cast<std::string*>(context)->append(static_cast<const char*>(data), length);
-  *written = length;
-  return 1;
-}
-int DiscardStartDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
-int DiscardCall(void*) { return 1; }
 
 constexpr std::size_t kMaxPayload = 64 * 1024;
 
@@ -47,7 +40,7 @@ std::string PlayJob(bool mono, bool screen12, std::span<const uint8_t> list, boo
   tarn5::StoreLe32(record.data() + tarn5::settings::RetMode, screen12 ? 2 : 0);
   const auto settings = reinterpret_cast<uintptr_t>(record.data());
   std::string stream;
-  Tarn5Spooler spooler{&stream, KeepWrite, DiscardStartDoc, DiscardCall, DiscardCall, DiscardCall};
+  Tarn5Spooler spooler = tarn5::fuzzing::MemorySpooler(&stream);
   const uintptr_t printer = Tarn5OpenPrinter(&spooler);
   if (!printer) return stream;
   static const char16_t kName[] = u"fuzz";

@@ -26,20 +26,13 @@
 #include <vector>
 
 #include "dltext/dl_text.h"
+#include "fuzz/memory_spooler.h"
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "include/tarn5um.h"
 #include "page/plane_gate.h"
 
 namespace {
-
-int KeepWrite(void* context, const void* data, uint32_t length, uint32_t* written) {
-  static_cast<std::string*>(context)->append(static_cast<const char*>(data), length);
-  *written = length;
-  return 1;
-}
-int DiscardStartDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
-int DiscardCall(void*) { return 1; }
 
 // xorshift32: a small PRNG of our own, so an input reproduces everywhere.
 struct Draw {
@@ -127,7 +120,7 @@ std::string PlayJob(const Shape& shape, std::span<const uint8_t> list, bool copi
   const auto settings = reinterpret_cast<uintptr_t>(record.data());
 
   std::string stream;
-  Tarn5Spooler spooler{&stream, KeepWrite, DiscardStartDoc, DiscardCall, DiscardCall, DiscardCall};
+  Tarn5Spooler spooler = tarn5::fuzzing::MemorySpooler(&stream);
   const uintptr_t printer = Tarn5OpenPrinter(&spooler);
   if (!printer) return stream;
   static const char16_t kName[] = u"fuzz";

@@ -24,19 +24,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/memory_spooler.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 
 namespace {
 
 using Settings = std::array<uint8_t, tarn5::kSettingsSize>;
-
-int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
-  *written = length;
-  return 1;
-}
-int DiscardStartDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
-int DiscardCall(void*) { return 1; }
 
 Settings Record(const uint8_t* data, std::size_t size, std::size_t at, bool smallPaper,
                 bool keepModes) {
@@ -92,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Settings page = Record(data, size, 1 + tarn5::kSettingsSize, smallPaper, keepModes);
   const Settings update = Record(data, size, 1 + 2 * tarn5::kSettingsSize, smallPaper, keepModes);
 
-  Tarn5Spooler spooler{nullptr,     DiscardWrite, DiscardStartDoc,
-                       DiscardCall, DiscardCall,  DiscardCall};
+  Tarn5Spooler spooler = tarn5::fuzzing::MemorySpooler(nullptr);
   const uintptr_t printer = Tarn5OpenPrinter(&spooler);
   const uintptr_t handle = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"fuzz"),
                                          reinterpret_cast<uintptr_t>(job.data()));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dltext/dl_text.h"
+#include "fuzz/memory_spooler.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 #include "jobfiles/file_bytes.h"
@@ -123,14 +124,6 @@ std::vector<Job> JobsOf(const JobDescription& description) {
   return jobs;
 }
 
-int KeepWrite(void* context, const void* data, uint32_t length, uint32_t* written) {
-  static_cast<std::string*>(context)->append(static_cast<const char*>(data), length);
-  *written = length;
-  return 1;
-}
-int AcceptStartDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
-int AcceptCall(void*) { return 1; }
-
 // The printer stream of the whole description, as `tarn5 run` writes it but on the display-list
 // fuzzer's largest custom paper, so that the seed stays small.
 Bytes StreamOf(JobDescription description) {
@@ -150,7 +143,7 @@ Bytes StreamOf(JobDescription description) {
   }
   description.steps = std::move(steps);
   std::string stream;
-  Tarn5Spooler spooler{&stream, KeepWrite, AcceptStartDoc, AcceptCall, AcceptCall, AcceptCall};
+  Tarn5Spooler spooler = tarn5::fuzzing::MemorySpooler(&stream);
   const uintptr_t printer = Tarn5OpenPrinter(&spooler);
   if (!printer) return {};
   PlayJob(description, printer, ModuleEntryPoints(), {});
