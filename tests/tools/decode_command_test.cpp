@@ -3,10 +3,6 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <unistd.h>
-
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +16,7 @@
 #include <vector>
 
 #include "streamreader/decode_report.h"
+#include "tests/tools/command_runner.h"
 #include "tests/tools/decode_test_streams.h"
 #include "tools/commands.h"
 
@@ -35,23 +32,10 @@ using testing::kTrailer;
 using testing::PlaneLine;
 using testing::StreamBuilder;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using Result = CommandResult;
 
 Result Decode(std::initializer_list<std::string> args) {
-  std::vector<std::string> words = {"decode"};
-  words.insert(words.end(), args);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  const int status = DecodeCommand(int(words.size()), argv.data());
-  Result r{status, ::testing::internal::GetCapturedStdout(),
-           ::testing::internal::GetCapturedStderr()};
-  return r;
+  return RunCommandCaptured(DecodeCommand, "decode", args);
 }
 
 std::string TempDir(const std::string& name) {

@@ -15,6 +15,7 @@
 #include "jobfiles/picture_job.h"
 #include "streamreader/page_raster.h"
 #include "tests/support/stream_hash.h"
+#include "tests/tools/command_runner.h"
 #include "tools/commands.h"
 
 namespace tarn5::tools {
@@ -22,23 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using Result = CommandResult;
 
 Result Print(std::vector<std::string> args) {
-  std::vector<std::string> words = {"print"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  const int status = PrintCommand(int(words.size()), argv.data());
-  Result r{status, ::testing::internal::GetCapturedStdout(),
-           ::testing::internal::GetCapturedStderr()};
-  return r;
+  return RunCommandCaptured(PrintCommand, "print", args);
 }
 
 std::string TempDir(const std::string& name) {
