@@ -12,6 +12,13 @@ uint16_t OpenPageFile(PageFile) { return 0; }
 uint16_t BeginPageBlock(PageFile) { return 1; }
 bool DivertBlock(std::span<const uint8_t>, uint32_t, uint16_t*) { return false; }
 void CloseSideFiles() {}
+void FinishPageChain(PageFile) {}
+BlockOffsets BuildBlockOffsets(PageFile) { return {}; }
+void ReleaseBlockOffsets(BlockOffsets& table) { table = {}; }
+uint16_t PlaceRecordedPage(PageFile, const BlockOffsets&, uint32_t, int16_t) { return 1; }
+uint16_t ReplayFlatFile(const char16_t*, FileHandle&, int16_t, int16_t) { return 1; }
+uint16_t PrintInstructionPage(const char16_t*) { return 1; }
+uint16_t RemovePageFile(PageFile) { return 1; }
 
 // The frame goes with the page's blocks into the duplex file, else the order file. A booklet
 // lays its pages out afresh at its own scale, where a frame drawn for the several-up cell

@@ -27,6 +27,31 @@ bool DivertBorderCommand(std::span<const uint8_t> command);
 uint16_t WriteSideFileRecord(FileHandle file, std::span<const uint8_t> data, uint32_t tag);
 // Stores the current origins and orientation in the page slot table (page counted from 1).
 void RecordPageSlot(uint32_t pageNumber);
+
+// The end of a recording job. The table of block offsets, one per recorded page in recording
+// order, owned by the caller while the sides are built.
+struct BlockOffsets {
+  uint32_t* offsets = nullptr;
+  uint32_t count = 0;
+};
+// Closes the last page block of the file: every block length is final afterwards.
+void FinishPageChain(PageFile file);
+// The offset of every recorded page's block; count 0 when there is none or no memory.
+BlockOffsets BuildBlockOffsets(PageFile file);
+void ReleaseBlockOffsets(BlockOffsets& table);
+// Builds recorded page k onto the side being built: the overlay, the page's own records, the
+// watermark, then the page is closed without emission, all at the page's recorded origins
+// (the row origin moved by `rowShift`). 1 when every record was handed over.
+uint16_t PlaceRecordedPage(PageFile file, const BlockOffsets& table, uint32_t k, int16_t rowShift);
+// Hands every record of a flat side file to the accumulator, at the given origins; the handle
+// field holds the file while it is read. The result of the last append, 1 for an empty file.
+uint16_t ReplayFlatFile(const char16_t* path, FileHandle& handleField, int16_t rowOrigin,
+                        int16_t columnOrigin);
+// Prints one instruction page (a flat file in the driver directory, named by its file name) as
+// a sheet of its own at 600 dpi on A4.
+uint16_t PrintInstructionPage(const char16_t* fileName);
+// Closes the page-indexed file and deletes it: 1 when the delete succeeded.
+uint16_t RemovePageFile(PageFile file);
 // Closes every side file that is open; the page-indexed ones are deleted.
 void CloseSideFiles();
 
