@@ -40,9 +40,14 @@ InstalledPath gInstalled;
 InstalledPath MakeInstalled(const char* path) {
   InstalledPath out;
   const std::size_t bytes = std::strlen(path);
-  if (bytes == 0 || bytes >= 3 * kMaxDriverFileUnits) return out;
-  const std::size_t n = CopyUtf8ToUtf16({path, bytes}, out.units);
-  if (n + 1 >= kMaxDriverFileUnits) return {};
+  // Every unit takes at least one byte, so the whole text fits `wide` and a path too long is
+  // refused, never cut.
+  constexpr std::size_t kMaxBytes = 3 * kMaxDriverFileUnits;
+  if (bytes == 0 || bytes >= kMaxBytes) return out;
+  char16_t wide[kMaxBytes + 1];
+  const std::size_t n = CopyUtf8ToUtf16({path, bytes}, wide);
+  if (n + 1 >= kMaxDriverFileUnits) return out;
+  std::memcpy(out.units, wide, n * sizeof(char16_t));
   out.length = n;
   while (out.length > 1 && out.units[out.length - 1] == u'/') out.units[--out.length] = 0;
   return out;
@@ -227,10 +232,13 @@ DriverFilePath DriverFile(std::u16string_view name) {
   return own;
 }
 
-std::u16string_view InstalledDriverDirectory() {
+DriverFilePath InstalledDriverDirectory() {
   MutexLock lock(gMutex);
   const InstalledPath& installed = Installed();
-  return {installed.units, installed.length};
+  DriverFilePath copy;
+  std::memcpy(copy.units, installed.units, sizeof copy.units);
+  copy.length = installed.length;
+  return copy;
 }
 
 void SetInstalledDriverDirectory(const char* path) {

@@ -57,7 +57,7 @@ DriverFilePath DriverFile(std::u16string_view name);
 
 // Where `make install` puts the driver's data files: ${datadir}/tarn5um/driver, fixed when the
 // library is built. The tests may point it elsewhere (null: back to the built-in one).
-std::u16string_view InstalledDriverDirectory();
+DriverFilePath InstalledDriverDirectory();
 void SetInstalledDriverDirectory(const char* path);
 
 // Null or empty: back to the default. A path that is longer than kMaxSystemDirectoryUnits or

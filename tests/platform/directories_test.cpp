@@ -120,7 +120,7 @@ TEST(Directories, DriverFilesFallBackOnTheInstalledCopies) {
   std::filesystem::create_directories(dir.File("installed"));
   testing::WriteBytes(dir.File("installed/tarn5su.dat"), "[COLORFB]\n");
   SetInstalledDriverDirectory(dir.File("installed/").c_str());
-  EXPECT_EQ(InstalledDriverDirectory(), Utf8ToUtf16(dir.File("installed")));
+  EXPECT_EQ(InstalledDriverDirectory().View(), Utf8ToUtf16(dir.File("installed")));
   const std::string own = dir.File("data/tarn5um/spool/drivers/w32x86/3/tarn5su.dat");
   const std::u16string installed = Utf8ToUtf16(dir.File("installed/tarn5su.dat"));
 
