@@ -246,6 +246,9 @@ struct JobState {
   // of each, in recording order, and the room of the block.
   int16_t* MorePageSlots;
   uint32_t MorePageSlotRoom;
+  // Side files found damaged while they were read back: the end of the job reports failure
+  // when its pages could not all be read.
+  uint32_t SideFileDamage;
   // The pages a create job has recorded (its pages begin no page block to count them).
   uint32_t CreateJobPages;
 };

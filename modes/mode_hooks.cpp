@@ -94,8 +94,9 @@ void ModesEndCreateJob(JobState&) { CloseCreateFile(); }
 // prints it, so that two modes set at once print the job once, without blank sheets, and the
 // trailer rule is that mode's.
 EndDocWork ModesEndDoc(JobState& job, uint16_t result, const JobSteps& steps) {
-  EndDocWork work{result, false};
+  EndDocWork work{result, false, false};
   job.ClosePageStep = steps.closePage;
+  const uint32_t damage = job.SideFileDamage;
   if (job.ManualDuplexMode) {
     work.result = ManualDuplexEndJob();
     work.twoPass = true;
@@ -105,6 +106,7 @@ EndDocWork ModesEndDoc(JobState& job, uint16_t result, const JobSteps& steps) {
     BookletEndJob();  // its result is not the job's
     work.twoPass = true;
   }
+  work.pagesLost = job.SideFileDamage != damage;
   return work;
 }
 

@@ -70,6 +70,7 @@ void ModesEndCreateJob(JobState& job);
 struct EndDocWork {
   uint16_t result;  // the end-doc result so far, or the last mode's
   bool twoPass;     // a mode printed in two spooler documents: no trailer of the job's own
+  bool pagesLost;   // a recorded page could not be read back whole: the job failed
 };
 // End-doc of a printing job: the recording modes' end-of-job work, in the order manual
 // duplex, side order, booklet.

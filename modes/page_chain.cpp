@@ -62,6 +62,11 @@ PageFileOf PageFileParts(JobState& job, PageFile file) {
   }
 }
 
+void NoteSideFileDamage(uint32_t field, uint64_t offset) {
+  ++Job().SideFileDamage;
+  NoteFailure(TARN5_FAILURE_SIDE_FILE, field, Saturated32(offset));
+}
+
 // The file is the job's own: two jobs of the same mode, on two threads or in two processes,
 // each record into a file that no other can open, and nothing of it outlives the job, however
 // the job ends. The path buffer keeps the file's name in the system directory, which the file
@@ -110,7 +115,9 @@ void FinishPageChain(PageFile file) {
   PageChain& chain = parts.chain;
   if (chain.PageCount == 0) return;
   const int64_t end = FileEnd(parts.handle);
-  if (end < 0) return;
+  // A file that ends before its last block began has lost that block: nothing is written
+  // past its end.
+  if (end < int64_t(chain.BlockStart) + 4) return;
   chain.FileEnd = uint32_t(end);
   (void)WriteLengthAt(parts.handle, chain.BlockStart, chain.FileEnd - chain.BlockStart);
 }
@@ -131,7 +138,7 @@ BlockOffsets BuildBlockOffsets(PageFile file) {
   }
   const int64_t end = FileEnd(parts.handle);
   if (end < 4) {
-    NoteFailure(TARN5_FAILURE_SIDE_FILE, uint32_t(parts.modeField), 0);
+    NoteSideFileDamage(uint32_t(parts.modeField), 0);
     ReleaseBlockOffsets(table);
     return table;
   }
@@ -162,9 +169,7 @@ BlockOffsets BuildBlockOffsets(PageFile file) {
     table.offsets[found] = uint32_t(at + length);
   }
   table.count = found;
-  if (found < pages)
-    NoteFailure(TARN5_FAILURE_SIDE_FILE, uint32_t(parts.modeField),
-                Saturated32(table.offsets[found - 1]));
+  if (found < pages) NoteSideFileDamage(uint32_t(parts.modeField), table.offsets[found - 1]);
   return table;
 }
 

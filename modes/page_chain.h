@@ -20,4 +20,8 @@ struct PageFileOf {
 
 PageFileOf PageFileParts(JobState& job, PageFile file);
 
+// A side file that could not be read back whole: the reason, and the count the end of the job
+// reports by.
+void NoteSideFileDamage(uint32_t field, uint64_t offset);
+
 }  // namespace tarn5

@@ -28,9 +28,7 @@ uint16_t HandOver(RecordReader& reader, int16_t rowOrigin, int16_t columnOrigin,
         result = AppendBlock(record.data, record.tag, rowOrigin, columnOrigin);
         break;
       case RecordRead::End: return result;
-      case RecordRead::Damaged:
-        NoteFailure(TARN5_FAILURE_SIDE_FILE, failureField, Saturated32(reader.Offset()));
-        return 0;
+      case RecordRead::Damaged: NoteSideFileDamage(failureField, reader.Offset()); return 0;
     }
   }
 }
@@ -49,19 +47,19 @@ uint16_t ReplayPageBlock(PageFile file, const BlockOffsets& table, uint32_t k, i
   if (platform::SetFilePointer(parts.handle, int64_t(at), platform::FileMove::Begin) !=
           int64_t(at) ||
       !platform::ReadFile(parts.handle, lengthField, &read) || read != 4) {
-    NoteFailure(TARN5_FAILURE_SIDE_FILE, field, Saturated32(at));
+    NoteSideFileDamage(field, at);
     return 0;
   }
   const uint32_t length = LoadLe32(lengthField);
   if (length < 4) {
-    NoteFailure(TARN5_FAILURE_SIDE_FILE, field, Saturated32(at));
+    NoteSideFileDamage(field, at);
     return 0;
   }
   // A block that runs past the end of the file has lost its end, and what follows its start
   // cannot be told from another page's records: none of it is used.
   const uint64_t end = at + length;
   if (end > table.fileEnd) {
-    NoteFailure(TARN5_FAILURE_SIDE_FILE, field, Saturated32(table.fileEnd));
+    NoteSideFileDamage(field, table.fileEnd);
     return 0;
   }
   RecordReader reader(parts.handle, at + 4, end);
@@ -114,7 +112,7 @@ uint16_t ReplayFlatFile(const char16_t* path, FileHandle& handleField, int16_t r
     RecordReader reader(handleField, 0, uint64_t(end));
     result = HandOver(reader, rowOrigin, columnOrigin, 0, 1);
   } else {
-    NoteFailure(TARN5_FAILURE_SIDE_FILE, 0, 0);
+    NoteSideFileDamage(0, 0);
   }
   (void)platform::CloseFile(handleField);
   handleField = 0;
