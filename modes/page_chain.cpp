@@ -7,6 +7,7 @@
 #include "include/job_failure.h"
 #include "include/job_settings.h"
 #include "modes/page_chain.h"
+#include "modes/replay_caches.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -169,11 +170,13 @@ BlockOffsets BuildBlockOffsets(PageFile file) {
     table.offsets[found] = uint32_t(at + length);
   }
   table.count = found;
+  table.caches = MakeReplayCaches();
   if (found < pages) NoteSideFileDamage(uint32_t(parts.modeField), table.offsets[found - 1]);
   return table;
 }
 
 void ReleaseBlockOffsets(BlockOffsets& table) {
+  ReleaseReplayCaches(table.caches);
   platform::FreeBlock(table.offsets);
   table = {};
 }

@@ -8,6 +8,7 @@
 #include "modes/job_modes.h"
 #include "modes/page_chain.h"
 #include "modes/record_reader.h"
+#include "modes/replay_caches.h"
 #include "modes/side_files.h"
 #include "page/plane_store.h"
 #include "platform/directories.h"
@@ -76,6 +77,8 @@ uint16_t PlaceRecordedPage(PageFile file, const BlockOffsets& table, uint32_t k,
   job.RowOrigin = row;
   job.ColumnOrigin = column;
   uint16_t result = 1;
+  // The page finds the glyphs and brushes that it found when it was recorded.
+  PrepareCachesForPage(table.caches, file, table, k);
   if (job.OverlayMode == 2 && !ReplayOverlay()) result = 0;
   if (!ReplayPageBlock(file, table, k, row, column)) result = 0;
   if (job.WatermarkMode == 2 && (!job.WatermarkFirstPageOnly || k == 0)) {
@@ -85,6 +88,7 @@ uint16_t PlaceRecordedPage(PageFile file, const BlockOffsets& table, uint32_t k,
     job.Orientation = orientation;
   }
   (void)CloseSidePage(row, column, false);
+  NoteCachesAfterPage(table.caches, k);
   job.RowOrigin = savedRow;
   job.ColumnOrigin = savedColumn;
   return result;
