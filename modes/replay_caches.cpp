@@ -102,8 +102,10 @@ void WalkBuffer(const uint8_t* buffer, std::size_t end, bool mono, Visit&& visit
     const CommandSize size = MeasureCommand({p, end - pos}, mono);
     if (size.fit != CommandFit::Whole) return;
     const std::size_t length = std::size_t(size.length);
-    if ((p[0] == op::GlyphDownload || p[0] == op::BrushDownload) && visit(SlotOf(p)))
-      Execute(p, length);
+    // A glyph slot past the cache is no slot: the interpreter passes over it too.
+    const bool download =
+        p[0] == op::BrushDownload || (p[0] == op::GlyphDownload && LoadLe16(p + 2) < kGlyphSlots);
+    if (download && visit(SlotOf(p))) Execute(p, length);
     pos += length;
   }
 }

@@ -67,10 +67,13 @@ TEST_F(ReplayCachesStream, EachPageFindsWhatItFoundWhenRecorded) {
 
 // Glyphs downloaded once, on the first page, and drawn on every page: the common case.
 TEST_F(ReplayCachesStream, GlyphsOfTheFirstPageServeEveryPage) {
-  std::vector<std::string> recorded = {kGlyphX + kBrushX + Draws(1)};
+  // A download into a glyph slot past the cache is passed over, as the interpreter does.
+  const std::string pastTheCache = "glyph-def 5000 1 8\n  bytes ff 00 00 00\n";
+  std::vector<std::string> recorded = {pastTheCache + kGlyphX + kBrushX + Draws(1)};
   for (int p = 2; p <= 6; ++p) recorded.push_back(Draws(p));
   std::vector<std::string> plain;
-  for (int p = 6; p >= 1; --p) plain.push_back((p == 6 ? kGlyphX + kBrushX : "") + Draws(p));
+  for (int p = 6; p >= 1; --p)
+    plain.push_back((p == 6 ? kGlyphX + kBrushX : p == 1 ? pastTheCache : "") + Draws(p));
   const std::string kind = "MonoMode = 1\nResolution = 300\n";
   EXPECT_EQ(PlayText(Job(kind + "PageOrderMode = 1\n", recorded)).stream,
             PlayText(Job(kind, plain)).stream);
