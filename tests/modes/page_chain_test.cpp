@@ -247,9 +247,24 @@ TEST(PageChain, AnOffsetTableWithoutMemoryFailsTheReplay) {
   BlockOffsets table = BuildBlockOffsets(PageFile::Order);
   EXPECT_EQ(table.count, 0u);
   EXPECT_EQ(o.job->LastFailure.reason, uint32_t(TARN5_FAILURE_NO_MEMORY));
-  // Nor can a page be read without its buffer.
-  BlockOffsets fake{nullptr, 0, 0};
-  EXPECT_EQ(ReplayPageBlock(PageFile::Order, fake, 0, 0, 0), 0u);
+}
+
+// A page's read buffer that cannot be had: the page hands over nothing and fails.
+TEST(PageChain, AReadBufferWithoutMemoryFailsThePage) {
+  OrderJob o;
+  ASSERT_TRUE(platform::WriteFile(o.file.Get(), GoodFile(), nullptr));
+  o.job->OrderChain.PageCount = 3;
+  BlockOffsets table = BuildBlockOffsets(PageFile::Order);
+  ASSERT_EQ(table.count, 3u);
+  {
+    platform::ScopedAllocationFailure noMemory({.failAll = true});
+    o.job->FillCount = 0;
+    EXPECT_EQ(ReplayPageBlock(PageFile::Order, table, 0, 0, 0), 0u);
+    EXPECT_EQ(o.job->FillCount, 0u);
+    EXPECT_EQ(o.job->LastFailure.reason, uint32_t(TARN5_FAILURE_NO_MEMORY));
+  }
+  EXPECT_EQ(ReplayPageBlock(PageFile::Order, table, 0, 0, 0), 1u);
+  ReleaseBlockOffsets(table);
 }
 
 }  // namespace
