@@ -23,7 +23,9 @@ namespace {
 
 using Settings = std::array<uint8_t, tarn5::kSettingsSize>;
 
-int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
+// Counts the bytes into the uint64_t the context points at, if any.
+int DiscardWrite(void* context, const void*, uint32_t length, uint32_t* written) {
+  if (context) *static_cast<uint64_t*>(context) += length;
   if (written) *written = length;
   return 1;
 }
@@ -93,7 +95,10 @@ struct Job {
   uintptr_t printer = Tarn5OpenPrinter(&spooler);
   Settings settings = tarn5::PlainJobSettings();
   uintptr_t handle = 0;
-  explicit Job(uint32_t pageOrderMode, bool mono = true) {
+  explicit Job(uint32_t pageOrderMode, bool mono = true, uint64_t* streamBytes = nullptr) {
+    spooler.context = streamBytes;
+    Tarn5ClosePrinterHandle(printer);
+    printer = Tarn5OpenPrinter(&spooler);
     tarn5::StoreLe32(settings.data() + tarn5::settings::MonoMode, mono ? 1 : 0);
     tarn5::StoreLe32(settings.data() + tarn5::settings::PageOrderMode, pageOrderMode);
     handle = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"bench"),
@@ -122,12 +127,16 @@ struct Job {
 // printed at its end from the last page to the first.
 void TextJob(benchmark::State& state, uint32_t pageOrderMode) {
   const uint32_t pages = uint32_t(state.range(0));
+  uint64_t streamBytes = 0;
   for (auto _ : state) {
-    Job job(pageOrderMode);
+    streamBytes = 0;
+    Job job(pageOrderMode, true, &streamBytes);
     for (uint32_t p = 1; p <= pages; ++p) job.Page(p, Text());
     job.End();
   }
   state.counters["pages"] = pages;
+  // The same pages either way: the same bytes reach the printer.
+  state.counters["stream_bytes"] = double(streamBytes);
   state.SetItemsProcessed(int64_t(state.iterations()) * pages);
 }
 void Direct(benchmark::State& state) { TextJob(state, 0); }
