@@ -46,7 +46,11 @@ struct OrderJob {
     job->PageOrderMode = 1;
     job->OrderFile = file.Get();
   }
-  ~OrderJob() { job->OrderFile = 0; }
+  // The file is the test's own; what the job kept of it goes with the job's side files.
+  ~OrderJob() {
+    job->OrderFile = 0;
+    CloseSideFiles();
+  }
   void BeginPage() {
     EXPECT_EQ(BeginPageBlock(PageFile::Order), 1u);
     ++job->OrderChain.PageCount;
