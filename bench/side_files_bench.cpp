@@ -108,9 +108,9 @@ struct Job {
     if (handle) DrvFBAbort(handle, 0, 0, 0, 0, 0);
     Tarn5ClosePrinterHandle(printer);
   }
-  void Page(uint32_t number, const std::vector<uint8_t>& text) {
+  void Page(uint32_t number, const std::vector<uint8_t>& text, bool everyPageGlyphs = false) {
     DrvFBStartPage(handle, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
-    if (number == 1) Write(Glyphs());
+    if (number == 1 || everyPageGlyphs) Write(Glyphs());
     Write(text);
     DrvFBEndPage(handle, number, 0, 0, 0, 0);
   }
@@ -125,13 +125,13 @@ struct Job {
 
 // A 100-page text job, its glyphs sent on the first page: printed as it comes, or recorded and
 // printed at its end from the last page to the first.
-void TextJob(benchmark::State& state, uint32_t pageOrderMode) {
+void TextJob(benchmark::State& state, uint32_t pageOrderMode, bool everyPageGlyphs = false) {
   const uint32_t pages = uint32_t(state.range(0));
   uint64_t streamBytes = 0;
   for (auto _ : state) {
     streamBytes = 0;
     Job job(pageOrderMode, true, &streamBytes);
-    for (uint32_t p = 1; p <= pages; ++p) job.Page(p, Text());
+    for (uint32_t p = 1; p <= pages; ++p) job.Page(p, Text(), everyPageGlyphs);
     job.End();
   }
   state.counters["pages"] = pages;
@@ -143,6 +143,12 @@ void Direct(benchmark::State& state) { TextJob(state, 0); }
 void Reversed(benchmark::State& state) { TextJob(state, 1); }
 BENCHMARK(Direct)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(Reversed)->Arg(100)->Unit(benchmark::kMillisecond);
+// Every page sends its glyphs again into the same slots: the replay takes each page's glyphs
+// from the page before it in recording order.
+void DirectEveryPageGlyphs(benchmark::State& state) { TextJob(state, 0, true); }
+void ReversedEveryPageGlyphs(benchmark::State& state) { TextJob(state, 1, true); }
+BENCHMARK(DirectEveryPageGlyphs)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReversedEveryPageGlyphs)->Arg(100)->Unit(benchmark::kMillisecond);
 
 double ResidentKiB() {
   long pages = 0, resident = 0;
