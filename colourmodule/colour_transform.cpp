@@ -20,6 +20,7 @@ struct ColourTransform {
   cmsHPROFILE Lab = nullptr;
   cmsHTRANSFORM ToInk = nullptr;        // RGB 8 to CMYK 8, unoptimised: the reference
   cmsHTRANSFORM SourceToLab = nullptr;  // for the gamut check
+  cmsHTRANSFORM GamutInk = nullptr;     // RGB 8 to CMYK 8, relative colorimetric
   cmsHTRANSFORM InkToLab = nullptr;
   // Grid point (r, g, b) at (r x 33 + g) x 33 + b: C, M, Y, K in 16-bit lanes, C lowest.
   std::vector<uint64_t> Grid;
@@ -31,6 +32,7 @@ struct ColourTransform {
   ~ColourTransform() {
     if (ToInk) cmsDeleteTransform(ToInk);
     if (SourceToLab) cmsDeleteTransform(SourceToLab);
+    if (GamutInk) cmsDeleteTransform(GamutInk);
     if (InkToLab) cmsDeleteTransform(InkToLab);
     if (Source) cmsCloseProfile(Source);
     if (Device) cmsCloseProfile(Device);
@@ -166,9 +168,11 @@ TransformPtr CreateColourTransform(const TransformRequest& request) {
                                    t->Intent, flags | cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
   t->SourceToLab = cmsCreateTransformTHR(t->Context, t->Source, TYPE_RGB_8, t->Lab, TYPE_Lab_DBL,
                                          INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+  t->GamutInk = cmsCreateTransformTHR(t->Context, t->Source, TYPE_RGB_8, t->Device, TYPE_CMYK_8,
+                                      INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
   t->InkToLab = cmsCreateTransformTHR(t->Context, t->Device, TYPE_CMYK_8, t->Lab, TYPE_Lab_DBL,
                                       INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
-  if (!t->ToInk || !t->SourceToLab || !t->InkToLab || !BuildGrid(*t)) return none;
+  if (!t->ToInk || !t->SourceToLab || !t->GamutInk || !t->InkToLab || !BuildGrid(*t)) return none;
   return t;
 }
 
@@ -233,7 +237,8 @@ void CheckColoursInGamut(const ColourTransform& t, const uint8_t* rgb, std::size
                          uint8_t* inGamut) {
   for (std::size_t i = 0; i < count; ++i) {
     uint8_t ink[4];
-    cmsDoTransform(t.ToInk, rgb + 3 * i, ink, 1);
+    // Whether the colour itself can be printed, whatever the intent does to it.
+    cmsDoTransform(t.GamutInk, rgb + 3 * i, ink, 1);
     cmsCIELab wanted, printed;
     cmsDoTransform(t.SourceToLab, rgb + 3 * i, &wanted, 1);
     cmsDoTransform(t.InkToLab, ink, &printed, 1);

@@ -23,7 +23,8 @@
 //   g = min(d); black generation is full grey-component replacement: k = min(1, g / 1.60),
 //   so neutral greys print in black alone and black (0, 0, 0) is 100 % black with the cyan,
 //   magenta and yellow that the remaining density needs; cyan, magenta and yellow solve the
-//   remaining densities (3 x 3, clipped to 0 to 1). Total ink limit: 260 %; above it cyan,
+//   remaining densities (3 x 3, clipped to 0 to 1). Coverage below 2 % is dropped (the rest
+//   rescaled), so that paper white takes no toner. Total ink limit: 260 %; above it cyan,
 //   magenta and yellow shrink together, black is kept.
 //
 //   Intents: the colorimetric tables separate each Lab as it is; the perceptual table first
@@ -107,12 +108,17 @@ std::array<double, 4> LabToCmyk(const cmsCIELab& lab) {
     for (int i = 0; i < 3; ++i) m[b][i] = kInkDensity[i][b];
   std::array<double, 3> cmy = Solve3(m, rest);
   for (double& a : cmy) a = std::clamp(a, 0.0, 1.0);
+  // Paper white must take no toner at all: the round trip through Lab leaves traces of ink
+  // in the lightest colours, so coverage below 2 % is dropped and the rest rescaled.
+  auto highlight = [](double a) { return std::max(0.0, (a - 0.02) / 0.98); };
+  for (double& a : cmy) a = highlight(a);
+  const double black = highlight(k);
   const double sum = cmy[0] + cmy[1] + cmy[2];
-  if (k + sum > kInkLimit && sum > 0) {
-    const double scale = (kInkLimit - k) / sum;
+  if (black + sum > kInkLimit && sum > 0) {
+    const double scale = (kInkLimit - black) / sum;
     for (double& a : cmy) a *= scale;
   }
-  return {cmy[0], cmy[1], cmy[2], k};
+  return {cmy[0], cmy[1], cmy[2], black};
 }
 
 enum class Table { kColorimetric, kPerceptual, kSaturation };
@@ -148,21 +154,50 @@ int SampleAToB(const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
   return 1;
 }
 
+// The a and b axes of the Lab tables pass through a curve that puts their zero (encoded 128/255)
+// on the middle grid point: neutral colours, paper white above all, then sit on points of
+// the table instead of between a yellowish and a bluish one.
+constexpr double kLabZero = 128.0 / 255.0;
+double AxisToLab(double g) {
+  return g < 0.5 ? g * kLabZero / 0.5 : kLabZero + (g - 0.5) * (1 - kLabZero) / 0.5;
+}
+double LabToAxis(double x) {
+  return x < kLabZero ? x * 0.5 / kLabZero : 0.5 + (x - kLabZero) * 0.5 / (1 - kLabZero);
+}
+
 int SampleBToA(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+  const cmsUInt16Number encoded[3] = {in[0], ToWord(AxisToLab(in[1] / 65535.0)),
+                                      ToWord(AxisToLab(in[2] / 65535.0))};
   cmsCIELab lab;
-  cmsLabEncoded2Float(&lab, in);
+  cmsLabEncoded2Float(&lab, encoded);
   const std::array<double, 4> ink = LabToCmyk(Adjust(lab, *static_cast<BToACargo*>(cargo)));
   for (int i = 0; i < 4; ++i) out[i] = ToWord(ink[i]);
   return 1;
 }
 
-// A sampled table between identity curves (the form the v4 table tags store).
+// A sampled table between curves (the form the v4 table tags store): identity curves, or for
+// Lab input the axis curves above.
+cmsStage* InputCurves(cmsContext context, int inputs, bool labAxes) {
+  if (!labAxes) return cmsStageAllocToneCurves(context, inputs, nullptr);
+  std::vector<cmsUInt16Number> table(4096);
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = ToWord(LabToAxis(double(i) / double(table.size() - 1)));
+  cmsToneCurve* axis =
+      cmsBuildTabulatedToneCurve16(context, cmsUInt32Number(table.size()), table.data());
+  cmsToneCurve* identity = cmsBuildGamma(context, 1.0);
+  cmsToneCurve* curves[3] = {identity, axis, axis};
+  cmsStage* stage = axis && identity ? cmsStageAllocToneCurves(context, 3, curves) : nullptr;
+  if (axis) cmsFreeToneCurve(axis);
+  if (identity) cmsFreeToneCurve(identity);
+  return stage;
+}
+
 cmsPipeline* SampledPipeline(cmsContext context, int inputs, int outputs, int points,
-                             cmsSAMPLER16 sampler, void* cargo) {
+                             cmsSAMPLER16 sampler, void* cargo, bool labAxes) {
   cmsPipeline* pipeline = cmsPipelineAlloc(context, inputs, outputs);
   if (!pipeline) return nullptr;
   cmsStage* stages[3] = {
-      cmsStageAllocToneCurves(context, inputs, nullptr),
+      InputCurves(context, inputs, labAxes),
       cmsStageAllocCLut16bit(context, points, inputs, outputs, nullptr),
       cmsStageAllocToneCurves(context, outputs, nullptr),
   };
@@ -219,7 +254,7 @@ bool WriteDeviceProfile(const std::string& path) {
   const double blackInk[4] = {black[0], black[1], black[2], black[3]};
   const double blackL = CmykToLab(blackInk).L;
 
-  cmsPipeline* aToB = SampledPipeline(nullptr, 4, 3, 11, SampleAToB, nullptr);
+  cmsPipeline* aToB = SampledPipeline(nullptr, 4, 3, 11, SampleAToB, nullptr, false);
   ok = ok && aToB && cmsWriteTag(profile, cmsSigAToB0Tag, aToB) &&
        cmsWriteTag(profile, cmsSigAToB1Tag, aToB) && cmsWriteTag(profile, cmsSigAToB2Tag, aToB);
   if (aToB) cmsPipelineFree(aToB);
@@ -234,7 +269,7 @@ bool WriteDeviceProfile(const std::string& path) {
   };
   for (const auto& t : kBToA) {
     BToACargo cargo{t.table, blackL};
-    cmsPipeline* bToA = SampledPipeline(nullptr, 3, 4, 25, SampleBToA, &cargo);
+    cmsPipeline* bToA = SampledPipeline(nullptr, 3, 4, 25, SampleBToA, &cargo, true);
     ok = ok && bToA && cmsWriteTag(profile, t.tag, bToA);
     if (bToA) cmsPipelineFree(bToA);
   }
