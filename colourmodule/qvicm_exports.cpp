@@ -44,15 +44,19 @@ QVICM_EXPORT uintptr_t QvIcmCreateTransform(uintptr_t, uintptr_t, uintptr_t, uin
   TransformRequest request;
   if (!ReadTransformRequest({reinterpret_cast<const uint8_t*>(record), record::kSize}, request))
     return 0;
+#if __cpp_exceptions
   try {
+#endif
     auto transform = CreateColourTransform(request);
     if (!transform) return 0;
     std::lock_guard lock(gMutex);
     gLive.push_back(transform.get());
     return reinterpret_cast<uintptr_t>(transform.release());
+#if __cpp_exceptions
   } catch (...) {
     return 0;  // no memory: no transform
   }
+#endif
 }
 
 // The handle, then five ignored arguments. Result: 1 when the handle was a live transform.

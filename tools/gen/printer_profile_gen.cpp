@@ -237,7 +237,7 @@ bool SaveWithFixedDate(cmsHPROFILE profile, const std::string& path) {
   return std::fclose(f) == 0 && written;
 }
 
-bool WriteDeviceProfile(const std::string& path) {
+bool WriteDeviceProfile(const std::string& path, int aToBPoints = 11, int bToAPoints = 25) {
   cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
   if (!profile) return false;
   cmsSetProfileVersion(profile, 4.3);
@@ -254,7 +254,7 @@ bool WriteDeviceProfile(const std::string& path) {
   const double blackInk[4] = {black[0], black[1], black[2], black[3]};
   const double blackL = CmykToLab(blackInk).L;
 
-  cmsPipeline* aToB = SampledPipeline(nullptr, 4, 3, 11, SampleAToB, nullptr, false);
+  cmsPipeline* aToB = SampledPipeline(nullptr, 4, 3, aToBPoints, SampleAToB, nullptr, false);
   ok = ok && aToB && cmsWriteTag(profile, cmsSigAToB0Tag, aToB) &&
        cmsWriteTag(profile, cmsSigAToB1Tag, aToB) && cmsWriteTag(profile, cmsSigAToB2Tag, aToB);
   if (aToB) cmsPipelineFree(aToB);
@@ -269,7 +269,7 @@ bool WriteDeviceProfile(const std::string& path) {
   };
   for (const auto& t : kBToA) {
     BToACargo cargo{t.table, blackL};
-    cmsPipeline* bToA = SampledPipeline(nullptr, 3, 4, 25, SampleBToA, &cargo, true);
+    cmsPipeline* bToA = SampledPipeline(nullptr, 3, 4, bToAPoints, SampleBToA, &cargo, true);
     ok = ok && bToA && cmsWriteTag(profile, t.tag, bToA);
     if (bToA) cmsPipelineFree(bToA);
   }
@@ -288,11 +288,13 @@ bool WriteSourceProfile(const std::string& path) {
 
 void Usage(std::FILE* to) {
   std::fputs(
-      "usage: printer_profile_gen --out-dir DIR\n"
+      "usage: printer_profile_gen --out-dir DIR | --seed-profile FILE\n"
       "\n"
       "Writes DIR/qvicc.icm, the printer's CMYK device profile built from the plain toner\n"
       "model in this program's banner (full grey-component replacement, 260 % total ink), and\n"
-      "DIR/srgb.icm, LittleCMS's sRGB profile, the source profile of colour matching.\n",
+      "DIR/srgb.icm, LittleCMS's sRGB profile, the source profile of colour matching.\n"
+      "--seed-profile writes the device profile on coarse grids (3 and 5 points), a small\n"
+      "valid input for the colour profile fuzzer's seeds.\n",
       to);
 }
 
@@ -304,11 +306,15 @@ static void LogError(cmsContext, cmsUInt32Number, const char* text) {
 
 int main(int argc, char** argv) {
   cmsSetLogErrorHandler(LogError);
-  std::string outDir;
+  std::string outDir, seedProfile;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       Usage(stdout);
       return 0;
+    }
+    if (!std::strcmp(argv[i], "--seed-profile") && i + 1 < argc) {
+      seedProfile = argv[++i];
+      continue;
     }
     if (!std::strcmp(argv[i], "--out-dir") && i + 1 < argc) {
       outDir = argv[++i];
@@ -316,6 +322,11 @@ int main(int argc, char** argv) {
     }
     Usage(stderr);
     return 2;
+  }
+  if (!seedProfile.empty()) {
+    if (WriteDeviceProfile(seedProfile, 3, 5)) return 0;
+    std::fprintf(stderr, "printer_profile_gen: cannot write %s\n", seedProfile.c_str());
+    return 1;
   }
   if (outDir.empty()) {
     Usage(stderr);
