@@ -661,6 +661,14 @@ std::vector<CorpusJob> Corpus() {
         "rop-colour 0xF0 0x81000000\npen 3\ndash-phase 5\n" + RandomLines(rng, 60, 3000, 3000);
     add("lines-early-dashes", EarlyJob("", {first, RandomLines(rng, 60, 3000, 3000)}));
   }
+  // A job that asks for colour matching prints what it would without: the module's transform
+  // is for the front end, and the driver converts no colour through it. Same job as
+  // three-components, so the two rows are equal.
+  add("colour-matching-asked",
+      RandomJob("ColourMatchMode = 2\nColourMatchInput20 = 1\n", 51, 1, with(plain, [](Style& s) {
+                  s.colours = kRgb;
+                  s.commands = 100;
+                })));
   return jobs;
 }
 
