@@ -13,10 +13,20 @@
 
 namespace {
 
+// One scratch file for the whole run, removed with its folder at exit.
+std::string gDirectory;
+void RemoveScratch() {
+  (void)std::remove((gDirectory + "/device.icm").c_str());
+  (void)::rmdir(gDirectory.c_str());
+}
+
 const std::string& ProfilePath() {
   static const std::string path = [] {
     char dir[] = "/tmp/tarn5-colour-fuzz-XXXXXX";
-    return std::string(::mkdtemp(dir) ? dir : "/tmp") + "/device.icm";
+    if (!::mkdtemp(dir)) std::abort();
+    gDirectory = dir;
+    std::atexit(RemoveScratch);
+    return gDirectory + "/device.icm";
   }();
   return path;
 }
