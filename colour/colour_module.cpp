@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 #include "include/byte_order.h"
 #include "include/colour_match_record.h"
