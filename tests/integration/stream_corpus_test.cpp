@@ -670,6 +670,14 @@ std::vector<CorpusJob> Corpus() {
   add("side-order-even-4-up-borders-mono",
       RandomJob(mono + "PageOrderMode = 3\nPagesPerSheet = 4\nPageBorders = 1\n", 202, 9,
                 with(plain, [](Style& s) { s.commands = 20; })));
+  // A job that asks for colour matching prints what it would without: the module's transform
+  // is for the front end, and the driver converts no colour through it. Same job as
+  // three-components, so the two rows are equal.
+  add("colour-matching-asked",
+      RandomJob("ColourMatchMode = 2\nColourMatchInput20 = 1\n", 51, 1, with(plain, [](Style& s) {
+                  s.colours = kRgb;
+                  s.commands = 100;
+                })));
   return jobs;
 }
 
