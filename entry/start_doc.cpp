@@ -94,8 +94,10 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
   call.Adopt(job);
   job->HostPrinter = host;
 
-  const uint32_t overlayMode = SettingsUsable(settings) ? ModesDecideOverlay(settings) : 0;
-  if (job->LastFailure.reason != TARN5_FAILURE_NONE || !ModesBuilt(settings, overlayMode)) {
+  // An overlay that cannot be used leaves its reason with the job, which goes on without it.
+  const bool usable = SettingsUsable(settings);
+  const uint32_t overlayMode = usable ? ModesDecideOverlay(settings) : 0;
+  if (!usable || !ModesBuilt(settings, overlayMode)) {
     FinishJob(call, false);
     return 0;
   }

@@ -118,7 +118,13 @@ enum {
    * callbacks); a job is served by one call at a time. */
   TARN5_FAILURE_JOB_BUSY = 8,
   /* A required argument is missing: field is the argument's position (1 to 6). */
-  TARN5_FAILURE_BAD_ARGUMENT = 9
+  TARN5_FAILURE_BAD_ARGUMENT = 9,
+  /* The overlay file the settings name cannot be used, so the job goes on without an overlay
+   * (OverlayMode 0 in the caller's record) and no file is created: field is the offset of
+   * OverlayName; value is 512 when the name has no terminator within its 512 units, else the
+   * error number of the failed open of a file that is there (held open by another job, or not
+   * readable). Kept with a job that runs: not a refusal. */
+  TARN5_FAILURE_OVERLAY_UNUSABLE = 10
 };
 
 typedef struct Tarn5Failure {

@@ -1,18 +1,29 @@
 #include "modes/mode_hooks.h"
 
+#include "include/job_failure.h"
 #include "include/job_settings.h"
 #include "modes/job_modes.h"
 #include "modes/side_files.h"
 
 namespace tarn5 {
+// A name without its terminator within its 512 units is no path at all (a cut one would name
+// another file), and an overlay that is there but cannot be read now is never created anew: in
+// both cases the job prints without an overlay and keeps the reason.
 uint32_t ModesDecideOverlay(uint8_t* settings) {
-  char16_t overlayName[settings::OverlayNameUnits];
-  ReadWide(settings, settings::OverlayName, settings::OverlayNameUnits, overlayName,
-           settings::OverlayNameUnits);
+  char16_t overlayName[settings::OverlayNameUnits + 1];
+  const std::size_t units = ReadWide(settings, settings::OverlayName, settings::OverlayNameUnits,
+                                     overlayName, settings::OverlayNameUnits + 1);
   uint32_t overlayMode = 0;
-  if (overlayName[0]) {
-    if (OverlayFileExists(overlayName))
+  if (units == settings::OverlayNameUnits) {
+    NoteFailure(TARN5_FAILURE_OVERLAY_UNUSABLE, uint32_t(settings::OverlayName),
+                uint32_t(settings::OverlayNameUnits));
+  } else if (units) {
+    const OverlayFileCheck check = CheckOverlayFile(overlayName);
+    if (check.state == OverlayFile::Usable)
       overlayMode = 2;
+    else if (check.state == OverlayFile::Unusable)
+      NoteFailure(TARN5_FAILURE_OVERLAY_UNUSABLE, uint32_t(settings::OverlayName),
+                  uint32_t(check.error));
     else if (TestSetting<settings::OverlayMode>(settings))
       overlayMode = 1;
   }

@@ -231,7 +231,7 @@ TEST(Reasons, AFileThatCannotBeClosedCleanlyIsReported) {
 
 TEST(Reasons, EveryReasonHasItsOwnText) {
   std::set<std::string> texts;
-  for (uint32_t r = TARN5_FAILURE_NONE; r <= TARN5_FAILURE_BAD_ARGUMENT; ++r) {
+  for (uint32_t r = TARN5_FAILURE_NONE; r <= TARN5_FAILURE_OVERLAY_UNUSABLE; ++r) {
     const char* text = Tarn5FailureText(r);
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(texts.insert(text).second) << text;
