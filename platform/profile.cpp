@@ -114,6 +114,9 @@ bool FindValue(std::u16string_view text, std::u16string_view section, std::u16st
     if (equals == std::u16string_view::npos) continue;
     if (!SameName(Trim(Part(line, 0, equals)), key)) continue;
     value = Trim(Part(line, equals + 1));
+    // A text ends at a zero unit, as every caller of ours reads it.
+    if (const std::size_t zero = value.find(u'\0'); zero != std::u16string_view::npos)
+      value = Trim(Part(value, 0, zero));
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
         value.back() == value.front())
       value = Part(value, 1, value.size() - 2);

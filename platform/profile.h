@@ -5,6 +5,8 @@
 // is ';' are comments; lines without '=' are not keys. A value loses its surrounding blanks
 // and one pair of matching quotes ('…' or "…") around it. The file is UTF-8 (with or without
 // a byte-order mark) or UTF-16 with a byte-order mark; it is read afresh on every call.
+// A value ends at a zero unit; bad UTF-8 and lone surrogates come out as U+FFFD. Only a
+// regular file is read, and no more than its first 4 MiB.
 #pragma once
 
 #include <cstdint>
