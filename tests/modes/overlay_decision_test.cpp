@@ -14,6 +14,7 @@
 #include "modes/mode_hooks.h"
 #include "platform/files.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/support/recording_spooler.h"
 #include "tests/support/test_job.h"
 
 namespace tarn5 {
@@ -126,6 +127,34 @@ TEST(OverlayDecision, NameWithoutTerminatorIsNoPath) {
     }
     (void)platform::DeleteFile(cut);
   }
+}
+
+// Through the entry points: the job runs and prints as one without an overlay, keeps the
+// reason, and the caller's record says there is no overlay.
+TEST(OverlayDecision, UnusableOverlayLeavesItsReasonWithAJobThatRuns) {
+  testing::RecordingSpooler plain, hostile;
+  auto run = [](testing::RecordingSpooler& spooler, Record s, uint32_t* reason) {
+    const auto addr = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    const uintptr_t job =
+        DrvFBStartDoc(spooler.Handle(), 0, 0, 0, addr(u"overlay"), addr(s.data()));
+    ASSERT_NE(job, 0u);
+    *reason = Tarn5LastFailure(job, nullptr);
+    EXPECT_EQ(LoadLe32(s.data() + settings::OverlayMode), 0u);
+    EXPECT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, addr(s.data())), 1u);
+    EXPECT_EQ(DrvFBEndPage(job, 1, 0, 0, 0, 0), 1u);
+    EXPECT_EQ(DrvFBEndDoc(job, 0, 0, 0, 0, 0), 1u);
+  };
+  Record s = PlainJobSettings();
+  uint32_t reason = 0;
+  run(plain, s, &reason);
+  EXPECT_EQ(reason, uint32_t(TARN5_FAILURE_NONE));
+  PutName(s, std::u16string(settings::OverlayNameUnits, u'x'));
+  StoreLe32(s.data() + settings::OverlayMode, 1);
+  run(hostile, s, &reason);
+  EXPECT_EQ(reason, uint32_t(TARN5_FAILURE_OVERLAY_UNUSABLE));
+  EXPECT_EQ(Tarn5PrinterLastFailure(hostile.Handle(), nullptr),
+            uint32_t(TARN5_FAILURE_OVERLAY_UNUSABLE));
+  EXPECT_EQ(hostile.Stream(), plain.Stream());
 }
 
 }  // namespace
