@@ -103,7 +103,11 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
   }
 
   SpoolOutput& spool = job->Spool;
-  const bool createJob = overlayMode == 1 || TestSetting<settings::WatermarkMode>(settings) == 1;
+  // The same watermark value the job keeps and acts on to its end: a slot with high bits above
+  // a 1 records and prints nothing too, so it must not hold the printer or its port either.
+  const bool createJob =
+      overlayMode == 1 ||
+      TakeSetting<settings::WatermarkMode, SettingsMoment::JobStart>(settings) == 1;
   spool.Open = 1;
   bool portChecked = false;
   if (!createJob) {

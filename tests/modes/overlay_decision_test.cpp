@@ -30,7 +30,7 @@ void PutName(Record& s, const std::u16string& name) {
     StoreLe16(s.data() + settings::OverlayName + 2 * i, name[i]);
 }
 
-enum class Setup { None, File, ReadOnlyFile, HeldOpen, Directory };
+enum class Setup { None, File, ReadOnlyFile, HeldOpen, Directory, Fifo };
 
 struct DecisionCase {
   const char* what;
@@ -55,6 +55,7 @@ const DecisionCase kDecisionCases[] = {
     {"held open by another job, not asked", Setup::HeldOpen, true, 0, 0,
      TARN5_FAILURE_OVERLAY_UNUSABLE, EWOULDBLOCK},
     {"a directory, asked", Setup::Directory, true, 1, 0, TARN5_FAILURE_OVERLAY_UNUSABLE, EISDIR},
+    {"a FIFO, asked", Setup::Fifo, true, 1, 0, TARN5_FAILURE_OVERLAY_UNUSABLE, EINVAL},
 };
 
 TEST(OverlayDecision, TableOfWhatIsThereAndWhatWasAsked) {
@@ -72,6 +73,7 @@ TEST(OverlayDecision, TableOfWhatIsThereAndWhatWasAsked) {
           dir.Wide("form.ovl"), platform::FileAccess::Read, platform::FileDisposition::OpenExisting,
           platform::FilePlace::UserPath));
     if (c.setup == Setup::Directory) ::mkdir(path.c_str(), 0700);
+    if (c.setup == Setup::Fifo) ::mkfifo(path.c_str(), 0600);
 
     TestJob job;
     Record s{};
@@ -85,7 +87,7 @@ TEST(OverlayDecision, TableOfWhatIsThereAndWhatWasAsked) {
       EXPECT_EQ(job->LastFailure.value, uint32_t(c.error));
     }
     // Nothing there is touched by the decision.
-    if (c.setup != Setup::None && c.setup != Setup::Directory)
+    if (c.setup != Setup::None && c.setup != Setup::Directory && c.setup != Setup::Fifo)
       EXPECT_EQ(testing::ReadBytes(path), std::vector<uint8_t>(before.begin(), before.end()));
   }
 }
