@@ -26,6 +26,9 @@ uint16_t OverlayFileExists(const char16_t* path);
 // built, at the job's current RowOrigin and ColumnOrigin (ReplayOverlayAt: at the given ones).
 void StartOverlayCreation();
 void PrepareOverlayUse();
+// The overlay and the watermark replays hand their records over at the current RowOrigin and
+// ColumnOrigin; while a recorded page is built these are the page's recorded origins, and the
+// current Orientation is the page's recorded one for the watermark.
 uint16_t ReplayOverlay();
 uint16_t ReplayOverlayAt(int16_t rowOrigin, int16_t columnOrigin);
 

@@ -31,11 +31,6 @@ constexpr UnbuiltMode kUnbuiltModes[] = {
        return TestSetting<settings::BookletMode>(s) != 1 &&
               TakeSetting<settings::ManualDuplexMode, SettingsMoment::JobStart>(s) != 0;
      }},
-    // Reverse, odd-only and even-only side order.
-    {settings::PageOrderMode,
-     [](const uint8_t* s) {
-       return TakeSetting<settings::PageOrderMode, SettingsMoment::JobStart>(s) != 0;
-     }},
     // Posters: the tiles are not sent, so a sheet would carry its header and nothing else.
     {settings::PosterTiles,
      [](const uint8_t* s) {

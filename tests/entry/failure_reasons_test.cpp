@@ -104,12 +104,6 @@ TEST(Reasons, EveryRefusedStartDocKeepsItsReasonForTheThread) {
          Set32(s, settings::BookletMode, 1);
        },
        TARN5_FAILURE_MODE_NOT_BUILT, settings::BookletMode, 1},
-      {"reverse order", [](Settings& s) { Set32(s, settings::PageOrderMode, 1); },
-       TARN5_FAILURE_MODE_NOT_BUILT, settings::PageOrderMode, 1},
-      {"odd sides", [](Settings& s) { Set32(s, settings::PageOrderMode, 2); },
-       TARN5_FAILURE_MODE_NOT_BUILT, settings::PageOrderMode, 2},
-      {"even sides", [](Settings& s) { Set32(s, settings::PageOrderMode, 3); },
-       TARN5_FAILURE_MODE_NOT_BUILT, settings::PageOrderMode, 3},
       {"poster", [](Settings& s) { Set32(s, settings::PosterTiles, 2); },
        TARN5_FAILURE_MODE_NOT_BUILT, settings::PosterTiles, 2},
   };
