@@ -122,6 +122,31 @@ TEST_F(OverlayJobs, UseJobPrintsTheOverlayUnderEverySheet) {
   EXPECT_EQ(testing::ReadBytes(Path()), OverlayBytes());
 }
 
+// A record whose tag word asks for more room than the display-list buffer has makes the
+// accumulator draw what it holds at once: the overlay drawn that early lands at the origins of
+// the page it goes under, also when that page turns the sheet.
+TEST_F(OverlayJobs, OverlayDrawnEarlyLandsUnderItsPage) {
+  std::vector<uint8_t> file;
+  AddRecord(file, Assemble(kOverlayFirst), 0);
+  AddRecord(file, Assemble(kOverlaySecond), 0x400000);
+  testing::WriteFile(Path(), file);
+  std::string pages, reference;
+  for (int p = 0; p < 4; ++p) {
+    const std::string turn = "Orientation = " + std::to_string(p / 2) + "\n";
+    pages += turn + "start-page\nwrite dl\n" + Mark(p) + "end\nend-page\n";
+    reference += turn + "start-page\n";
+    if (p % 2 == 0)
+      reference +=
+          "write dl\n" + kOverlayFirst + "end\nwrite dl tag 4194304\n" + kOverlaySecond + "end\n";
+    reference += "write dl\n" + Mark(p) + "end\nend-page\n";
+  }
+  const std::string settings = "PagesPerSheet = 2\nstart-doc \"early\"\n";
+  const PlayedJob used = PlayDescription(Named() + settings + pages + "end-doc\n");
+  const PlayedJob direct = PlayDescription(settings + reference + "end-doc\n");
+  ASSERT_TRUE(used.result.ok) << used.result.failure;
+  EXPECT_EQ(used.stream, direct.stream);
+}
+
 // With confirmation asked, Yes uses the overlay; No and a box that could not be shown print
 // the job without it. Without confirmation nothing is asked.
 TEST_F(OverlayJobs, UsePromptAnswers) {
