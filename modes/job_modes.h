@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "include/job_state.h"  // FileHandle
+
 namespace tarn5 {
 
 // What start-doc finds at the overlay name.
@@ -43,9 +45,13 @@ uint16_t ReplayWatermarkAt(int16_t rowOrigin, int16_t columnOrigin);
 // The watermark over the page just drawn in normal printing.
 void AddWatermark();
 
+// Creates (replacing) the file a create job records into; an invalid handle, with the reason,
+// when it cannot be made. `userPath`: the overlay at the path the user named.
+FileHandle CreateRecordingFile(const char16_t* path, bool userPath);
 // Closes the files an overlay or watermark create job records into (both, as a job asked to
-// create both records into the overlay file).
-void CloseCreateFile();
+// create both records into the overlay file). 1 when what the job recorded is in its file: 0
+// when the file could not be made or did not close cleanly.
+uint16_t CloseCreateFile();
 uint16_t ManualDuplexEndJob();
 uint16_t PageOrderEndJob();
 uint16_t BookletEndJob();

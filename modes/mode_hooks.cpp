@@ -98,7 +98,7 @@ bool ModesFinishPage(JobState& job, uint32_t pageNumber) {
   return false;
 }
 
-void ModesEndCreateJob(JobState&) { CloseCreateFile(); }
+uint16_t ModesEndCreateJob(JobState&) { return CloseCreateFile(); }
 
 // The pages' blocks went into one file only, the first of duplex, order and booklet that the
 // job records into; the other files hold empty pages. Only the mode whose file holds the job

@@ -15,9 +15,7 @@ namespace tarn5 {
 void StartOverlayCreation() {
   JobState& job = Job();
   if (AskOverlayCreate(job.OverlayName) != msgbox::kIdOk) return;
-  job.OverlayFile =
-      platform::OpenFile(job.OverlayName, platform::FileAccess::ReadWrite,
-                         platform::FileDisposition::CreateAlways, platform::FilePlace::UserPath);
+  job.OverlayFile = CreateRecordingFile(job.OverlayName, true);
 }
 
 // Anything but Yes (also a box that could not be shown) prints the job without the overlay.

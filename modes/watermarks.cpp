@@ -39,9 +39,7 @@ void OpenWatermarkFile() {
   JobState& job = Job();
   if (platform::IsValidFile(job.WatermarkFile)) (void)platform::CloseFile(job.WatermarkFile);
   job.WatermarkFile = 0;
-  job.WatermarkFile =
-      platform::OpenFile(WatermarkPath(job, job.Orientation), platform::FileAccess::ReadWrite,
-                         platform::FileDisposition::CreateAlways, platform::FilePlace::Private);
+  job.WatermarkFile = CreateRecordingFile(WatermarkPath(job, job.Orientation), false);
 }
 
 void StartWatermarkCreation() { OpenWatermarkFile(); }

@@ -67,8 +67,9 @@ TEST_F(WatermarkFiles, NoSystemDirectoryCreatesNothing) {
   TestJob job;
   StartWatermarkCreation();
   EXPECT_EQ(job->WatermarkFile, platform::kInvalidFile);
+  EXPECT_EQ(job->LastFailure.reason, uint32_t(TARN5_FAILURE_SIDE_FILE));
   EXPECT_FALSE(std::filesystem::exists("/printhru.wmp"));
-  CloseCreateFile();
+  EXPECT_EQ(CloseCreateFile(), 0u) << "nothing was recorded";
   EXPECT_EQ(job->WatermarkFile, 0u);
 }
 
@@ -79,9 +80,8 @@ TEST_F(WatermarkFiles, EndOfCreateJobClosesBothFiles) {
   job->OverlayFile =
       platform::OpenFile(dir.Wide("form.ovl"), platform::FileAccess::ReadWrite,
                          platform::FileDisposition::CreateAlways, platform::FilePlace::UserPath);
-  job->WatermarkFile = platform::kInvalidFile;
   ASSERT_TRUE(platform::IsValidFile(job->OverlayFile));
-  CloseCreateFile();
+  EXPECT_EQ(CloseCreateFile(), 1u);
   EXPECT_EQ(job->OverlayFile, 0u);
   EXPECT_EQ(job->WatermarkFile, 0u);
   EXPECT_TRUE(
