@@ -83,6 +83,25 @@ TEST_F(OverlayJobs, CreateJobRecordsEveryBlockAndPrintsNothing) {
                   .Valid());
 }
 
+// An abort in the middle of a create job closes the file with what was recorded so far; it
+// sends nothing, not even the trailer its count asks for.
+TEST_F(OverlayJobs, AbortedCreateJobKeepsItsRecordsAndSendsNothing) {
+  FakePrompt prompt({msgbox::kIdOk});
+  const PlayedJob job =
+      PlayDescription(Named() + "OverlayMode = 1\nstart-doc \"create\"\n" + PageText(Mark(0)) +
+                      "start-page\nwrite dl\n" + Mark(1) + "end\nabort 2\n");
+  ASSERT_TRUE(job.result.ok) << job.result.failure;
+  EXPECT_TRUE(job.calls.empty());
+  std::vector<uint8_t> expected;
+  AddRecord(expected, Assemble(Mark(0)), 0);
+  AddRecord(expected, Assemble(Mark(1)), 0);
+  EXPECT_EQ(testing::ReadBytes(Path()), expected);
+  EXPECT_TRUE(platform::UniqueFile(platform::OpenFile(WidePath(), platform::FileAccess::ReadWrite,
+                                                      platform::FileDisposition::OpenExisting,
+                                                      platform::FilePlace::UserPath))
+                  .Valid());
+}
+
 // Anything but OK, a box that could not be shown too, makes no file; the job records and
 // prints nothing and ends well.
 TEST_F(OverlayJobs, CreatePromptOtherThanOkMakesNoFile) {
