@@ -20,9 +20,61 @@ namespace {
 // allocate (a host's call must not fail on memory half-way).
 using Utf8Path = char[PATH_MAX];
 
+#ifndef TARN5_INSTALLED_DRIVER_DIR
+#define TARN5_INSTALLED_DRIVER_DIR "/usr/local/share/tarn5um/driver"
+#endif
+
 Mutex gMutex;
 bool gResolved = false;  // gDirectory holds the answer (an empty one: no usable directory)
+bool gNamed = false;     // the host named the system directory
 DirectoryPath gDirectory;
+
+// The installed data files' directory, as UTF-16 (empty when the name is unusable).
+struct InstalledPath {
+  char16_t units[kMaxDriverFileUnits] = {};
+  std::size_t length = 0;
+};
+bool gInstalledSet = false;
+InstalledPath gInstalled;
+
+InstalledPath MakeInstalled(const char* path) {
+  InstalledPath out;
+  const std::size_t bytes = std::strlen(path);
+  if (bytes == 0 || bytes >= 3 * kMaxDriverFileUnits) return out;
+  const std::size_t n = CopyUtf8ToUtf16({path, bytes}, out.units);
+  if (n + 1 >= kMaxDriverFileUnits) return {};
+  out.length = n;
+  while (out.length > 1 && out.units[out.length - 1] == u'/') out.units[--out.length] = 0;
+  return out;
+}
+
+const InstalledPath& Installed() {
+  if (!gInstalledSet) {
+    gInstalled = MakeInstalled(TARN5_INSTALLED_DRIVER_DIR);
+    gInstalledSet = true;
+  }
+  return gInstalled;
+}
+
+// `dir` + "/" + `name` into `out`; false when it does not fit.
+bool JoinFile(std::u16string_view dir, std::u16string_view name, DriverFilePath& out) {
+  if (dir.empty() || dir.size() + 1 + name.size() + 1 > kMaxDriverFileUnits) return false;
+  std::memcpy(out.units, dir.data(), dir.size() * sizeof(char16_t));
+  out.units[dir.size()] = u'/';
+  std::memcpy(out.units + dir.size() + 1, name.data(), name.size() * sizeof(char16_t));
+  out.length = dir.size() + 1 + name.size();
+  out.units[out.length] = 0;
+  return true;
+}
+
+// A regular file with something in it (links followed: the installed tree may be made of
+// them).
+bool HasContent(const DriverFilePath& path) {
+  char name[PATH_MAX];
+  if (!Utf16ToUtf8Into(path.View(), name, nullptr)) return false;
+  struct stat status {};
+  return ::stat(name, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
 
 // A directory we may keep side files in: a real directory (not a link), ours, that no one
 // else can write to.
@@ -155,6 +207,38 @@ DirectoryPath DriverDirectory() {
   return path;
 }
 
+DriverFilePath DriverFile(std::u16string_view name) {
+  DirectoryPath dir;
+  bool named;
+  InstalledPath installed;
+  {
+    MutexLock lock(gMutex);
+    named = gNamed;
+    installed = Installed();
+  }
+  dir = DriverDirectory();
+  DriverFilePath own;
+  if (name.empty() || name.find(u'/') != std::u16string_view::npos) return own;
+  if (!JoinFile(dir.View(), name, own)) own = {};
+  if (named || (own.length != 0 && HasContent(own))) return own;
+  DriverFilePath fallback;
+  if (JoinFile({installed.units, installed.length}, name, fallback) && HasContent(fallback))
+    return fallback;
+  return own;
+}
+
+std::u16string_view InstalledDriverDirectory() {
+  MutexLock lock(gMutex);
+  const InstalledPath& installed = Installed();
+  return {installed.units, installed.length};
+}
+
+void SetInstalledDriverDirectory(const char* path) {
+  MutexLock lock(gMutex);
+  gInstalled = MakeInstalled(path ? path : TARN5_INSTALLED_DRIVER_DIR);
+  gInstalledSet = true;
+}
+
 uint32_t GetSystemDirectory(std::span<char16_t> buffer) {
   return CopyOut(SystemDirectory(), buffer);
 }
@@ -167,8 +251,10 @@ void SetSystemDirectory(const char* path) {
   MutexLock lock(gMutex);
   if (path == nullptr || path[0] == 0) {
     gResolved = false;  // resolved again on next use
+    gNamed = false;
     return;
   }
+  gNamed = true;
   Utf8Path s;
   gResolved = true;
   if (!Join(s, path, "")) {
