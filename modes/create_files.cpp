@@ -14,7 +14,10 @@ FileHandle CreateRecordingFile(const char16_t* path, bool userPath) {
       path, platform::FileAccess::ReadWrite, platform::FileDisposition::CreateAlways,
       userPath ? platform::FilePlace::UserPath : platform::FilePlace::Private);
   // The job goes on, each of its blocks failing; the reason says why.
-  if (!platform::IsValidFile(file)) NoteFailure(TARN5_FAILURE_SIDE_FILE, 0, uint32_t(errno));
+  if (!platform::IsValidFile(file)) {
+    NoteFailure(TARN5_FAILURE_SIDE_FILE, 0, uint32_t(errno));
+    Job().CreateRecordingCut = 1;
+  }
   return file;
 }
 
@@ -42,7 +45,7 @@ uint16_t CloseCreateFile() {
   JobState& job = Job();
   const uint16_t overlay = CloseHandleField(job.OverlayFile);
   const uint16_t watermark = CloseHandleField(job.WatermarkFile);
-  return overlay & watermark;
+  return overlay & watermark & (job.CreateRecordingCut ? 0 : 1);
 }
 
 }  // namespace tarn5

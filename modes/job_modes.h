@@ -50,7 +50,8 @@ void AddWatermark();
 FileHandle CreateRecordingFile(const char16_t* path, bool userPath);
 // Closes the files an overlay or watermark create job records into (both, as a job asked to
 // create both records into the overlay file). 1 when what the job recorded is in its file: 0
-// when the file could not be made or did not close cleanly.
+// when the file could not be made, a block could not be written or the file did not close
+// cleanly.
 uint16_t CloseCreateFile();
 uint16_t ManualDuplexEndJob();
 uint16_t PageOrderEndJob();

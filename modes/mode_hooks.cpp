@@ -1,5 +1,7 @@
 #include "modes/mode_hooks.h"
 
+#include <cerrno>
+
 #include "include/job_failure.h"
 #include "include/job_settings.h"
 #include "modes/job_modes.h"
@@ -71,8 +73,17 @@ uint16_t ModesStartPage(JobState& job, uint16_t sheetResult) {
   return result;
 }
 
-bool ModesTakeBlock(JobState&, std::span<const uint8_t> block, uint32_t tag, uint16_t* result) {
-  return DivertBlock(block, tag, result);
+bool ModesTakeBlock(JobState& job, std::span<const uint8_t> block, uint32_t tag, uint16_t* result) {
+  uint16_t written = 0;
+  if (!DivertBlock(block, tag, &written)) return false;
+  // A record that could not be written whole leaves a recording that ends early; the reason is
+  // the failed write's.
+  if (!written && IsCreateJob(job)) {
+    if (!job.CreateRecordingCut) NoteFailure(TARN5_FAILURE_SIDE_FILE, 0, uint32_t(errno));
+    job.CreateRecordingCut = 1;
+  }
+  if (result) *result = written;
+  return true;
 }
 
 bool ModesTakeBorderCommand(JobState&, std::span<const uint8_t> command) {

@@ -87,8 +87,9 @@ TEST(OverlayDecision, TableOfWhatIsThereAndWhatWasAsked) {
       EXPECT_EQ(job->LastFailure.value, uint32_t(c.error));
     }
     // Nothing there is touched by the decision.
-    if (c.setup != Setup::None && c.setup != Setup::Directory && c.setup != Setup::Fifo)
+    if (c.setup != Setup::None && c.setup != Setup::Directory && c.setup != Setup::Fifo) {
       EXPECT_EQ(testing::ReadBytes(path), std::vector<uint8_t>(before.begin(), before.end()));
+    }
   }
 }
 

@@ -51,7 +51,7 @@ TEST_F(CreateFaults, FailuresOfTheRecordingFileAreAnswered) {
       {"watermark, none", false, Fault::None, 1, 1, TARN5_FAILURE_NONE, 0},
       {"overlay, none", true, Fault::None, 1, 1, TARN5_FAILURE_NONE, 0},
       {"watermark held open", false, Fault::HeldOpen, 0, 0, TARN5_FAILURE_SIDE_FILE, EWOULDBLOCK},
-      {"watermark, disk full", false, Fault::DiskFull, 0, 1, TARN5_FAILURE_NONE, 0},
+      {"watermark, disk full", false, Fault::DiskFull, 0, 0, TARN5_FAILURE_SIDE_FILE, ENOSPC},
       {"watermark, close loses bytes", false, Fault::CloseFails, 1, 0, TARN5_FAILURE_SIDE_FILE,
        EIO},
       {"overlay, close loses bytes", true, Fault::CloseFails, 1, 0, TARN5_FAILURE_SIDE_FILE, EIO},
