@@ -4,15 +4,8 @@
 
 namespace tarn5 {
 
-// Overlay creation and replay, watermarks and the two-pass modes are not built yet: nothing
-// is recorded or replayed, and the end-of-job work of the recording modes has nothing to print.
-void StartOverlayCreation() {}
-void PrepareOverlayUse() {}
-uint16_t ReplayOverlay() { return 1; }
-uint16_t ReplayWatermark() { return 1; }
-void StartWatermarkCreation() {}
-void AddWatermark() {}
-void CloseCreateFile() {}
+// The two-pass modes and side order are not built yet: their end-of-job work has nothing to
+// print.
 uint16_t ManualDuplexEndJob() { return 1; }
 uint16_t BookletEndJob() { return 1; }
 
