@@ -7,7 +7,9 @@ namespace {
 
 // The drawing position: the byte and bit of the current dot, and where the pen's dither rows
 // stand, all moved one step at a time so that no dot needs a division.
-constexpr int kAheadRows = 16;
+// How far ahead a walk up or down the page fetches its rows: a steep walk meets a new cache
+// line at nearly every dot, and the rows must be on their way well before it gets there.
+constexpr int kAheadRows = 40;
 
 // A hint only: the address may lie past the plane, so it is worked out as a number, never as
 // a pointer into the plane, and nothing is read through it.
