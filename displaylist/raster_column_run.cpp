@@ -10,6 +10,7 @@
 #include "page/fill_span.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
+#include "raster/bit_transpose.h"
 #include "raster/rop_eval.h"
 #include "raster/rop_tables.h"
 
@@ -23,17 +24,6 @@ constexpr unsigned kTonePhase = 16;
 constexpr int kMaxRun = 512;
 constexpr uint32_t kFetchAhead = 16;
 constexpr int kMaxWords = kMaxRun / kWordDots + 1;
-
-// a[r] bit 31 - c becomes a[c] bit 31 - r.
-void Transpose32(uint32_t (&a)[32]) {
-  uint32_t m = 0x0000FFFFu;
-  for (int j = 16; j != 0; j >>= 1, m ^= m << j)
-    for (int k = 0; k < 32; k = ((k | j) + 1) & ~j) {
-      const uint32_t t = (a[k] ^ (a[k | j] >> j)) & m;
-      a[k] ^= t;
-      a[k | j] ^= t << j;
-    }
-}
 
 // What one column command draws: the planes, in drawing order, and the dots of each.
 struct ColumnShape {
@@ -151,6 +141,7 @@ void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uin
   const PatternTile* tile = RopUsesPattern(ink) ? brush.tile : nullptr;
   const std::size_t stride = PlaneStride(job);
   uint8_t* const leftOfFirst = rows + 4 * std::size_t(leftWord);
+  const bool wide = BitTransposeWide();
 
   // Dot k of the columns lies in row startRow - k; 32 of them at a time are turned into the
   // 32 rows' words of the columns' bits, and each row's words are drawn side by side.
@@ -166,7 +157,10 @@ void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uin
       const uint32_t w = columns[i] / kWordDots - leftWord;
       if (int(w) < spanned) block[w][columns[i] % kWordDots] = dotsOfBlock[i];
     }
-    for (int w = 0; w < spanned; ++w) Transpose32(block[w]);
+    if (wide)
+      for (int w = 0; w < spanned; ++w) Transpose32Wide(block[w]);
+    else
+      for (int w = 0; w < spanned; ++w) Transpose32(block[w]);
     for (uint32_t j = 0; j < 32; ++j) {
       const uint32_t k = k0 + j;
       if (k < kFirst) continue;
