@@ -49,6 +49,8 @@ inline constexpr uint8_t kRow16_15[16] = {1, 33, 160, 236, 244, 218, 91, 19,
 inline constexpr uint8_t kRow12_0[12] = {70, 84, 127, 191, 177, 134, 65, 79, 122, 185, 171, 129};
 inline constexpr uint8_t kRow12_4[12] = {208, 251, 166, 49, 7, 92, 210, 253, 168, 44, 1, 86};
 
+static_assert(sizeof MonoScreen16 == 16 * 16 && sizeof MonoScreen12 == 12 * 12 &&
+              sizeof ColourScreen16 == 16 * 16);
 static_assert(RowIs(MonoScreen16, 0, kRow16_0) && RowIs(MonoScreen16, 7, kRow16_7) &&
               RowIs(MonoScreen16, 15, kRow16_15));
 static_assert(InRange(MonoScreen16, 1, 252) && Distinct(MonoScreen16) == 252 &&
