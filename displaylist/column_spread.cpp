@@ -1,6 +1,8 @@
 #include "displaylist/column_spread.h"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include <array>
 #include <cstring>
@@ -46,6 +48,7 @@ Layout LayoutOf(uint32_t samples, uint16_t dots) {
   return {picks, gathered, each, gathered + 4 * each};
 }
 
+#if defined(__x86_64__)
 bool ProcessorRunsIt() { return __builtin_cpu_supports("avx2"); }
 
 __attribute__((target("avx2"))) void Words(const ColumnSpread& spread, const uint8_t* samples,
@@ -97,6 +100,13 @@ __attribute__((target("avx2"))) void TakeApart(const uint8_t* data, uint32_t sam
   for (; j < samples; ++j)
     for (int b = 0; b < 4; ++b) out[b][j] = data[4 * j + std::size_t(b)];
 }
+#else
+// Elsewhere the columns take HalftoneColumn one by one: no spread is ever laid out.
+bool ProcessorRunsIt() { return false; }
+void Words(const ColumnSpread&, const uint8_t*, const uint8_t (&)[48], unsigned, uint32_t*,
+           std::size_t) {}
+void TakeApart(const uint8_t*, uint32_t, uint8_t* const (&)[4]) {}
+#endif
 
 }  // namespace
 

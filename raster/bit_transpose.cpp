@@ -1,6 +1,8 @@
 #include "raster/bit_transpose.h"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 namespace tarn5 {
 
@@ -14,6 +16,7 @@ void Transpose32(uint32_t (&a)[32]) {
     }
 }
 
+#if defined(__x86_64__)
 bool BitTransposeWide() { return __builtin_cpu_supports("avx2"); }
 
 // Output word 8q + s takes bit 31 - 8q - s of every input word: bit 7 - s of the word's
@@ -53,5 +56,10 @@ __attribute__((target("avx2"))) void Transpose32Wide(uint32_t (&a)[32]) {
     a[8 * q + 7] = uint32_t(_mm256_movemask_epi8(_mm256_slli_epi16(v, 7)));
   }
 }
+
+#else
+bool BitTransposeWide() { return false; }
+void Transpose32Wide(uint32_t (&a)[32]) { Transpose32(a); }
+#endif
 
 }  // namespace tarn5
