@@ -169,6 +169,14 @@ void DrawLine(LineRecord& line, uint32_t colour, uint8_t) {
   const uint16_t phase = job.DashPhase;
   const bool axis = x0 == x1 || y0 == y1;
   bool walkedStyled = false, applied = false;
+  // The planes that take the same walk are drawn by one: the dithered ones, and the styled
+  // ones of each operation.
+  struct WalkGroup {
+    LinePlane planes[kMaxLinePlanes];
+    PenRows pens[kMaxLinePlanes];
+    int count = 0;
+  };
+  WalkGroup dithered, styled[3];  // Set, Clear, Invert
   for (int plane = 0; plane < PlaneCount(job); ++plane) {
     const uint8_t level = pen.level[plane];
     if (axis && !StyledPathTaken(job, level)) {
@@ -188,14 +196,24 @@ void DrawLine(LineRecord& line, uint32_t colour, uint8_t) {
     if (!rows || (op != kNotHandled && level == 0)) continue;
     const LinePlane target{rows, top, PlaneStride(job)};
     const PenRows penRows = PenRowsOf(job, level);
-    if (op == kNotHandled) {
-      DrawDitheredLine(slice, from, dots, target, penRows);
-      continue;
-    }
+    WalkGroup& group = op == kNotHandled ? dithered
+                       : op == kSet      ? styled[0]
+                       : op == kClear    ? styled[1]
+                                         : styled[2];
+    group.planes[group.count] = target;
+    group.pens[group.count] = penRows;
+    ++group.count;
+  }
+  if (dithered.count)
+    DrawDitheredLines(slice, from, dots, dithered.planes, dithered.pens, dithered.count);
+  constexpr LineDotOp kGroupOps[3] = {kSet, kClear, kInvert};
+  for (int g = 0; g < 3; ++g) {
+    if (!styled[g].count) continue;
     // Every plane's dashes start where the line starts in the pattern, so they fall alike.
     DashWalk dash = pattern.period ? StartDash(pattern, uint32_t(phase) + uint32_t(visible.first))
                                    : DashWalk{nullptr, 0, 0, true};
-    DrawStyledLine(slice, from, dots, target, penRows, op, dash);
+    DrawStyledLines(slice, from, dots, styled[g].planes, styled[g].pens, styled[g].count,
+                    kGroupOps[g], dash);
   }
   if (walkedStyled && pattern.period) {
     uint32_t next = phase % pattern.period;

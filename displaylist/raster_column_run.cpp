@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "displaylist/column_spread.h"
 #include "displaylist/imaging_calls.h"
 #include "include/byte_order.h"
 #include "include/display_list_ops.h"
@@ -9,6 +10,7 @@
 #include "page/fill_span.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
+#include "raster/bit_transpose.h"
 #include "raster/rop_eval.h"
 #include "raster/rop_tables.h"
 
@@ -22,17 +24,6 @@ constexpr unsigned kTonePhase = 16;
 constexpr int kMaxRun = 512;
 constexpr uint32_t kFetchAhead = 16;
 constexpr int kMaxWords = kMaxRun / kWordDots + 1;
-
-// a[r] bit 31 - c becomes a[c] bit 31 - r.
-void Transpose32(uint32_t (&a)[32]) {
-  uint32_t m = 0x0000FFFFu;
-  for (int j = 16; j != 0; j >>= 1, m ^= m << j)
-    for (int k = 0; k < 32; k = ((k | j) + 1) & ~j) {
-      const uint32_t t = (a[k] ^ (a[k | j] >> j)) & m;
-      a[k] ^= t;
-      a[k | j] ^= t << j;
-    }
-}
 
 // What one column command draws: the planes, in drawing order, and the dots of each.
 struct ColumnShape {
@@ -73,6 +64,20 @@ void ColumnBits(const uint8_t* p, std::size_t length, const ColumnShape& s, bool
     return;
   }
   HalftoneColumn(row, column, uint16_t(s.n / 4), s.m, {data + b, dataBytes - std::size_t(b)}, bits);
+}
+
+// The samples HalftoneColumn resamples for plane b of a command of `length` bytes, as
+// ColumnBits hands them to it: n (n / 4 in a colour job, from byte b of each four), never
+// more than the data hold.
+uint32_t SamplesOf(const ColumnShape& s, bool mono, std::size_t length, int b) {
+  const std::size_t dataBytes = length - 7;
+  const uint32_t asked = mono ? s.n : uint32_t(s.n / 4);
+  const std::size_t stride = mono ? 1 : 4;
+  const std::size_t span = mono                         ? dataBytes
+                           : dataBytes > std::size_t(b) ? dataBytes - std::size_t(b)
+                                                        : 0;
+  const std::size_t held = (span + stride - 1) / stride;
+  return asked < held ? asked : uint32_t(held);
 }
 
 void DrawOneColumn(uint16_t row, uint16_t column, const uint8_t* p, std::size_t length,
@@ -136,6 +141,7 @@ void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uin
   const PatternTile* tile = RopUsesPattern(ink) ? brush.tile : nullptr;
   const std::size_t stride = PlaneStride(job);
   uint8_t* const leftOfFirst = rows + 4 * std::size_t(leftWord);
+  const bool wide = BitTransposeWide();
 
   // Dot k of the columns lies in row startRow - k; 32 of them at a time are turned into the
   // 32 rows' words of the columns' bits, and each row's words are drawn side by side.
@@ -151,7 +157,10 @@ void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uin
       const uint32_t w = columns[i] / kWordDots - leftWord;
       if (int(w) < spanned) block[w][columns[i] % kWordDots] = dotsOfBlock[i];
     }
-    for (int w = 0; w < spanned; ++w) Transpose32(block[w]);
+    if (wide)
+      for (int w = 0; w < spanned; ++w) Transpose32Wide(block[w]);
+    else
+      for (int w = 0; w < spanned; ++w) Transpose32(block[w]);
     for (uint32_t j = 0; j < 32; ++j) {
       const uint32_t k = k0 + j;
       if (k < kFirst) continue;
@@ -198,10 +207,17 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
   }
 
   // Each column's dots in 32-bit words, the words of all columns for dots 32b to 32b + 31
-  // side by side, so that a pass reads them in order.
+  // side by side, so that a pass reads them in order; the words of every plane, then how the
+  // run's samples spread over its dots, in one block.
   const std::size_t blocks = (std::size_t(shape.dots) + 31) / 32;
   const bool gather = count > 1 && shape.dots;
-  platform::HeapBlock<uint32_t> scratch(gather ? blocks * std::size_t(count) : 0);
+  const std::size_t wordCount = blocks * std::size_t(count);
+  const uint32_t samples = SamplesOf(shape, mono, lengths[0], 0);
+  const bool halftoned = shape.format != 1;
+  const std::size_t spreadBytes = halftoned ? ColumnSpreadBytes(samples, shape.dots) : 0;
+  // Words are 4 bytes and the spread wants 16-byte alignment: round the words up to 4.
+  const std::size_t spreadAt = (std::size_t(shape.planes) * wordCount + 3) & ~std::size_t(3);
+  platform::HeapBlock<uint32_t> scratch(gather ? spreadAt + (spreadBytes + 3) / 4 : 0);
   if (!gather || !scratch) {
     // Column by column: a lone column, nothing to draw, or no memory to gather them.
     for (int i = 0; i < count; ++i) {
@@ -210,17 +226,33 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
     }
     return next;
   }
+  ColumnSpread spread;
+  const bool spreadOnce =
+      halftoned && PlanColumnSpread(samples, shape.dots,
+                                    reinterpret_cast<uint8_t*>(scratch.get() + spreadAt), spread);
   uint8_t bits[8192 + 4];  // ceil(65535 / 8) bytes and a word past them
   const std::size_t used = (std::size_t(shape.dots) + 7) / 8;
-  for (int b = 0; b < shape.planes; ++b) {
-    for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count; ++i) {
+    // A column whose data hold every sample of every plane takes the run's spread.
+    const std::size_t dataBytes = lengths[i] - 7;
+    const bool spreadHere = spreadOnce && SamplesOf(shape, mono, lengths[i], 0) == samples &&
+                            (mono || 4 * std::size_t(samples) <= dataBytes);
+    if (spreadHere) GatherColumnSamples(spread, commands[i] + 7, mono);
+    for (int b = 0; b < shape.planes; ++b) {
+      uint32_t* words = scratch.get() + std::size_t(b) * wordCount + std::size_t(i);
+      if (spreadHere) {
+        HalftoneColumnWords(spread, b, row, columns[i], words, std::size_t(count));
+        continue;
+      }
       ColumnBits(commands[i], lengths[i], shape, mono, b, row, columns[i], bits);
       std::memset(bits + used, 0, 4);
       for (std::size_t k = 0; k < blocks; ++k)
-        scratch.get()[k * std::size_t(count) + std::size_t(i)] = LoadBe32(bits + 4 * k);
+        words[k * std::size_t(count)] = LoadBe32(bits + 4 * k);
     }
-    WriteColumnWords(row, columns, count, shape.dots, scratch.get(), mono ? 0 : kPlaneOrder[b]);
   }
+  for (int b = 0; b < shape.planes; ++b)
+    WriteColumnWords(row, columns, count, shape.dots, scratch.get() + std::size_t(b) * wordCount,
+                     mono ? 0 : kPlaneOrder[b]);
   for (int i = 0; i < count; ++i)
     if (column != 0) --column;
   return next;

@@ -54,4 +54,14 @@ void DrawDitheredLine(const RunSlice& slice, const SliceCursor& from, int32_t do
 void DrawStyledLine(const RunSlice& slice, const SliceCursor& from, int32_t dots,
                     const LinePlane& plane, const PenRows& pen, LineDotOp op, DashWalk& dash);
 
+// The same walk drawn into several planes at once (up to kMaxLinePlanes), each with its own
+// pen: their rows lie alike (the same top and stride) and their pens' dithers have the same
+// size. One walk meets the rows of every plane together, instead of once per plane.
+constexpr int kMaxLinePlanes = 4;
+void DrawDitheredLines(const RunSlice& slice, const SliceCursor& from, int32_t dots,
+                       const LinePlane* planes, const PenRows* pens, int count);
+void DrawStyledLines(const RunSlice& slice, const SliceCursor& from, int32_t dots,
+                     const LinePlane* planes, const PenRows* pens, int count, LineDotOp op,
+                     DashWalk& dash);
+
 }  // namespace tarn5

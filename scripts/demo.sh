@@ -26,3 +26,10 @@ for kind in colour mono; do
     "${flags[@]}" --preview "$out/test_chart_$kind" --quiet
   echo "test_chart ($kind): printer stream $out/test_chart_$kind.prn, preview in $out/test_chart_$kind/"
 done
+# How every screen's dots grow: a grey ramp through each screen.
+screen_gen="$(dirname "$tarn5")/../gen/screen_gen"
+if [ -x "$screen_gen" ]; then
+  mkdir -p "$out/screens"
+  "$screen_gen" --png-dir "$out/screens" > /dev/null
+  echo "screens: dot growth of each screen in $out/screens/"
+fi

@@ -1,7 +1,7 @@
-// How the dots of the monochrome screens grow. Most rows of the screens are chosen data (see
-// the banner of colour/halftone_screens.h), so what is checked here is the structure any
-// replacement must keep, not the values: a threshold matrix whose dots are eight clusters on
-// a 45-degree lattice, each growing from its centre as the tone changes.
+// How the dots of the monochrome screens grow. The screens are built by a rule (the banner of
+// tools/gen/screen_gen.cpp); what is checked here, from the tables alone, is the structure the
+// rule must give: a threshold matrix whose dots are eight clusters on a 45-degree lattice,
+// each growing from its point, every cluster taking its next dot in turn.
 //
 // Two sides of each screen grow. Paper: as the lightness of a sample rises, the dots whose
 // thresholds lie at or below it turn white; the lowest thresholds start the eight paper dots.
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct Side {
   Lattice centres;   // where the eight dots of this side start
   bool edgeJoined;   // each new dot shares an edge with its cluster, not only a corner
   int apartAtLeast;  // the dots stay apart until at least this many dots have turned
+  bool inTurn;       // while apart, the i-th dot to turn joins the dot started (i mod 8)-th
 };
 
 struct Screen {
@@ -58,13 +60,13 @@ const Screen kScreens[] = {
     {"MonoScreen16",
      16,
      Row16,
-     {"paper", false, kPaper16, true, 16 * 16 / 2},
-     {"ink", true, kInk16, false, 0}},
+     {"paper", false, kPaper16, true, 16 * 16 / 2, true},
+     {"ink", true, kInk16, false, 0, false}},
     {"MonoScreen12",
      12,
      Row12,
-     {"paper", false, kPaper12, true, 12 * 12 / 2},
-     {"ink", true, kInk12, false, 0}},
+     {"paper", false, kPaper12, true, 12 * 12 / 2, true},
+     {"ink", true, kInk12, true, 12 * 12 / 2, true}},
 };
 
 int Wrap(int v, int m) { return ((v % m) + m) % m; }
@@ -97,6 +99,7 @@ struct Growth {
   std::vector<int> startOrder;  // position in the turning order of each dot that began a dot
   int apartUntil = 0;           // dots turned while the eight dots were all apart
   int widestSpread = 0;         // the largest difference in size between two of the dots
+  int outOfTurn = 0;            // dots that, while apart, joined another dot than their turn's
 };
 
 Growth Grow(const Screen& s, const Side& side) {
@@ -126,6 +129,7 @@ Growth Grow(const Screen& s, const Side& side) {
     size_t last = first;
     while (last < order.size() && order[last].threshold == order[first].threshold) ++last;
     std::vector<bool> placed(last - first, false);
+    std::vector<int> joined;  // the dot each member of the group joined or started
     for (bool progress = true; progress;) {
       progress = false;
       for (size_t i = first; i < last; ++i) {
@@ -142,6 +146,7 @@ Growth Grow(const Screen& s, const Side& side) {
         std::sort(touching.begin(), touching.end());
         touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
         cluster[size_t(d.r * n + d.c)] = touching[0];
+        joined.push_back(touching[0]);
         ++size[size_t(touching[0])];
         for (size_t t = 1; t < touching.size(); ++t) {
           parent[size_t(touching[t])] = touching[0];
@@ -163,10 +168,12 @@ Growth Grow(const Screen& s, const Side& side) {
       else
         centreTaken[size_t(centre)] = true;
       cluster[size_t(d.r * n + d.c)] = int(parent.size());
+      joined.push_back(int(parent.size()));
       parent.push_back(int(parent.size()));
       size.push_back(1);
       g.startOrder.push_back(int(i));
     }
+    const int groupStart = turned;
     turned += int(last - first);
     first = last;
 
@@ -175,6 +182,13 @@ Growth Grow(const Screen& s, const Side& side) {
       if (parent[k] == int(k)) sizes.push_back(size[k]);
     if (apart && g.startOrder.size() == 8 && sizes.size() < 8) apart = false;
     if (apart) {
+      // The group's members may turn in any order among themselves: compare the dots they
+      // joined with the turns their places in the growth give.
+      std::vector<int> turns;
+      for (int i = groupStart; i < turned; ++i) turns.push_back(i % 8);
+      std::sort(turns.begin(), turns.end());
+      std::sort(joined.begin(), joined.end());
+      for (size_t i = 0; i < turns.size(); ++i) g.outOfTurn += turns[i] != joined[i];
       g.apartUntil = turned;
       if (g.startOrder.size() == 8) {
         const auto [lo, hi] = std::minmax_element(sizes.begin(), sizes.end());
@@ -186,9 +200,8 @@ Growth Grow(const Screen& s, const Side& side) {
 }
 
 // Both sides: eight dots, one at each point of the side's lattice, and every later dot joins
-// a cluster it touches. Ink dots are only held to touching corner to corner: in the chosen
-// rows they grow along the diagonals between the paper dots, and meet early (after 40 of
-// 256 dots on MonoScreen16, 9 of 144 on MonoScreen12).
+// a cluster it touches. The ink dots of the 16 x 16 screen are the rims of the paper dots,
+// fed by four paper dots each: they are only held to touching corner to corner.
 TEST(ScreenGrowth, EightDotsOnTheLatticeOfEachSide) {
   for (const Screen& s : kScreens)
     for (const Side* side : {&s.paper, &s.ink}) {
@@ -200,17 +213,22 @@ TEST(ScreenGrowth, EightDotsOnTheLatticeOfEachSide) {
 }
 
 // The paper dots are the ones the screens are described by: the eight lowest thresholds
-// start them, one each, and they then grow edge to edge, in turn, staying apart until half
-// of the cell has turned.
-TEST(ScreenGrowth, PaperDotsStartFirstAndGrowInTurn) {
-  for (const Screen& s : kScreens) {
-    SCOPED_TRACE(s.name);
-    const Growth g = Grow(s, s.paper);
-    ASSERT_EQ(g.startOrder.size(), 8u);
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(g.startOrder[size_t(k)], k);
-    EXPECT_GE(g.apartUntil, s.paper.apartAtLeast);
-    EXPECT_LE(g.widestSpread, 2) << "the dots grow in turn, none far ahead of another";
-  }
+// start them, one each, and they then grow edge to edge, staying apart until half of the
+// cell has turned. Every side that grows in turn (the paper dots of both screens, the ink
+// dots of the 12 x 12 one) adds its dots one cluster at a time, in the order the clusters
+// started, a round at a time.
+TEST(ScreenGrowth, DotsGrowInTurn) {
+  for (const Screen& s : kScreens)
+    for (const Side* side : {&s.paper, &s.ink}) {
+      if (!side->inTurn) continue;
+      SCOPED_TRACE(std::string(s.name) + " " + side->name);
+      const Growth g = Grow(s, *side);
+      ASSERT_EQ(g.startOrder.size(), 8u);
+      for (int k = 0; k < 8; ++k) EXPECT_EQ(g.startOrder[size_t(k)], k);
+      EXPECT_GE(g.apartUntil, side->apartAtLeast);
+      EXPECT_LE(g.widestSpread, 1) << "no dot a whole round ahead of another";
+      EXPECT_EQ(g.outOfTurn, 0);
+    }
 }
 
 // Thresholds 1 to 8 each occur once on the 16 x 16 screen: they are the eight dots' starts.
@@ -221,24 +239,40 @@ constexpr bool OnceEach(int from, int to) {
 }
 static_assert(OnceEach(1, 8));
 
-// A faulty growth must be caught: a matrix moved one dot off its lattice, and one whose
-// second paper dot starts midway between two paper dots, where an ink dot belongs.
-TEST(ScreenGrowth, FindsDotsOffTheLattice) {
+// A faulty growth must be caught: a matrix moved one dot off its lattice, one whose second
+// paper dot starts midway between two paper dots, where an ink dot belongs, and one whose
+// first two dots take their second dots in the wrong order.
+TEST(ScreenGrowth, FindsFaultyGrowth) {
   static uint8_t shifted[12][12];
   static uint8_t between[12][12];
+  static uint8_t swapped[16][16];
   for (int r = 0; r < 12; ++r)
     for (int c = 0; c < 12; ++c) {
       shifted[r][c] = MonoScreen12[r][(c + 1) % 12];
       between[r][c] = MonoScreen12[r][c];
     }
-  ASSERT_EQ(between[7][1], 2);
-  std::swap(between[7][1], between[1][4]);
+  // The dot holding the threshold of the given rank, counted from the lowest (a distinct
+  // threshold each, as the ranks used here are).
+  auto at = [](auto& m, int rank) -> uint8_t& {
+    std::vector<uint8_t*> dots;
+    for (auto& row : m)
+      for (uint8_t& v : row) dots.push_back(&v);
+    std::sort(dots.begin(), dots.end(), [](uint8_t* a, uint8_t* b) { return *a < *b; });
+    return *dots[size_t(rank)];
+  };
+  std::swap(at(between, 1), at(between, 143));
+  std::memcpy(swapped, MonoScreen16, sizeof swapped);
+  std::swap(at(swapped, 8), at(swapped, 9));
   const Screen s1{"shifted", 12, [](int r) -> const uint8_t* { return shifted[r]; },
                   kScreens[1].paper, kScreens[1].ink};
   const Screen s2{"between", 12, [](int r) -> const uint8_t* { return between[r]; },
                   kScreens[1].paper, kScreens[1].ink};
+  const Screen s3{"swapped", 16, [](int r) -> const uint8_t* { return swapped[r]; },
+                  kScreens[0].paper, kScreens[0].ink};
   EXPECT_FALSE(Grow(s1, s1.paper).faults.empty());
   EXPECT_FALSE(Grow(s2, s2.paper).faults.empty());
+  EXPECT_TRUE(Grow(s3, s3.paper).faults.empty());
+  EXPECT_GT(Grow(s3, s3.paper).outOfTurn, 0);
 }
 
 // The extremes of each pair: black samples ink every dot, white ones none, and the tone

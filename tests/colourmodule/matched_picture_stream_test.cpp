@@ -182,7 +182,7 @@ TEST_F(MatchedPictureStream, MatchedInkDiffersIsPlausibleAndRepeats) {
 
   // The bytes themselves, so that a change of the profiles or the module shows (the table is
   // computed by LittleCMS 2.14, Debian 12's; another release may round a few points apart).
-  EXPECT_EQ(testing::StreamHash(matched), 0x634F5A888252D886ull)
+  EXPECT_EQ(testing::StreamHash(matched), 0x828424912D64BFDBull)
       << std::hex << testing::StreamHash(matched);
 }
 

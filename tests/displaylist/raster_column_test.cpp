@@ -8,6 +8,7 @@
 
 #include "colour/halftone_screens.h"
 #include "colour/tone_curves.h"
+#include "displaylist/column_spread.h"
 #include "displaylist/imaging_calls.h"
 #include "page/fill_span.h"
 #include "raster/rop_word.h"
@@ -383,6 +384,59 @@ TEST(RasterColumnCommand, HostileColumnsStayInsideThePlaneAndTheCommand) {
       sheet.Run(part);
     }
   }
+}
+
+}  // namespace
+}  // namespace tarn5
+
+namespace tarn5 {
+namespace {
+
+// The run's halftoning, its spread worked out once, gives the dots HalftoneColumn gives for
+// every plane of a column: numbered random counts (equal, enlarged, reduced, which it
+// refuses), rows, columns and screens.
+TEST(ColumnSpread, RandomCasesGiveTheDotsOfHalftoneColumn) {
+  int spreadCases = 0;
+  for (uint32_t number = 0; number < 400; ++number) {
+    CaseRng rng(number);
+    const bool mono = rng.Chance(2);
+    Sheet sheet(mono);
+    SetScreen(uint16_t(rng.Below(2)));
+    const uint32_t samples = 1 + rng.Below(rng.Chance(4) ? 8 : 400);
+    const uint16_t dots = uint16_t(rng.Chance(5)   ? samples
+                                   : rng.Chance(8) ? 1 + rng.Below(samples)
+                                                   : 1 + rng.Below(3000));
+    const uint16_t startRow = uint16_t(rng.Below(65536)), column = uint16_t(rng.Below(65536));
+    const std::size_t stride = mono ? 1 : 4;
+    std::vector<uint8_t> data(stride * samples);
+    for (uint8_t& b : data) b = uint8_t(rng.Below(256));
+
+    std::vector<uint8_t> area(ColumnSpreadBytes(samples, dots) + 16);
+    uint8_t* aligned = area.data() + (16 - reinterpret_cast<uintptr_t>(area.data()) % 16) % 16;
+    ColumnSpread spread;
+    if (!PlanColumnSpread(samples, dots, aligned, spread)) {
+      EXPECT_TRUE(dots < samples || !__builtin_cpu_supports("avx2")) << "case " << number;
+      continue;
+    }
+    ++spreadCases;
+    GatherColumnSamples(spread, data.data(), mono);
+    const std::size_t words = (std::size_t(dots) + 31) / 32;
+    for (int b = 0; b < (mono ? 1 : 4); ++b) {
+      std::vector<uint8_t> bits(4 * words, 0);
+      const uint16_t n = uint16_t(mono ? samples : 4 * samples);
+      HalftoneColumn(startRow, column, n, dots, {data.data() + b, data.size() - std::size_t(b)},
+                     bits.data());
+      std::vector<uint32_t> got(2 * words, 0xA5A5A5A5u);
+      HalftoneColumnWords(spread, b, startRow, column, got.data(), 2);
+      for (std::size_t w = 0; w < words; ++w) {
+        const uint32_t want = uint32_t(bits[4 * w]) << 24 | uint32_t(bits[4 * w + 1]) << 16 |
+                              uint32_t(bits[4 * w + 2]) << 8 | bits[4 * w + 3];
+        ASSERT_EQ(got[2 * w], want) << "case " << number << " plane byte " << b << " word " << w;
+        ASSERT_EQ(got[2 * w + 1], 0xA5A5A5A5u) << "only every second word is written";
+      }
+    }
+  }
+  if (__builtin_cpu_supports("avx2")) EXPECT_GT(spreadCases, 200);
 }
 
 }  // namespace

@@ -239,8 +239,8 @@ TEST(PrintCommand, StreamsStayByteForByte) {
   const Case cases[] = {
       {{"--dpi", "600", "--scale", "100%"}, 0x13D111D5B1B96EDDull},
       {{"--dpi", "300", "--fit", "--paper", "letter"}, 0x123553C47FC3BB83ull},
-      {{"--mono", "--dpi", "600", "--scale", "100%"}, 0xB482276D0530069Cull},
-      {{"--mono", "--dpi", "1200", "--scale", "250%", "--paper", "a5"}, 0xF8B3D9C44B37501Bull},
+      {{"--mono", "--dpi", "600", "--scale", "100%"}, 0x5AA6E0C4C46EA67Aull},
+      {{"--mono", "--dpi", "1200", "--scale", "250%", "--paper", "a5"}, 0x621B02B1CB6F4762ull},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     std::vector<std::string> args = {in, "-o", dir + "/p.prn"};

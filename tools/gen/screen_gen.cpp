@@ -1,8 +1,35 @@
-// screen_gen: the generator of the colour screen, a sketch of one for the monochrome
-// screens, and a picture of how every screen's dots grow.
+// screen_gen: the generator of the three threshold screens, and a picture of how every
+// screen's dots grow.
 //
-// The colour screen (colour/colour_screen16.h) is this program's output, `--colour-header`:
+// All three screens are clustered dots that grow in turn: a cell holds eight clusters (the
+// colour screen thirty-two, in sixteen pairs), every cluster grows along the same order of
+// its dots, and every cluster takes its k-th dot before any takes its (k+1)-th. A screen is
+// therefore fixed by the shape and growth order of one cluster, the order in which the
+// clusters take their turns, and the map from a dot's place in the whole growth to its
+// threshold. The printer's own rows fix much of each; the rule below gives the rest.
 //
+// MonoScreen16 (`--mono-header`, with MonoScreen12 into colour/mono_screens.h):
+//   Clusters centred on the corners and centres of the four 8 x 8 quarters, the 45-degree
+//   lattice (4a + 4b, 4a - 4b). A cluster owns the dots whose centres lie inside the diamond
+//   |dy| + |dx| < 4 round its point, and the lower half of the diamond's rim (|dy| + |dx| = 4,
+//   dy > 0): 32 dots, so that the eight clusters tile the cell. Place = turn + 8 x rank
+//   (1 to 256); threshold = the place up to 128, the place - 1 above it, at most 252 (so 128
+//   twice and 252 four times). The printer's rows fix all eight turns and 16 of the 32 ranks.
+// MonoScreen12:
+//   3 x 3 blocks in a checkerboard: the paper blocks centred on (1, 1) + (3a + 3b, 3a - 3b),
+//   the 45-degree lattice of period 6, and the ink blocks between them. The paper side grows
+//   from the lowest thresholds, the ink side from the highest: place = turn + 8 x rank
+//   (1 to 72) for a paper dot, 145 - (turn + 8 x rank) for an ink dot. Both sides' blocks
+//   grow along the same order of their nine dots. The printer's rows fix six ranks and four
+//   turns of each side, and the thresholds at 24 places; the thresholds run straight between
+//   those places (halves up), from 1 at place 1 to 254 at place 144.
+// What the printer's rows leave open:
+//   - the free ranks of a cluster go to its free dots nearest its point first, dots as near
+//     in clockwise order from twelve o'clock;
+//   - each free turn goes to the free cluster farthest from the cluster of the turn before it
+//     (for the first turn, the turn after it), clusters as far in reading order.
+//
+// ColourScreen16 (`--colour-header`, colour/colour_screen16.h):
 //   Thresholds = 32 x turn of the dot in its cluster + 2 x turn of the cluster's pair.
 //   The clusters are eight dots each, on the 45-degree lattice spanned by (2, 2) and
 //   (2, -2) (32 clusters per 16 x 16 cell). Each grows from a 2 x 2 core, then its four
@@ -12,34 +39,12 @@
 //   dither (Bayer) matrix over the lattice. The printer's rows 0 and 7 fix the growth of the
 //   cluster and 12 of the 16 turns; the rule gives them all, and the other rows.
 //
-// The monochrome screens (colour/halftone_screens.h) are not this program's output: their
-// chosen rows are data. This program builds each by rule around the printer's own rows,
-// so that the rule can be judged before any table is switched to it:
-//
-//   1. The printer's rows keep their values. A screen whose dots grow in pairs (the colour
-//      screen) links each dot with its partner half a cell down and across; a pair takes one
-//      threshold, and a printer's row fixes the pair.
-//   2. A round spot splits the cell: a dot nearer a centre of the dots that grow first (the
-//      lowest thresholds) than any centre of the other side belongs to the first half, the
-//      rest to the second. Each dot belongs to the nearest centre of its half.
-//   3. The dots grow in turn: round j takes the j-th nearest dot of every centre, the
-//      centres in the order of their printer's thresholds (centres without one follow, by
-//      place). The first half grows from its centres outwards, then the second from the rim
-//      in, so that its centres come last and both ends of the ramp print compact dots.
-//   4. The printer's dots keep their thresholds, which are their places in that order;
-//      a free dot's place is the threshold its rank would take. Among dots as near their
-//      centre, one that shares an edge with its dot comes first. The free dots, in the order
-//      of their places, take the thresholds the printer's rows leave of the screen's set
-//      (1 to 252 with 128 twice and 252 four times; 144 values spread evenly over 1 to 254;
-//      the even values 0 to 254, each twice), lowest first.
-//
-// It writes, for each screen, a grey ramp as a PNG: 17 levels from no ink to full ink, each a
-// square of 2 x 2 cells, the committed screen in the upper row and the one built here below
-// (for the colour screen both are the rule's). With --tables it prints the matrices built
-// here as C++ rows.
+// Without an option it checks that the committed tables are the rule's and that the rule
+// keeps the printer's rows; with --png-dir it draws every screen's dot growth.
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -49,264 +54,231 @@
 #include <vector>
 
 #include "colour/colour_screen16.h"
-#include "colour/halftone_screens.h"
+#include "colour/mono_screens.h"
 
 namespace {
-
-struct GivenRow {
-  int row;
-  std::vector<int> values;
-};
-
-struct ScreenDesign {
-  const char* name;
-  int n;
-  int half;                  // half the lattice period, in dots
-  int firstRow2, firstCol2;  // a centre of the first-growing dots, in doubled coordinates
-  int otherRow2, otherCol2;  // a centre of the last-growing dots
-  bool paired;               // dots (r, c) and (r + n/2, c + n/2) share each threshold
-  bool inkBelowThreshold;    // ink where threshold < level (colour), else where level > 255 - t
-  int lowest, highest, distinct;  // the thresholds' range and how many values they take
-  std::vector<GivenRow> given;
-  const uint8_t* committed;  // n x n, or null
-};
 
 using Matrix = std::vector<int>;  // n * n thresholds, row by row
 
 int Wrap(int v, int m) { return ((v % m) + m) % m; }
-int AxisGap(int a, int b, int n2) {
-  const int d = Wrap(a - b, n2);
-  return std::min(d, n2 - d);
+// The signed gap from b to a on a ring of m, in (-m/2, m/2].
+int Gap(int a, int b, int m) {
+  const int d = Wrap(a - b, m);
+  return d > m / 2 ? d - m : d;
 }
 
-// The centres of a 45-degree lattice through (row2, col2), doubled coordinates, one cell.
-std::vector<std::pair<int, int>> Centres(int n, int half, int row2, int col2) {
-  std::vector<std::pair<int, int>> points;
-  for (int a = -n; a <= n; ++a)
-    for (int b = -n; b <= n; ++b) {
-      const std::pair<int, int> p{Wrap(row2 + 2 * half * (a + b), 2 * n),
-                                  Wrap(col2 + 2 * half * (a - b), 2 * n)};
-      if (std::find(points.begin(), points.end(), p) == points.end()) points.push_back(p);
+struct Offset {
+  int dr, dc;  // the dot dr rows below and dc columns right of the cluster's reference dot
+};
+struct FixedRank {
+  int rank;
+  Offset at;
+};
+struct FixedTurn {
+  int turn;
+  int row, column;  // the cluster's point
+};
+
+// The printer's rows.
+struct GivenRow {
+  int row;
+  std::vector<int> values;
+};
+const std::vector<GivenRow> kGiven16 = {
+    {0, {9, 41, 168, 224, 250, 210, 83, 27, 11, 43, 170, 226, 248, 208, 81, 25}},
+    {7, {4, 36, 163, 238, 246, 217, 90, 18, 2, 34, 161, 237, 245, 219, 92, 20}},
+    {15, {1, 33, 160, 236, 244, 218, 91, 19, 3, 35, 162, 239, 247, 216, 89, 17}}};
+const std::vector<GivenRow> kGiven12 = {
+    {0, {70, 84, 127, 191, 177, 134, 65, 79, 122, 185, 171, 129}},
+    {4, {208, 251, 166, 49, 7, 92, 210, 253, 168, 44, 1, 86}}};
+
+// Ranks a cluster's dots: the fixed ones where the printer's rows put them, the others in the
+// free ranks, nearest the centre first, then clockwise from twelve o'clock. `centre2` gives
+// a dot's centre from the cluster's centre in half dots (rows down, columns right).
+std::vector<Offset> GrowthOrder(const std::vector<Offset>& dots,
+                                const std::vector<FixedRank>& fixed,
+                                std::pair<int, int> (*centre2)(Offset)) {
+  std::vector<Offset> order(dots.size(), Offset{99, 99});
+  std::vector<bool> taken(dots.size(), false);
+  auto same = [](Offset a, Offset b) { return a.dr == b.dr && a.dc == b.dc; };
+  for (const FixedRank& f : fixed) {
+    order[size_t(f.rank)] = f.at;
+    for (size_t i = 0; i < dots.size(); ++i)
+      if (same(dots[i], f.at)) taken[i] = true;
+  }
+  std::vector<Offset> free;
+  for (size_t i = 0; i < dots.size(); ++i)
+    if (!taken[i]) free.push_back(dots[i]);
+  auto key = [&](Offset o) {
+    const auto [y, x] = centre2(o);
+    // Clockwise from twelve o'clock with rows growing downwards.
+    double angle = std::atan2(double(x), double(-y));
+    if (angle < 0) angle += 2 * M_PI;
+    return std::pair<int, double>{y * y + x * x, angle};
+  };
+  std::stable_sort(free.begin(), free.end(), [&](Offset a, Offset b) { return key(a) < key(b); });
+  size_t next = 0;
+  for (Offset& o : order)
+    if (o.dr == 99) o = free[next++];
+  return order;
+}
+
+// Gives each cluster (by its point) its turn: the fixed ones, then each free turn to the free
+// cluster farthest from the cluster of the turn before it (the turn after it for the first).
+std::vector<int> Turns(const std::vector<std::pair<int, int>>& points,
+                       const std::vector<FixedTurn>& fixed, int n) {
+  std::vector<int> turnOf(points.size(), 0);
+  std::vector<int> pointOfTurn(points.size() + 1, -1);
+  for (const FixedTurn& f : fixed)
+    for (size_t i = 0; i < points.size(); ++i)
+      if (points[i].first == f.row && points[i].second == f.column)
+        turnOf[i] = f.turn, pointOfTurn[size_t(f.turn)] = int(i);
+  auto distance2 = [&](size_t a, size_t b) {
+    const int dr = Gap(points[a].first, points[b].first, n),
+              dc = Gap(points[a].second, points[b].second, n);
+    return dr * dr + dc * dc;
+  };
+  for (size_t t = 1; t <= points.size(); ++t) {
+    if (pointOfTurn[t] >= 0) continue;
+    int beside = t > 1 ? pointOfTurn[t - 1] : pointOfTurn[t + 1];
+    size_t best = points.size();
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (turnOf[i] != 0) continue;
+      if (best == points.size() ||
+          (beside >= 0 && distance2(i, size_t(beside)) > distance2(best, size_t(beside))))
+        best = i;
     }
-  std::sort(points.begin(), points.end());
+    turnOf[best] = int(t);
+    pointOfTurn[t] = int(best);
+  }
+  return turnOf;
+}
+
+// MonoScreen16 ------------------------------------------------------------------------------
+
+constexpr int kLattice16 = 4;  // a point every (4, 4) and (4, -4)
+
+// Dot (r, c) lies in the cluster of point (pr, pc) when its centre is inside the diamond
+// round the point, or on the lower half of its rim.
+bool Owns16(int pr, int pc, int r, int c) {
+  const int y2 = 2 * Gap(r, pr, 16) + 1, x2 = 2 * Gap(c, pc, 16) + 1;
+  const int l1 = std::abs(y2) + std::abs(x2);
+  return l1 < 2 * kLattice16 || (l1 == 2 * kLattice16 && y2 > 0);
+}
+
+std::pair<int, int> Centre16(Offset o) { return {2 * o.dr + 1, 2 * o.dc + 1}; }
+
+// Offsets from the dot below and right of the point.
+const std::vector<FixedRank> kRanks16 = {
+    {0, {-1, 0}},  {1, {0, 0}},    {2, {-1, -1}}, {3, {0, -1}}, {4, {-1, 1}},  {5, {0, 1}},
+    {10, {0, -2}}, {11, {-1, -2}}, {20, {-1, 2}}, {21, {0, 2}}, {26, {0, -3}}, {27, {-1, -3}},
+    {28, {0, 3}},  {29, {3, -1}},  {30, {3, 0}},  {31, {0, -4}}};
+const std::vector<FixedTurn> kTurns16 = {{1, 0, 0},  {2, 8, 8},  {3, 0, 8}, {4, 8, 0},
+                                         {5, 12, 4}, {6, 4, 12}, {7, 4, 4}, {8, 12, 12}};
+
+int Threshold16(int place) { return place <= 128 ? place : std::min(place - 1, 252); }
+
+std::vector<std::pair<int, int>> Points16() {
+  std::vector<std::pair<int, int>> points;
+  for (int r = 0; r < 16; r += kLattice16)
+    for (int c = 0; c < 16; c += kLattice16)
+      if ((r / kLattice16 + c / kLattice16) % 2 == 0) points.push_back({r, c});
   return points;
 }
 
-double Distance(int n, int r, int c, std::pair<int, int> p) {
-  const double dr = AxisGap(2 * r + 1, p.first, 2 * n), dc = AxisGap(2 * c + 1, p.second, 2 * n);
-  return std::sqrt(dr * dr + dc * dc);
+std::vector<Offset> Cluster16() {
+  std::vector<Offset> dots;
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 16; ++c)
+      if (Owns16(0, 0, r, c)) dots.push_back({Gap(r, 0, 16), Gap(c, 0, 16)});
+  return dots;
 }
 
-// The threshold set of a screen: what its printer's rows and its stated structure fix.
-std::vector<int> ThresholdSet(const ScreenDesign& s) {
-  std::vector<int> set;
-  if (s.paired) {
-    for (int v = 0; v <= 254; v += 2) set.push_back(v);  // one per pair
-  } else if (s.n == 16) {
-    for (int v = 1; v <= 252; ++v) set.push_back(v);
-    set.push_back(128);
-    for (int k = 0; k < 3; ++k) set.push_back(252);
-  } else {
-    // Distinct values evenly spread from the lowest to the highest; each printer's value
-    // takes the place of the nearest one, and any that then collide move to a free value.
-    const int count = s.distinct;
-    std::vector<int> ramp;
-    for (int k = 0; k < count; ++k)
-      ramp.push_back(s.lowest + int(std::lround(double(s.highest - s.lowest) * k / (count - 1))));
-    std::vector<bool> used(256, false);
-    for (const GivenRow& g : s.given)
-      for (int v : g.values) {
-        size_t nearest = 0;
-        for (size_t i = 1; i < ramp.size(); ++i)
-          if (std::abs(ramp[i] - v) < std::abs(ramp[nearest] - v)) nearest = i;
-        ramp.erase(ramp.begin() + std::ptrdiff_t(nearest));
-        set.push_back(v);
-        used[size_t(v)] = true;
+Matrix MonoScreen16ByRule() {
+  const auto points = Points16();
+  const auto order = GrowthOrder(Cluster16(), kRanks16, Centre16);
+  const auto turns = Turns(points, kTurns16, 16);
+  Matrix m(256, -1);
+  for (size_t p = 0; p < points.size(); ++p)
+    for (size_t rank = 0; rank < order.size(); ++rank) {
+      const int r = Wrap(points[p].first + order[rank].dr, 16),
+                c = Wrap(points[p].second + order[rank].dc, 16);
+      if (m[size_t(r * 16 + c)] >= 0 || !Owns16(points[p].first, points[p].second, r, c)) {
+        std::fprintf(stderr, "screen_gen: MonoScreen16's clusters do not tile the cell\n");
+        std::exit(1);
       }
-    for (int v : ramp) {
-      for (int d = 0; used[size_t(v)] && d < 256; ++d) {
-        if (v + d <= s.highest && !used[size_t(v + d)])
-          v += d;
-        else if (v - d >= s.lowest && !used[size_t(v - d)])
-          v -= d;
-      }
-      used[size_t(v)] = true;
-      set.push_back(v);
+      m[size_t(r * 16 + c)] = Threshold16(turns[p] + 8 * int(rank));
     }
-  }
-  std::sort(set.begin(), set.end());
-  return set;
-}
-
-// Whether threshold v belongs to round `round` of a side's growth with `dots` centres or
-// an earlier one: the first side takes the set from the lowest, the other from the highest.
-bool FitsRound(const std::vector<int>& whole, int v, size_t round, size_t dots, bool firstSide) {
-  const size_t at = std::min(whole.size(), (round + 1) * dots) - 1;
-  return firstSide ? v <= whole[at] : v >= whole[whole.size() - 1 - at];
-}
-
-Matrix Sketch(const ScreenDesign& s) {
-  const int n = s.n, cells = n * n;
-  const auto first = Centres(n, s.half, s.firstRow2, s.firstCol2);
-  const auto other = Centres(n, s.half, s.otherRow2, s.otherCol2);
-
-  Matrix m(static_cast<size_t>(cells), -1);
-  for (const GivenRow& g : s.given)
-    for (int c = 0; c < n; ++c) m[size_t(g.row * n + c)] = g.values[size_t(c)];
-  auto partner = [&](int k) {
-    return s.paired ? Wrap(k / n + n / 2, n) * n + Wrap(k % n + n / 2, n) : k;
-  };
-  if (s.paired)
-    for (int k = 0; k < cells; ++k)
-      if (m[size_t(k)] >= 0) m[size_t(partner(k))] = m[size_t(k)];
-
-  // The whole set, a threshold for every dot, lowest first.
-  std::vector<int> whole = ThresholdSet(s);
-  if (s.paired) {
-    std::vector<int> twice;
-    for (int v : whole) twice.push_back(v), twice.push_back(v);
-    whole = twice;
-  }
-
-  // The round spot of each dot: negative on the side of the first-growing dots.
-  std::vector<double> spot(static_cast<size_t>(cells));
-  auto nearestOf = [&](const std::vector<std::pair<int, int>>& centres, int k, double& d) {
-    size_t nearest = 0;
-    d = 1e9;
-    for (size_t i = 0; i < centres.size(); ++i) {
-      const double e = Distance(n, k / n, k % n, centres[i]);
-      if (e < d - 1e-9) d = e, nearest = i;
-    }
-    return nearest;
-  };
-  for (int k = 0; k < cells; ++k) {
-    double dFirst, dOther;
-    nearestOf(first, k, dFirst);
-    nearestOf(other, k, dOther);
-    spot[size_t(k)] = dFirst - dOther;
-  }
-
-  // The dots of one side's half grow in turn round its centres: round j takes the j-th
-  // nearest dot of every centre, the centres in the order of their printer's thresholds
-  // (lowest first for the first-growing side, highest first for the other), a centre's
-  // partner right after it.
-  auto growInTurn = [&](const std::vector<std::pair<int, int>>& centres, bool firstSide) {
-    std::vector<std::vector<int>> members(centres.size());
-    std::vector<double> distance(static_cast<size_t>(cells));
-    for (int k = 0; k < cells; ++k) {
-      if ((spot[size_t(k)] <= 0) != firstSide) continue;
-      members[nearestOf(centres, k, distance[size_t(k)])].push_back(k);
-    }
-    // Nearest first; among dots as near, one that shares an edge with the dots already
-    // taken, then one the printer's rows place early on this side.
-    auto touches = [&](const std::vector<int>& taken, int k) {
-      for (int t : taken)
-        if (AxisGap(2 * (t / n), 2 * (k / n), 2 * n) + AxisGap(2 * (t % n), 2 * (k % n), 2 * n) ==
-            2)
-          return true;
-      return false;
-    };
-    for (auto& dot : members) {
-      std::vector<int> taken;
-      while (!dot.empty()) {
-        size_t best = 0;
-        for (size_t i = 1; i < dot.size(); ++i) {
-          const int a = dot[i], b = dot[best];
-          const double da = distance[size_t(a)], db = distance[size_t(b)];
-          if (da < db - 1e-9) {
-            best = i;
-            continue;
-          }
-          if (da > db + 1e-9) continue;
-          const bool ta = touches(taken, a), tb = touches(taken, b);
-          if (ta != tb) {
-            if (ta) best = i;
-            continue;
-          }
-          const int va = m[size_t(a)], vb = m[size_t(b)];
-          if (va >= 0 && vb >= 0) {
-            if (firstSide ? va < vb : va > vb) best = i;
-          } else if (va >= 0 || vb >= 0) {
-            // A printer's dot goes first if its threshold belongs to this round.
-            const bool fits =
-                FitsRound(whole, va >= 0 ? va : vb, taken.size(), centres.size(), firstSide);
-            if ((va >= 0) == fits) best = i;
-          }
-        }
-        taken.push_back(dot[best]);
-        dot.erase(dot.begin() + std::ptrdiff_t(best));
-      }
-      dot = taken;
-    }
-    auto key = [&](size_t i) {
-      int best = firstSide ? 1000 : -1;
-      for (int k : members[i])
-        if (m[size_t(k)] >= 0)
-          best = firstSide ? std::min(best, m[size_t(k)]) : std::max(best, m[size_t(k)]);
-      return firstSide ? best : -best;
-    };
-    std::vector<size_t> turn(centres.size());
-    for (size_t i = 0; i < turn.size(); ++i) turn[i] = i;
-    std::stable_sort(turn.begin(), turn.end(), [&](size_t x, size_t y) { return key(x) < key(y); });
-    if (s.paired) {
-      std::vector<size_t> paired;
-      std::vector<bool> seen(centres.size(), false);
-      for (size_t i : turn) {
-        if (seen[i]) continue;
-        seen[i] = true;
-        paired.push_back(i);
-        const std::pair<int, int> twin{Wrap(centres[i].first + n, 2 * n),
-                                       Wrap(centres[i].second + n, 2 * n)};
-        for (size_t j = 0; j < centres.size(); ++j)
-          if (!seen[j] && centres[j] == twin) seen[j] = true, paired.push_back(j);
-      }
-      turn = paired;
-    }
-    std::vector<int> order;
-    for (size_t round = 0;; ++round) {
-      bool any = false;
-      for (size_t i : turn)
-        if (round < members[i].size()) order.push_back(members[i][round]), any = true;
-      if (!any) break;
-    }
-    return order;
-  };
-  // The first side's dots from their centres outwards, then the other side's from the rim
-  // of their dots in to their centres, which turn last.
-  std::vector<int> order = growInTurn(first, true);
-  const std::vector<int> last = growInTurn(other, false);
-  order.insert(order.end(), last.rbegin(), last.rend());
-
-  // The free dots, in growing order, take what the printer's rows leave of the set.
-  std::vector<int> free = ThresholdSet(s);
-  std::vector<bool> fixedCell(static_cast<size_t>(cells));
-  for (int k = 0; k < cells; ++k) fixedCell[size_t(k)] = m[size_t(k)] >= 0;
-  for (int k = 0; k < cells; ++k) {
-    if (!fixedCell[size_t(k)] || (s.paired && partner(k) < k)) continue;
-    const auto at = std::find(free.begin(), free.end(), m[size_t(k)]);
-    if (at != free.end()) free.erase(at);
-  }
-  // The printer's thresholds stand where they are in the growth: a dot's place is its own
-  // threshold if the printer's rows give one, else the threshold its rank would take in
-  // the whole set; the free dots take the free thresholds in the order of their places.
-  std::vector<std::pair<int, size_t>> places;
-  for (size_t rank = 0; rank < order.size(); ++rank) {
-    const int k = order[rank];
-    places.push_back({fixedCell[size_t(k)] ? m[size_t(k)] : whole[rank], rank});
-  }
-  std::stable_sort(places.begin(), places.end());
-  size_t next = 0;
-  for (const auto& place : places) {
-    const int k = order[place.second];
-    if (m[size_t(k)] >= 0) continue;
-    if (next >= free.size()) break;
-    m[size_t(k)] = free[next++];
-    if (s.paired) m[size_t(partner(k))] = m[size_t(k)];
-  }
   return m;
 }
 
-// The colour screen by its rule (see the banner).
+// MonoScreen12 ------------------------------------------------------------------------------
+
+std::pair<int, int> Centre12(Offset o) { return {2 * o.dr, 2 * o.dc}; }
+
+// Offsets from the block's centre dot; both sides alike.
+const std::vector<FixedRank> kRanks12 = {{0, {0, 0}},  {3, {0, -1}}, {4, {-1, -1}},
+                                         {5, {-1, 0}}, {6, {0, 1}},  {8, {-1, 1}}};
+const std::vector<FixedTurn> kPaperTurns12 = {{1, 4, 10}, {4, 4, 4}, {5, 1, 7}, {8, 1, 1}};
+const std::vector<FixedTurn> kInkTurns12 = {{2, 4, 7}, {3, 4, 1}, {4, 1, 4}, {8, 1, 10}};
+
+bool PaperBlock12(int r, int c) { return (r / 3 + c / 3) % 2 == 0; }
+
+std::vector<std::pair<int, int>> Points12(bool paper) {
+  std::vector<std::pair<int, int>> points;
+  for (int r = 1; r < 12; r += 3)
+    for (int c = 1; c < 12; c += 3)
+      if (PaperBlock12(r, c) == paper) points.push_back({r, c});
+  return points;
+}
+
+// The place of every dot in the whole growth, 1 to 144.
+std::vector<int> Places12() {
+  std::vector<Offset> block;
+  for (int dr = -1; dr <= 1; ++dr)
+    for (int dc = -1; dc <= 1; ++dc) block.push_back({dr, dc});
+  const auto order = GrowthOrder(block, kRanks12, Centre12);
+  std::vector<int> place(144, 0);
+  for (bool paper : {true, false}) {
+    const auto points = Points12(paper);
+    const auto turns = Turns(points, paper ? kPaperTurns12 : kInkTurns12, 12);
+    for (size_t p = 0; p < points.size(); ++p)
+      for (size_t rank = 0; rank < order.size(); ++rank) {
+        const int r = points[p].first + order[rank].dr, c = points[p].second + order[rank].dc;
+        const int side = turns[p] + 8 * int(rank);
+        place[size_t(r * 12 + c)] = paper ? side : 145 - side;
+      }
+  }
+  return place;
+}
+
+Matrix MonoScreen12ByRule() {
+  const std::vector<int> place = Places12();
+  // The printer's thresholds at their places, and the two ends.
+  std::vector<std::pair<int, int>> anchors = {{1, 1}, {144, 254}};
+  for (const GivenRow& g : kGiven12)
+    for (int c = 0; c < 12; ++c)
+      anchors.push_back({place[size_t(g.row * 12 + c)], g.values[size_t(c)]});
+  std::sort(anchors.begin(), anchors.end());
+  anchors.erase(std::unique(anchors.begin(), anchors.end()), anchors.end());
+  std::vector<int> threshold(145, 0);
+  for (size_t i = 0; i + 1 < anchors.size(); ++i) {
+    const auto [p0, t0] = anchors[i];
+    const auto [p1, t1] = anchors[i + 1];
+    if (p1 == p0 || t1 - t0 < p1 - p0) {
+      std::fprintf(stderr, "screen_gen: MonoScreen12's places %d and %d do not fit\n", p0, p1);
+      std::exit(1);
+    }
+    for (int p = p0; p <= p1; ++p)
+      threshold[size_t(p)] = t0 + (2 * (t1 - t0) * (p - p0) + (p1 - p0)) / (2 * (p1 - p0));
+  }
+  Matrix m(144);
+  for (size_t k = 0; k < 144; ++k) m[k] = threshold[size_t(place[k])];
+  return m;
+}
+
+// ColourScreen16 ----------------------------------------------------------------------------
+
 // Dot k of a cluster, as (row, column) from the cluster's first dot: the 2 x 2 core, then
 // the arms left, above, right and below.
 constexpr int kClusterGrowth[8][2] = {{0, 0},  {0, 1},  {1, 1}, {1, 0},
@@ -337,6 +309,18 @@ Matrix ColourScreenByRule() {
   return m;
 }
 
+// Output ------------------------------------------------------------------------------------
+
+void PrintRows(const char* name, int n, const Matrix& m) {
+  std::printf("inline constexpr uint8_t %s[%d][%d] = {\n", name, n, n);
+  for (int r = 0; r < n; ++r) {
+    std::printf("    {");
+    for (int c = 0; c < n; ++c) std::printf("%s%d", c ? ", " : "", m[size_t(r * n + c)]);
+    std::printf("},\n");
+  }
+  std::printf("};\n");
+}
+
 void PrintColourHeader(const Matrix& m) {
   std::printf(
       "// The colour screen: 16 x 16 thresholds, read as [row mod 16][column mod 16]; a dot takes\n"
@@ -348,36 +332,73 @@ void PrintColourHeader(const Matrix& m) {
       "// turn, the two clusters half a cell apart sharing each threshold. Rows 0 and 7 are the\n"
       "// printer's own; colour/halftone_screens.h holds the table to them and to its\n"
       "// structure at build time.\n"
-      "#pragma once\n\n#include <cstdint>\n\nnamespace tarn5 {\n\n"
-      "inline constexpr uint8_t ColourScreen16[16][16] = {\n");
-  for (int r = 0; r < 16; ++r) {
-    std::printf("    {");
-    for (int c = 0; c < 16; ++c) std::printf("%s%d", c ? ", " : "", m[size_t(r * 16 + c)]);
-    std::printf("},\n");
-  }
-  std::printf("};\n\n}  // namespace tarn5\n");
+      "#pragma once\n\n#include <cstdint>\n\nnamespace tarn5 {\n\n");
+  PrintRows("ColourScreen16", 16, m);
+  std::printf("\n}  // namespace tarn5\n");
 }
 
-bool Ink(const ScreenDesign& s, int threshold, int level) {
+void PrintMonoHeader(const Matrix& m16, const Matrix& m12) {
+  std::printf(
+      "// The monochrome screens, read as [row mod N][column mod N]: a sample of lightness v\n"
+      "// stays paper where ToneCurve[v] >= threshold, and a tone tile of level L inks a dot\n"
+      "// where L > 255 - threshold.\n"
+      "//\n"
+      "// Generated by tools/gen/screen_gen.cpp (build/release/gen/screen_gen --mono-header);\n"
+      "// do not edit. The rule is in the generator's banner: eight clusters per cell on a\n"
+      "// 45-degree lattice, every cluster growing along the same order of its dots, each\n"
+      "// taking its next dot in turn. The printer's rows (0, 7 and 15 of the 16 x 16 screen,\n"
+      "// 0 and 4 of the 12 x 12 one) fix much of the rule; colour/halftone_screens.h holds\n"
+      "// the tables to those rows, their ranges and their counts at build time.\n"
+      "#pragma once\n\n#include <cstdint>\n\nnamespace tarn5 {\n\n"
+      "// Paper dots round the corners and centres of the four 8 x 8 quarters; thresholds 1 to\n"
+      "// 252 (128 twice, 252 four times); 1 to 8 start the eight dots.\n");
+  PrintRows("MonoScreen16", 16, m16);
+  std::printf(
+      "\n// Paper dots in the 3 x 3 blocks round (1, 1) + (3a + 3b, 3a - 3b), ink dots in the\n"
+      "// blocks between; 144 distinct thresholds from 1 to 254.\n");
+  PrintRows("MonoScreen12", 12, m12);
+  std::printf("\n}  // namespace tarn5\n");
+}
+
+struct Picture {
+  const char* name;
+  int n;
+  bool inkBelowThreshold;  // ink where threshold < level (colour), else where level > 255 - t
+  Matrix thresholds;
+};
+
+bool Ink(const Picture& s, int threshold, int level) {
   return s.inkBelowThreshold ? threshold < level : level > 255 - threshold;
 }
 
-// One 8-bit grey PNG: a row of 17 tiles per matrix, ink black.
-bool WriteRamp(const std::string& path, const ScreenDesign& s, const std::vector<Matrix>& rows) {
-  const int scale = 4, gap = 6, side = 2 * s.n * scale, levels = 17;
-  const int width = gap + levels * (side + gap), height = gap + int(rows.size()) * (side + gap);
+// One 8-bit grey PNG, ink black: above, a ramp from no ink (level 0) at the left to full ink
+// (255) at the right, each dot of the screen drawn as a square of 3 x 3 pixels; below, 17
+// steps of 16 levels, each a square of 2 x 2 cells.
+bool WriteRamp(const std::string& path, const Picture& s) {
+  const int scale = 3, gap = 6, levels = 17, side = 2 * s.n * scale;
+  const int width = gap + levels * (side + gap);
+  const int rampDots = (width - 2 * gap) / scale, rampRows = 2 * s.n;
+  const int height = gap + rampRows * scale + gap + side + gap;
   std::vector<uint8_t> image(size_t(width) * size_t(height), 200);
-  for (size_t row = 0; row < rows.size(); ++row)
-    for (int l = 0; l < levels; ++l) {
-      const int level = std::min(255, l * 16);
-      const int x0 = gap + l * (side + gap), y0 = gap + int(row) * (side + gap);
-      for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-          const int r = (y / scale) % s.n, c = (x / scale) % s.n;
-          image[size_t(y0 + y) * size_t(width) + size_t(x0 + x)] =
-              Ink(s, rows[row][size_t(r * s.n + c)], level) ? 0 : 255;
-        }
+  auto put = [&](int x, int y, bool ink) {
+    image[size_t(y) * size_t(width) + size_t(x)] = ink ? 0 : 255;
+  };
+  for (int y = 0; y < rampRows * scale; ++y)
+    for (int x = 0; x < rampDots * scale; ++x) {
+      const int r = y / scale, c = x / scale;
+      const int level = (255 * c + (rampDots - 1) / 2) / (rampDots - 1);
+      put(gap + x, gap + y, Ink(s, s.thresholds[size_t((r % s.n) * s.n + c % s.n)], level));
     }
+  const int stepsTop = gap + rampRows * scale + gap;
+  for (int l = 0; l < levels; ++l) {
+    const int level = std::min(255, l * 16);
+    const int x0 = gap + l * (side + gap);
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const int r = (y / scale) % s.n, c = (x / scale) % s.n;
+        put(x0 + x, stepsTop + y, Ink(s, s.thresholds[size_t(r * s.n + c)], level));
+      }
+  }
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -397,152 +418,78 @@ bool WriteRamp(const std::string& path, const ScreenDesign& s, const std::vector
   return std::fclose(f) == 0;
 }
 
-std::vector<ScreenDesign> Designs() {
-  std::vector<ScreenDesign> designs(3);
-  designs[0] = {
-      .name = "MonoScreen16",
-      .n = 16,
-      .half = 4,
-      .firstRow2 = 0,
-      .firstCol2 = 0,
-      .otherRow2 = 8,
-      .otherCol2 = 0,
-      .paired = false,
-      .inkBelowThreshold = false,
-      .lowest = 1,
-      .highest = 252,
-      .distinct = 252,
-      .given = {{0, {9, 41, 168, 224, 250, 210, 83, 27, 11, 43, 170, 226, 248, 208, 81, 25}},
-                {7, {4, 36, 163, 238, 246, 217, 90, 18, 2, 34, 161, 237, 245, 219, 92, 20}},
-                {15, {1, 33, 160, 236, 244, 218, 91, 19, 3, 35, 162, 239, 247, 216, 89, 17}}},
-      .committed = &tarn5::MonoScreen16[0][0]};
-  designs[1] = {.name = "MonoScreen12",
-                .n = 12,
-                .half = 3,
-                .firstRow2 = 3,
-                .firstCol2 = 3,
-                .otherRow2 = 3,
-                .otherCol2 = 9,
-                .paired = false,
-                .inkBelowThreshold = false,
-                .lowest = 1,
-                .highest = 254,
-                .distinct = 144,
-                .given = {{0, {70, 84, 127, 191, 177, 134, 65, 79, 122, 185, 171, 129}},
-                          {4, {208, 251, 166, 49, 7, 92, 210, 253, 168, 44, 1, 86}}},
-                .committed = &tarn5::MonoScreen12[0][0]};
-  // Ink grows from the lowest thresholds here: a colour sample is an ink amount.
-  designs[2] = {
-      .name = "ColourScreen16",
-      .n = 16,
-      .half = 4,
-      .firstRow2 = 15,
-      .firstCol2 = 3,
-      .otherRow2 = 15,
-      .otherCol2 = 11,
-      .paired = true,
-      .inkBelowThreshold = true,
-      .lowest = 0,
-      .highest = 254,
-      .distinct = 128,
-      .given = {{0, {182, 98, 66, 194, 186, 106, 74, 202, 180, 96, 64, 192, 184, 104, 72, 200}},
-                {7, {128, 0, 32, 240, 136, 8, 40, 252, 130, 2, 34, 242, 138, 10, 42, 254}}},
-      .committed = &tarn5::ColourScreen16[0][0]};
-  return designs;
-}
-
-// What the screen's description fixes: the printer's rows, the range, the distinct values.
-std::string Faults(const ScreenDesign& s, const Matrix& m) {
+// Where a screen built by the rule parts from the printer's rows or from the committed table.
+std::string Faults(const char* name, int n, const Matrix& rule, const uint8_t* committed,
+                   const std::vector<GivenRow>& given) {
   std::string faults;
-  for (const GivenRow& g : s.given)
-    for (int c = 0; c < s.n; ++c)
-      if (m[size_t(g.row * s.n + c)] != g.values[size_t(c)])
-        faults += " row " + std::to_string(g.row) + " changed;";
-  std::vector<int> sorted = m, wanted = ThresholdSet(s);
-  if (s.paired) {
-    std::vector<int> twice;
-    for (int v : wanted) twice.push_back(v), twice.push_back(v);
-    wanted = twice;
-  }
-  std::sort(sorted.begin(), sorted.end());
-  if (sorted != wanted) faults += " the thresholds are not the screen's set;";
-  if (sorted.front() != s.lowest || sorted.back() != s.highest)
-    faults += " the thresholds run from " + std::to_string(sorted.front()) + " to " +
-              std::to_string(sorted.back()) + ";";
-  if (std::unique(sorted.begin(), sorted.end()) - sorted.begin() != s.distinct)
-    faults += " not " + std::to_string(s.distinct) + " distinct values;";
+  for (const GivenRow& g : given)
+    for (int c = 0; c < n; ++c)
+      if (rule[size_t(g.row * n + c)] != g.values[size_t(c)]) {
+        faults += std::string(name) + ": the rule changes the printer's row " +
+                  std::to_string(g.row) + "\n";
+        break;
+      }
+  int differ = 0;
+  for (int k = 0; k < n * n; ++k) differ += rule[size_t(k)] != committed[k];
+  if (differ)
+    faults += std::string(name) + ": " + std::to_string(differ) + " of " + std::to_string(n * n) +
+              " committed thresholds are not the rule's; regenerate\n";
   return faults;
 }
 
-void PrintTable(const ScreenDesign& s, const Matrix& m) {
-  std::printf("inline constexpr uint8_t %s[%d][%d] = {\n", s.name, s.n, s.n);
-  for (int r = 0; r < s.n; ++r) {
-    std::printf("    {");
-    for (int c = 0; c < s.n; ++c) std::printf("%s%d", c ? ", " : "", m[size_t(r * s.n + c)]);
-    std::printf("},\n");
-  }
-  std::printf("};\n");
-}
-
 const char kHelp[] =
-    "usage: screen_gen [--png-dir DIR] [--tables] [--colour-header]\n"
-    "Builds the colour screen by its rule and sketches the monochrome screens by rule\n"
-    "around the printer's own rows.\n"
-    "  --colour-header  print colour/colour_screen16.h, the colour screen by its rule\n"
-    "  --png-dir DIR  write DIR/<screen>.png: a grey ramp of 17 levels per screen, the\n"
-    "                 committed screen above, the sketched one below\n"
-    "  --tables       print the sketched matrices as C++ rows\n"
-    "Without options it prints, for each screen, how many thresholds differ from the\n"
-    "committed table. The monochrome tables are not switched to this output.\n";
+    "usage: screen_gen [--png-dir DIR] [--mono-header | --colour-header]\n"
+    "Builds the three threshold screens by their rule (see the banner of\n"
+    "tools/gen/screen_gen.cpp).\n"
+    "  --mono-header    print colour/mono_screens.h, MonoScreen16 and MonoScreen12\n"
+    "  --colour-header  print colour/colour_screen16.h, ColourScreen16\n"
+    "  --png-dir DIR    write DIR/<screen>.png for each screen: a grey ramp from no ink to\n"
+    "                   full ink through the screen, and 17 steps of 16 levels\n"
+    "Without a header option it checks that the committed tables are the rule's and keep\n"
+    "the printer's rows, and fails (status 1) when they are not.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string pngDir;
-  bool tables = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       std::fputs(kHelp, stdout);
       return 0;
     }
-    if (!std::strcmp(argv[i], "--tables")) {
-      tables = true;
-    } else if (!std::strcmp(argv[i], "--colour-header")) {
+    if (!std::strcmp(argv[i], "--colour-header")) {
       PrintColourHeader(ColourScreenByRule());
       return 0;
-    } else if (!std::strcmp(argv[i], "--png-dir") && i + 1 < argc) {
+    }
+    if (!std::strcmp(argv[i], "--mono-header")) {
+      PrintMonoHeader(MonoScreen16ByRule(), MonoScreen12ByRule());
+      return 0;
+    }
+    if (!std::strcmp(argv[i], "--png-dir") && i + 1 < argc) {
       pngDir = argv[++i];
     } else {
       std::fprintf(stderr, "screen_gen: unknown argument \"%s\"\n%s", argv[i], kHelp);
       return 2;
     }
   }
-  int status = 0;
-  for (const ScreenDesign& s : Designs()) {
-    const Matrix sketch = s.paired ? ColourScreenByRule() : Sketch(s);
-    std::vector<Matrix> rows;
-    if (s.committed) rows.emplace_back(s.committed, s.committed + s.n * s.n);
-    rows.push_back(sketch);
-    if (const std::string faults = Faults(s, sketch); !faults.empty()) {
-      std::fprintf(stderr, "screen_gen: %s:%s\n", s.name, faults.c_str());
-      status = 1;
-    }
-    if (tables) PrintTable(s, sketch);
-    if (s.committed) {
-      int differ = 0;
-      for (int k = 0; k < s.n * s.n; ++k) differ += sketch[size_t(k)] != s.committed[k];
-      std::fprintf(stderr, "%s: %d of %d thresholds differ from the committed table\n", s.name,
-                   differ, s.n * s.n);
-    } else {
-      std::fprintf(stderr, "%s: no committed table\n", s.name);
-    }
-    if (!pngDir.empty()) {
+  const std::vector<Picture> screens = {{"MonoScreen16", 16, false, MonoScreen16ByRule()},
+                                        {"MonoScreen12", 12, false, MonoScreen12ByRule()},
+                                        {"ColourScreen16", 16, true, ColourScreenByRule()}};
+  std::string faults =
+      Faults("MonoScreen16", 16, screens[0].thresholds, &tarn5::MonoScreen16[0][0], kGiven16) +
+      Faults("MonoScreen12", 12, screens[1].thresholds, &tarn5::MonoScreen12[0][0], kGiven12) +
+      Faults("ColourScreen16", 16, screens[2].thresholds, &tarn5::ColourScreen16[0][0], {});
+  int status = faults.empty() ? 0 : 1;
+  std::fputs(faults.c_str(), stderr);
+  if (!pngDir.empty())
+    for (const Picture& s : screens) {
       const std::string path = pngDir + "/" + s.name + ".png";
-      if (!WriteRamp(path, s, rows)) {
+      if (!WriteRamp(path, s)) {
         std::fprintf(stderr, "screen_gen: cannot write %s\n", path.c_str());
         status = 1;
+      } else {
+        std::printf("%s: dot growth in %s\n", s.name, path.c_str());
       }
     }
-  }
   return status;
 }
