@@ -1,0 +1,6 @@
+// Folders the filter reads from, fixed when the driver is built.
+#pragma once
+
+#ifndef TARN5_OVERLAY_DIR
+#define TARN5_OVERLAY_DIR "/var/lib/tarn5/overlays"
+#endif

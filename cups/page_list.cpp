@@ -1,0 +1,297 @@
+#include "cups/page_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "dltext/dl_writer.h"
+#include "include/tarn5um.h"
+
+namespace tarn5::cups_filter {
+namespace {
+
+using tools::BitmapHeader;
+using tools::DisplayListWriter;
+
+constexpr uint8_t kRopSource = 0xCC;  // the picture replaces what lies under it
+// In the graphics interface's polarity D AND (P OR S): a plane gets ink where the source and
+// its brush both have it, and keeps what it had elsewhere. Each plane of a halftoned page is
+// laid this way with a brush that inks that plane alone.
+constexpr uint8_t kRopInkOver = 0xA8;
+// Full ink in one plane: cyan, magenta and yellow by colour words with the other two
+// components white; black by a downloaded brush, which a colour job lays in the black plane
+// alone (black as a colour word would ink all four planes).
+constexpr uint32_t kBlackWord = 0x81000000;
+constexpr uint8_t kBlackBrushSlot = 0;
+constexpr uint32_t kPlaneWords[4] = {0x91000000 | kBlackBrushSlot, 0x87FFFF00, 0x87FF00FF,
+                                     0x8700FFFF};
+// Flush the writer's full blocks once it holds this much.
+constexpr std::size_t kFlushBytes = 256 * 1024;
+
+bool Cancelled(const PageSink& sink) { return sink.cancel && *sink.cancel; }
+
+bool Send(DisplayListWriter& dl, const PageSink& sink, bool all, std::string& error) {
+  if (!all && dl.Size() < kFlushBytes) return true;
+  for (DisplayListWriter::OwnedBlock& b : all ? dl.TakeAllBlocks() : dl.TakeFullBlocks()) {
+    if (b.bytes.empty()) continue;
+    if (DrvFBWritePrinter(sink.job, b.bytes.size(), b.tag, 0, 0,
+                          reinterpret_cast<uintptr_t>(b.bytes.data())) == 0) {
+      error = std::string("the driver refused a display-list block: ") +
+              Tarn5FailureText(Tarn5LastFailure(sink.job, nullptr));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadLine(LineSource lines, std::vector<uint8_t>& line, uint32_t y, std::string& error) {
+  if (lines.read(lines.context, line.data(), uint32_t(line.size()))) return true;
+  error = "the raster ends in line " + std::to_string(y + 1) + " of the page";
+  return false;
+}
+
+// ---- grey pages -----------------------------------------------------------------------------
+
+PageOutcome SendGrey(const PageFormat& f, LineSource lines, const PageSink& sink,
+                     std::string& error) {
+  DisplayListWriter dl(true);
+  dl.SetRop(kRopSource);
+  const uint32_t ww = f.windowWidth;
+  const uint32_t rowBytes = (ww + 3) / 4 * 4;
+  std::vector<uint8_t> line(f.bytesPerLine), strip(std::size_t(kStripRows) * rowBytes, 255);
+  std::vector<uint8_t> payload;
+  uint32_t minX = ww, maxX = 0, firstRow = kStripRows, lastRow = 0;
+  const bool black = f.kind == PixelKind::Black8;
+  for (uint32_t y = 0; y < f.height; ++y) {
+    if (!ReadLine(lines, line, y, error)) return PageOutcome::Failed;
+    if (y < f.skipRows || y - f.skipRows >= f.windowRows || ww == 0) continue;
+    const uint32_t r = y - f.skipRows, sr = r % kStripRows;
+    uint8_t* out = strip.data() + std::size_t(sr) * rowBytes;
+    const uint8_t* in = line.data() + f.skipColumns;
+    uint32_t lo = ww, hi = 0;
+    for (uint32_t x = 0; x < ww; ++x) {
+      const uint8_t g = black ? uint8_t(255 - in[x]) : in[x];
+      out[x] = g;
+      if (g != 255) {
+        lo = std::min(lo, x);
+        hi = x;
+      }
+    }
+    if (lo < ww) {
+      minX = std::min(minX, lo);
+      maxX = std::max(maxX, hi);
+      firstRow = std::min(firstRow, sr);
+      lastRow = sr;
+    }
+    if (sr + 1 < kStripRows && r + 1 < f.windowRows) continue;
+    if (firstRow < kStripRows) {
+      const uint32_t w = maxX - minX + 1, wBytes = (w + 3) / 4 * 4, rows = lastRow - firstRow + 1;
+      payload.assign(std::size_t(rows) * wBytes, 255);
+      for (uint32_t i = 0; i < rows; ++i)
+        std::memcpy(payload.data() + std::size_t(i) * wBytes,
+                    strip.data() + std::size_t(firstRow + i) * rowBytes + minX, w);
+      BitmapHeader h;
+      h.depth = 8;
+      h.sourceRows = h.targetRows = uint16_t(rows);
+      h.sourceWidth = h.targetWidth = uint16_t(w);
+      dl.SetRow(uint16_t(f.row + r - sr + firstRow));
+      dl.SetColumn(uint16_t(f.column + minX));
+      if (!dl.Bitmap(h, payload)) {
+        error = "the display-list writer refused a bitmap record";
+        return PageOutcome::Failed;
+      }
+      if (!Send(dl, sink, true, error)) return PageOutcome::Failed;
+    }
+    minX = ww, maxX = 0, firstRow = kStripRows, lastRow = 0;
+    if (Cancelled(sink)) return PageOutcome::Cancelled;
+  }
+  return Send(dl, sink, true, error) ? PageOutcome::Sent : PageOutcome::Failed;
+}
+
+// ---- colour pages ---------------------------------------------------------------------------
+
+PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& sink,
+                       std::string& error) {
+  const uint32_t ww = f.windowWidth, wr = f.windowRows;
+  const uint32_t q = f.dpi / kColourSamplesPerInch;  // rows of one sample
+  const uint32_t ns = (wr + q - 1) / q;
+  const bool cmyk = f.kind == PixelKind::Cmyk8;
+  const uint32_t channels = cmyk ? 4 : 3;
+  // The page's samples, column by column, top sample first.
+  std::vector<uint8_t> samples(std::size_t(ww) * ns * 4);
+  std::vector<uint32_t> sums(std::size_t(ww) * channels, 0);
+  std::vector<uint8_t> line(f.bytesPerLine), mean(std::size_t(ww) * channels),
+      converted(std::size_t(ww) * 4);
+  uint32_t inSample = 0, j = 0;
+  for (uint32_t y = 0; y < f.height; ++y) {
+    if (!ReadLine(lines, line, y, error)) return PageOutcome::Failed;
+    if (y < f.skipRows || y - f.skipRows >= wr || ww == 0) continue;
+    const uint8_t* in = line.data() + std::size_t(f.skipColumns) * channels;
+    for (std::size_t i = 0; i < std::size_t(ww) * channels; ++i) sums[i] += in[i];
+    ++inSample;
+    if (inSample < q && y - f.skipRows + 1 < wr) continue;
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+      mean[i] = uint8_t((sums[i] + inSample / 2) / inSample);
+      sums[i] = 0;
+    }
+    if (cmyk)
+      CmykSamples(mean.data(), converted.data(), ww);
+    else
+      sink.convert(mean.data(), converted.data(), ww);
+    for (uint32_t x = 0; x < ww; ++x)
+      std::memcpy(samples.data() + (std::size_t(x) * ns + j) * 4, converted.data() + 4 * x, 4);
+    inSample = 0;
+    ++j;
+    if ((j & 63) == 0 && Cancelled(sink)) return PageOutcome::Cancelled;
+  }
+  if (ww == 0 || wr == 0) return PageOutcome::Sent;
+
+  DisplayListWriter dl(false);
+  dl.SetRop(kRopSource);
+  const uint32_t lastRows = wr - (ns - 1) * q;  // rows of the bottom sample
+  std::vector<uint8_t> column;
+  auto blank = [&](const uint8_t* s) {
+    return s[0] == 255 && s[1] == 255 && s[2] == 255 && s[3] == 255;
+  };
+  // Samples [top, bottom] of the column, drawn upwards from `bottomRow`, bottom sample first.
+  auto draw = [&](uint32_t x, uint32_t top, uint32_t bottom, uint32_t bottomRow, uint32_t dots) {
+    const uint8_t* col = samples.data() + std::size_t(x) * ns * 4;
+    column.clear();
+    for (uint32_t k = bottom + 1; k-- > top;)
+      column.insert(column.end(), col + 4 * k, col + 4 * k + 4);
+    dl.SetRow(uint16_t(bottomRow));
+    dl.SetColumn(uint16_t(f.column + x));
+    return dl.RasterColumnSamples(uint16_t(dots), column);
+  };
+  for (uint32_t x = ww; x-- > 0;) {
+    const uint8_t* col = samples.data() + std::size_t(x) * ns * 4;
+    uint32_t top = ns, bottom = 0;
+    for (uint32_t k = 0; k < ns; ++k)
+      if (!blank(col + 4 * k)) {
+        top = std::min(top, k);
+        bottom = k;
+      }
+    if (top == ns) continue;
+    bool ok = true;
+    if (bottom == ns - 1 && lastRows < q) {
+      // The short bottom sample goes on its own, so that every other one covers q rows.
+      ok = draw(x, bottom, bottom, f.row + wr - 1, lastRows);
+      if (ok && top < bottom)
+        ok = draw(x, top, bottom - 1, f.row + bottom * q - 1, (bottom - top) * q);
+    } else {
+      ok = draw(x, top, bottom, f.row + (bottom + 1) * q - 1, (bottom - top + 1) * q);
+    }
+    if (!ok) {
+      error = "the display-list writer refused a raster column";
+      return PageOutcome::Failed;
+    }
+    if (!Send(dl, sink, false, error)) return PageOutcome::Failed;
+    if ((x & 63) == 0 && Cancelled(sink)) return PageOutcome::Cancelled;
+  }
+  return Send(dl, sink, true, error) ? PageOutcome::Sent : PageOutcome::Failed;
+}
+
+// ---- halftoned pages ------------------------------------------------------------------------
+
+// `count` bits from bit `first` of `src` (`srcBytes` long), most significant bit first, into
+// `dst`; the bits past `count` in the last byte are 0.
+void CopyBits(const uint8_t* src, uint32_t srcBytes, uint32_t first, uint8_t* dst, uint32_t count,
+              bool invert) {
+  const uint32_t shift = first % 8, bytes = (count + 7) / 8;
+  for (uint32_t i = 0; i < bytes; ++i) {
+    const uint32_t a = first / 8 + i;
+    uint32_t v = a < srcBytes ? src[a] : 0;
+    v <<= shift;
+    if (shift && a + 1 < srcBytes) v |= src[a + 1] >> (8 - shift);
+    dst[i] = uint8_t(invert ? ~v : v);
+  }
+  if (count % 8) dst[bytes - 1] &= uint8_t(0xFF00 >> (count % 8));
+}
+
+PageOutcome SendHalftoned(const PageFormat& f, LineSource lines, const PageSink& sink,
+                          std::string& error) {
+  const bool mono = !IsColour(f.kind);
+  const int planes = mono ? 1 : 4;
+  DisplayListWriter dl(mono);
+  if (mono) {
+    dl.SetRopColour(kRopInkOver, kBlackWord);
+  } else {
+    const std::vector<uint8_t> solid(128, 0xFF);
+    dl.BrushDownload(kBlackBrushSlot, 0, solid);
+  }
+  const uint32_t ww = f.windowWidth;
+  // The span fill leaves out a block that reaches the last row of the plane.
+  const uint32_t wr = std::min(f.windowRows, f.areaRows > f.row ? f.areaRows - f.row - 1 : 0);
+  const uint32_t rowBytes = (ww + 31) / 32 * 4;
+  const uint32_t bandBytes = (f.width + 7) / 8;
+  std::vector<uint8_t> line(f.bytesPerLine);
+  std::vector<std::vector<uint8_t>> strip(planes,
+                                          std::vector<uint8_t>(std::size_t(kStripRows) * rowBytes));
+  std::vector<uint8_t> unpacked(mono ? 0 : bandBytes);
+  for (uint32_t y = 0; y < f.height; ++y) {
+    if (!ReadLine(lines, line, y, error)) return PageOutcome::Failed;
+    if (y < f.skipRows || y - f.skipRows >= wr || ww == 0) continue;
+    const uint32_t r = y - f.skipRows, sr = r % kStripRows;
+    for (int p = 0; p < planes; ++p) {
+      uint8_t* out = strip[p].data() + std::size_t(sr) * rowBytes;
+      std::memset(out, 0, rowBytes);
+      if (mono) {
+        CopyBits(line.data(), f.bytesPerLine, f.skipColumns, out, ww, f.kind == PixelKind::Grey1);
+        continue;
+      }
+      // Bands and chunky pixels hold C, M, Y, K in turn; the planes are K, C, M, Y.
+      const uint32_t channel = p == 0 ? 3 : uint32_t(p - 1);
+      const uint8_t* band = line.data() + std::size_t(channel) * bandBytes;
+      if (f.kind == PixelKind::Cmyk1Chunky) {
+        std::fill(unpacked.begin(), unpacked.end(), 0);
+        for (uint32_t x = 0; x < f.width; ++x) {
+          const uint32_t bit = 4 * x + channel;
+          if (line[bit / 8] & (0x80 >> (bit % 8))) unpacked[x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+        band = unpacked.data();
+      }
+      CopyBits(band, bandBytes, f.skipColumns, out, ww, false);
+    }
+    if (sr + 1 < kStripRows && r + 1 < wr) continue;
+    const uint32_t stripTop = r - sr, stripRows = sr + 1;
+    for (int p = 0; p < planes; ++p) {
+      const std::vector<uint8_t>& s = strip[p];
+      uint32_t first = stripRows, last = 0;
+      for (uint32_t i = 0; i < stripRows; ++i) {
+        const uint8_t* row = s.data() + std::size_t(i) * rowBytes;
+        if (std::any_of(row, row + rowBytes, [](uint8_t b) { return b != 0; })) {
+          first = std::min(first, i);
+          last = i;
+        }
+      }
+      if (first == stripRows) continue;
+      const uint32_t rows = last - first + 1;
+      if (!mono) dl.SetRopColour(kRopInkOver, kPlaneWords[p]);
+      BitmapHeader h;
+      h.depth = 1;
+      h.sourceRows = h.targetRows = uint16_t(rows);
+      h.sourceWidth = h.targetWidth = uint16_t(ww);
+      dl.SetRow(uint16_t(f.row + stripTop + first));
+      dl.SetColumn(uint16_t(f.column));
+      if (!dl.Bitmap(h, std::span<const uint8_t>(s.data() + std::size_t(first) * rowBytes,
+                                                 std::size_t(rows) * rowBytes))) {
+        error = "the display-list writer refused a bitmap record";
+        return PageOutcome::Failed;
+      }
+    }
+    if (!Send(dl, sink, true, error)) return PageOutcome::Failed;
+    if (Cancelled(sink)) return PageOutcome::Cancelled;
+  }
+  return Send(dl, sink, true, error) ? PageOutcome::Sent : PageOutcome::Failed;
+}
+
+}  // namespace
+
+PageOutcome SendPageList(const PageFormat& f, LineSource lines, const PageSink& sink,
+                         std::string& error) {
+  if (IsHalftoned(f.kind)) return SendHalftoned(f, lines, sink, error);
+  if (IsColour(f.kind)) return SendColour(f, lines, sink, error);
+  return SendGrey(f, lines, sink, error);
+}
+
+}  // namespace tarn5::cups_filter
