@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "cups/filter_paths.h"
 #include "cups/raster_job.h"
@@ -85,9 +87,18 @@ int main(int argc, char** argv) {
     setup.overlayName = overlay;
   cupsFreeOptions(count, options);
 
-  // The driver's side files live in the job's own temporary folder.
-  const char* tmp = std::getenv("TMPDIR");
-  Tarn5SetSystemDirectory(tmp && *tmp ? tmp : "/tmp");
+  // The driver's system directory holds its installed files (message texts, instruction
+  // pages, colour profiles) and the side files and watermarks of its jobs. Without it (a
+  // filter run from the build tree) the side files go to the job's own temporary folder.
+  std::error_code noDir;
+  if (std::filesystem::is_directory(TARN5_SYSTEM_DIR, noDir)) {
+    Tarn5SetSystemDirectory(TARN5_SYSTEM_DIR);
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    Tarn5SetSystemDirectory(tmp && *tmp ? tmp : "/tmp");
+    std::fprintf(stderr, "DEBUG: no %s; the driver's side files go to %s\n", TARN5_SYSTEM_DIR,
+                 tmp && *tmp ? tmp : "/tmp");
+  }
 
   bool writeFailed = false;
   Tarn5Spooler spooler{&writeFailed, WriteOut, StartDoc, Flush, Flush, Flush};
