@@ -27,6 +27,8 @@ constexpr uint32_t kPlaneWords[4] = {0x91000000 | kBlackBrushSlot, 0x87FFFF00, 0
                                      0x8700FFFF};
 // Flush the writer's full blocks once it holds this much.
 constexpr std::size_t kFlushBytes = 256 * 1024;
+// Columns drawn as one group with one range of samples (the printer draws up to 512 at once).
+constexpr uint32_t kColumnGroup = 256;
 
 bool Cancelled(const PageSink& sink) { return sink.cancel && *sink.cancel; }
 
@@ -117,7 +119,7 @@ PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& si
   const uint32_t ns = (wr + q - 1) / q;
   const bool cmyk = f.kind == PixelKind::Cmyk8;
   const uint32_t channels = cmyk ? 4 : 3;
-  // The page's samples, column by column, top sample first.
+  // The page's samples, column by column, bottom sample first: the order a column sends them.
   std::vector<uint8_t> samples(std::size_t(ww) * ns * 4);
   std::vector<uint32_t> sums(std::size_t(ww) * channels, 0);
   std::vector<uint8_t> line(f.bytesPerLine), mean(std::size_t(ww) * channels),
@@ -139,7 +141,8 @@ PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& si
     else
       sink.convert(mean.data(), converted.data(), ww);
     for (uint32_t x = 0; x < ww; ++x)
-      std::memcpy(samples.data() + (std::size_t(x) * ns + j) * 4, converted.data() + 4 * x, 4);
+      std::memcpy(samples.data() + (std::size_t(x) * ns + (ns - 1 - j)) * 4,
+                  converted.data() + 4 * x, 4);
     inSample = 0;
     ++j;
     if ((j & 63) == 0 && Cancelled(sink)) return PageOutcome::Cancelled;
@@ -148,45 +151,60 @@ PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& si
 
   DisplayListWriter dl(false);
   dl.SetRop(kRopSource);
-  const uint32_t lastRows = wr - (ns - 1) * q;  // rows of the bottom sample
-  std::vector<uint8_t> column;
-  auto blank = [&](const uint8_t* s) {
-    return s[0] == 255 && s[1] == 255 && s[2] == 255 && s[3] == 255;
+  // The bottom sample may cover fewer rows than the others; it is drawn in a pass of its own
+  // so that every other sample covers q rows exactly.
+  const uint32_t lastRows = wr - (ns - 1) * q;
+  const uint32_t uniform = lastRows < q ? ns - 1 : ns;  // samples of q rows
+  auto blank = [](const uint8_t* s) {
+    uint32_t v;
+    std::memcpy(&v, s, 4);
+    return v == 0xFFFFFFFFu;
   };
-  // Samples [top, bottom] of the column, drawn upwards from `bottomRow`, bottom sample first.
-  auto draw = [&](uint32_t x, uint32_t top, uint32_t bottom, uint32_t bottomRow, uint32_t dots) {
-    const uint8_t* col = samples.data() + std::size_t(x) * ns * 4;
-    column.clear();
-    for (uint32_t k = bottom + 1; k-- > top;)
-      column.insert(column.end(), col + 4 * k, col + 4 * k + 4);
-    dl.SetRow(uint16_t(bottomRow));
-    dl.SetColumn(uint16_t(f.column + x));
-    return dl.RasterColumnSamples(uint16_t(dots), column);
-  };
-  for (uint32_t x = ww; x-- > 0;) {
-    const uint8_t* col = samples.data() + std::size_t(x) * ns * 4;
-    uint32_t top = ns, bottom = 0;
-    for (uint32_t k = 0; k < ns; ++k)
-      if (!blank(col + 4 * k)) {
-        top = std::min(top, k);
-        bottom = k;
+  // The printer draws side-by-side columns of equal counts together, so the columns go in
+  // groups that share one range of samples: the group's inked columns and rows.
+  for (uint32_t groupEnd = ww; groupEnd > 0;) {
+    const uint32_t groupStart = groupEnd > kColumnGroup ? groupEnd - kColumnGroup : 0;
+    uint32_t top = ns, bottom = 0, right = 0, left = ww;
+    for (uint32_t x = groupStart; x < groupEnd; ++x) {
+      const uint8_t* col = samples.data() + std::size_t(x) * ns * 4;
+      bool inked = false;
+      for (uint32_t k = 0; k < ns; ++k)
+        if (!blank(col + 4 * k)) {
+          top = std::min(top, ns - 1 - k);
+          bottom = std::max(bottom, ns - 1 - k);
+          inked = true;
+        }
+      if (inked) {
+        left = std::min(left, x);
+        right = x;
       }
-    if (top == ns) continue;
-    bool ok = true;
-    if (bottom == ns - 1 && lastRows < q) {
-      // The short bottom sample goes on its own, so that every other one covers q rows.
-      ok = draw(x, bottom, bottom, f.row + wr - 1, lastRows);
-      if (ok && top < bottom)
-        ok = draw(x, top, bottom - 1, f.row + bottom * q - 1, (bottom - top) * q);
-    } else {
-      ok = draw(x, top, bottom, f.row + (bottom + 1) * q - 1, (bottom - top + 1) * q);
     }
+    groupEnd = groupStart;
+    if (top == ns) continue;
+    // Samples [from, to] of columns right .. left, drawn upwards from `bottomRow`.
+    auto pass = [&](uint32_t from, uint32_t to, uint32_t bottomRow, uint32_t dots) {
+      dl.SetRow(uint16_t(bottomRow));
+      dl.SetColumn(uint16_t(f.column + right));
+      for (uint32_t x = right + 1; x-- > left;) {
+        const uint8_t* col = samples.data() + std::size_t(x) * ns * 4;
+        const std::span<const uint8_t> column(col + 4 * std::size_t(ns - 1 - to),
+                                              4 * std::size_t(to - from + 1));
+        if (!dl.RasterColumnSamples(uint16_t(dots), column)) return false;
+        if (!Send(dl, sink, false, error)) return false;
+      }
+      return true;
+    };
+    bool ok = true;
+    if (top < uniform) {
+      const uint32_t to = std::min(bottom, uniform - 1);
+      ok = pass(top, to, f.row + (to + 1) * q - 1, (to - top + 1) * q);
+    }
+    if (ok && bottom == ns - 1 && uniform < ns) ok = pass(ns - 1, ns - 1, f.row + wr - 1, lastRows);
     if (!ok) {
-      error = "the display-list writer refused a raster column";
+      if (error.empty()) error = "the display-list writer refused a raster column";
       return PageOutcome::Failed;
     }
-    if (!Send(dl, sink, false, error)) return PageOutcome::Failed;
-    if ((x & 63) == 0 && Cancelled(sink)) return PageOutcome::Cancelled;
+    if (Cancelled(sink)) return PageOutcome::Cancelled;
   }
   return Send(dl, sink, true, error) ? PageOutcome::Sent : PageOutcome::Failed;
 }
