@@ -2,9 +2,9 @@
 #
 # The library (versioned soname), its header, a pkg-config file and a CMake package config;
 # the tarn5 program; the CUPS filter in CUPS's filter folder and the PPD where CUPS's driver
-# daemon finds PPDs; the driver's own files (message texts, instruction pages, colour
-# profiles and the colour-matching module) under the folder that the filter names as the
-# driver's system directory. CUPS's folders below /usr are taken relative to the prefix, so
+# daemon finds PPDs; the driver's own files (message texts, instruction pages) under the
+# folder that the filter names as the driver's system directory (the colour module installs
+# itself and its profiles, colourmodule/).
 # that a staging prefix keeps them.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -49,17 +49,13 @@ if(TARGET tarn5_ppd)
   install(FILES ${CMAKE_BINARY_DIR}/ppd/tarn5.ppd DESTINATION ${TARN5_PPD_DIR} COMPONENT runtime)
 endif()
 
-# The driver's files: message texts and instruction pages in its driver folder, the colour
-# profiles in its colour folder, where the library looks for them.
+# The driver's files: message texts and instruction pages in its driver folder, where the
+# library looks for them (the colour module installs itself and its profiles).
 file(GLOB _driver_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/driver/*.dat
      ${CMAKE_SOURCE_DIR}/driver/*.hlp)
 if(_driver_files)
   install(FILES ${_driver_files} DESTINATION ${TARN5_SYSTEM_DIR}/spool/drivers/w32x86/3
           COMPONENT runtime)
-endif()
-file(GLOB _profiles CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/colourmodule/profiles/*.icm)
-if(_profiles)
-  install(FILES ${_profiles} DESTINATION ${TARN5_SYSTEM_DIR}/color COMPONENT runtime)
 endif()
 install(DIRECTORY DESTINATION ${TARN5_SYSTEM_DIR}/overlays COMPONENT runtime)
 

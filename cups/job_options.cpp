@@ -1,6 +1,7 @@
 #include "cups/job_options.h"
 
 #include "include/byte_order.h"
+#include "include/colour_match_record.h"
 
 namespace tarn5::cups_filter {
 namespace {
@@ -49,7 +50,7 @@ bool ReadJobOptions(const cups_page_header2_t& h, const std::string& overlayName
       {slot::PageOrder, "page order", &JobOptions::pageOrder, {0, 1, 2, 3}},
       {slot::Watermark, "watermark", &JobOptions::watermark, {0, 1, 2}},
       {slot::Overlay, "overlay", &JobOptions::overlay, {0, 1}},
-      {slot::ColourMatching, "colour matching", &JobOptions::colourMatch, {0, 1}},
+      {slot::ColourMatching, "colour matching", &JobOptions::colourMatch, {0, 1, 2, 3}},
       {slot::Enhancement, "resolution enhancement", &JobOptions::retMode, {0, 1, 2}},
       {slot::HelpPages, "instruction pages", &JobOptions::helpPages, {0, 1}},
   };
@@ -86,6 +87,12 @@ bool ReadJobOptions(const cups_page_header2_t& h, const std::string& overlayName
   return true;
 }
 
+int32_t ColourMatchIntent(const JobOptions& o) {
+  return o.colourMatch == 2   ? colourmatch::kSaturation
+         : o.colourMatch == 3 ? colourmatch::kRelativeColorimetric
+                              : colourmatch::kPerceptual;
+}
+
 SettingsRecord BuildSettings(const PageFormat& f, const JobOptions& o) {
   SettingsRecord s = PlainJobSettings();
   uint8_t* p = s.data();
@@ -95,7 +102,9 @@ SettingsRecord BuildSettings(const PageFormat& f, const JobOptions& o) {
   StoreLe32(p + k::Copies, f.copies);
   StoreLe32(p + k::PaperIndex, f.paperIndex);
   StoreLe32(p + k::PaperSource, o.paperSource);
+  // The driver loads the colour-matching module for the same intent (the input at offset 20).
   StoreLe32(p + k::ColourMatchMode, o.colourMatch ? 2 : 0);
+  StoreLe32(p + k::ColourMatchInput20, o.colourMatch ? uint32_t(ColourMatchIntent(o)) : 0);
   StoreLe32(p + k::PaperType, o.paperType);
   // The printer's own default density when none is chosen.
   StoreLe32(p + k::Density, o.density == 0 ? 3 : o.density);

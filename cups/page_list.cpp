@@ -139,7 +139,7 @@ PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& si
     if (cmyk)
       CmykSamples(mean.data(), converted.data(), ww);
     else
-      sink.convert(mean.data(), converted.data(), ww);
+      sink.convert.rgb(sink.convert.context, mean.data(), converted.data(), ww);
     for (uint32_t x = 0; x < ww; ++x)
       std::memcpy(samples.data() + (std::size_t(x) * ns + (ns - 1 - j)) * 4,
                   converted.data() + 4 * x, 4);

@@ -31,7 +31,7 @@ struct LineSource {
 
 struct PageSink {
   uintptr_t job = 0;
-  RgbToSamples convert = FullBlackSamples;
+  InkConverter convert = kFullBlack;
   const volatile std::sig_atomic_t* cancel = nullptr;  // nonzero: stop at the next band
 };
 

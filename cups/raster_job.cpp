@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "colourmodule/colour_match.h"
 #include "cups/job_options.h"
 #include "cups/page_list.h"
 #include "cups/raster_page.h"
@@ -30,7 +31,30 @@ struct RunState {
   uintptr_t printer = 0, job = 0;
   SettingsRecord settings{};
   int pagesEnded = 0;
+  colourmatch::ColourMatch match;
+  int32_t matchIntent = -1;  // of `match`; -1 none tried yet
 };
+
+// The conversion of a colour page: the module's transform for the intent the options ask for,
+// opened once per intent; plain full black when the options ask for it or the profiles
+// cannot be opened (then said once in a DEBUG line).
+InkConverter ConverterFor(RunState& s, const JobOptions& o) {
+  if (o.colourMatch == 0) return kFullBlack;
+  const int32_t intent = ColourMatchIntent(o);
+  if (intent != s.matchIntent) {
+    s.matchIntent = intent;
+    const std::string device = s.setup.deviceProfile.empty() ? colourmatch::InstalledDeviceProfile()
+                                                             : s.setup.deviceProfile;
+    const std::string source = s.setup.sourceProfile.empty() ? colourmatch::InstalledSourceProfile()
+                                                             : s.setup.sourceProfile;
+    s.match = colourmatch::ColourMatch::Open(device.c_str(), source.c_str(), intent);
+    if (!s.match)
+      std::fprintf(s.setup.log,
+                   "DEBUG: the colour profiles %s and %s cannot be opened: plain inks\n",
+                   device.c_str(), source.c_str());
+  }
+  return s.match ? InkConverter{MatchedSamples, &s.match} : kFullBlack;
+}
 
 // Releases a job that cannot go on; the trailer closes the printer's job once a sheet may
 // have gone out.
@@ -44,7 +68,7 @@ int Abandon(RunState& s, const std::string& message) {
 }  // namespace
 
 int PrintRasterJob(cups_raster_t* raster, uintptr_t printer, const RasterJobSetup& setup) {
-  RunState s{setup};
+  RunState s{setup, 0, 0, {}, 0, {}, -1};
   s.printer = printer;
   std::u16string name;
   if (!tools::Utf8ToUtf16(setup.title, name) || name.empty()) name = u"document";
@@ -87,7 +111,7 @@ int PrintRasterJob(cups_raster_t* raster, uintptr_t printer, const RasterJobSetu
     if (DrvFBStartPage(s.job, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(s.settings.data())) == 0)
       return Abandon(s, "page " + std::to_string(page) +
                             ": the driver could not start it: " + DriverReason(s.job, printer));
-    PageSink sink{s.job, setup.convert, setup.cancel};
+    PageSink sink{s.job, ConverterFor(s, options), setup.cancel};
     switch (SendPageList(format, LineSource{raster, ReadRasterLine}, sink, error)) {
       case PageOutcome::Sent: break;
       case PageOutcome::Cancelled:

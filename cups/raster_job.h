@@ -19,7 +19,8 @@ struct RasterJobSetup {
   std::string title = "document";  // the spooler document's name
   std::string overlayName;         // the Tarn5OverlayName option
   std::string overlayDir;          // where overlay files are kept
-  RgbToSamples convert = FullBlackSamples;
+  // The colour-matching module's profiles; the installed ones unless a caller names others.
+  std::string deviceProfile, sourceProfile;
   const volatile std::sig_atomic_t* cancel = nullptr;
   std::FILE* log = stderr;
 };

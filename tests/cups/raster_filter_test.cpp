@@ -243,6 +243,42 @@ TEST(RasterFilter, ScreenedPagesPutTheirInkWhereTheRasterHasIt) {
   }
 }
 
+// Colours through the colour-matching module's transform (the profiles of the source tree):
+// a red square is printed mostly in magenta and yellow, white paper stays white; profiles that
+// cannot be opened fall back to plain inks with a DEBUG line.
+TEST(RasterFilter, ColourPagesGoThroughTheColourMatchingModule) {
+  cups_page_header2_t h = Header(CUPS_CSPACE_RGB, 8);
+  h.cupsInteger[slot::ColourMatching] = 1;
+  std::vector<uint8_t> pixels(std::size_t(h.cupsBytesPerLine) * kHeight, 255);
+  for (uint32_t y = 200; y < 400; ++y)
+    for (uint32_t x = 150; x < 350; ++x) {
+      uint8_t* p = &pixels[std::size_t(y) * h.cupsBytesPerLine + 3 * x];
+      p[0] = 255, p[1] = 0, p[2] = 0;
+    }
+  const std::string profiles = std::string(TARN5_SOURCE_DIR) + "/colourmodule/profiles/";
+  RasterJobSetup setup;
+  setup.deviceProfile = profiles + "qvicc.icm";
+  setup.sourceProfile = profiles + "srgb.icm";
+  MemoryRun run = PrintRasterBytes(Stream(h, pixels), setup);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(run.log.find("plain inks"), std::string::npos) << run.log;
+  auto pages = Decode(run);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_GT(InkShare(pages[0], 'M', 160, 110, 180, 180), 0.6);
+  EXPECT_GT(InkShare(pages[0], 'Y', 160, 110, 180, 180), 0.6);
+  for (char p : {'K', 'C', 'M', 'Y'})
+    if (pages[0].Find(p))
+      EXPECT_EQ(InkShare(pages[0], p, 400, 0, kAreaRows - 401, kAreaWidth), 0.0) << p;
+
+  setup.deviceProfile = profiles + "no-such-profile.icm";
+  run = PrintRasterBytes(Stream(h, pixels), setup);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_NE(run.log.find("DEBUG: the colour profiles"), std::string::npos) << run.log;
+  pages = Decode(run);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_GT(InkShare(pages[0], 'M', 160, 110, 180, 180), 0.97);
+}
+
 TEST(RasterFilter, ACancelledJobStopsWithoutSuccess) {
   const cups_page_header2_t h = Header(CUPS_CSPACE_W, 8);
   std::vector<uint8_t> pixels(std::size_t(h.cupsBytesPerLine) * kHeight, 0);
@@ -280,6 +316,13 @@ TEST(RasterFilter, OptionsReachTheSettingsRecord) {
        settings::WatermarkFirstPageOnly, 1},
       {"colour matching", [](auto& h) { h.cupsInteger[slot::ColourMatching] = 1; },
        settings::ColourMatchMode, 2},
+      {"perceptual intent", [](auto& h) { h.cupsInteger[slot::ColourMatching] = 1; },
+       settings::ColourMatchInput20, 0},
+      {"saturation intent", [](auto& h) { h.cupsInteger[slot::ColourMatching] = 2; },
+       settings::ColourMatchInput20, 2},
+      {"colorimetric intent", [](auto& h) { h.cupsInteger[slot::ColourMatching] = 3; },
+       settings::ColourMatchInput20, 1},
+      {"plain inks", [](auto&) {}, settings::ColourMatchMode, 0},
       {"enhancement grey", [](auto& h) { h.cupsInteger[slot::Enhancement] = 2; }, settings::RetMode,
        2},
       {"card", [](auto& h) { h.cupsMediaType = 4; }, settings::PaperType, 4},
