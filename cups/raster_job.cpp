@@ -89,7 +89,7 @@ int PrintRasterJob(cups_raster_t* raster, uintptr_t printer, const RasterJobSetu
     std::fprintf(setup.log,
                  "DEBUG: page %d: %u x %u pixels at %u dpi, colour space %u, %u bits, paper %u, "
                  "window %u x %u at %u,%u\n",
-                 page, format.width, format.height, format.dpi, header.cupsColorSpace,
+                 page, format.width, format.height, format.dpi, RawField(header.cupsColorSpace),
                  header.cupsBitsPerColor, format.paperIndex, format.windowWidth, format.windowRows,
                  format.column, format.row);
     SettingsRecord next = BuildSettings(format, options);

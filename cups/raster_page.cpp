@@ -36,7 +36,8 @@ bool Fail(std::string& error, std::string text) {
 }
 
 bool KindOf(const cups_page_header2_t& h, PixelKind& kind, uint32_t& channels, std::string& error) {
-  const unsigned space = h.cupsColorSpace, bits = h.cupsBitsPerColor, order = h.cupsColorOrder;
+  const uint32_t space = RawField(h.cupsColorSpace), bits = h.cupsBitsPerColor,
+                 order = RawField(h.cupsColorOrder);
   if (bits != 1 && bits != 8)
     return Fail(error, "cupsBitsPerColor " + std::to_string(bits) + " is not 1 or 8");
   if (order > CUPS_ORDER_PLANAR)

@@ -6,6 +6,7 @@
 #include <cups/raster.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace tarn5::cups_filter {
@@ -34,6 +35,16 @@ inline bool IsHalftoned(PixelKind k) {
 // The largest paper the printer takes (legal) and the smallest custom size, in points.
 inline constexpr uint32_t kMaxPaperWidthPt = 612, kMaxPaperLengthPt = 1008;
 inline constexpr uint32_t kMinCustomWidthPt = 216, kMinCustomLengthPt = 360;
+
+// An enumerated header field as the number the stream holds: a raster may hold any value
+// there, which is no value of the enumeration.
+template <typename Field>
+inline uint32_t RawField(const Field& field) {
+  static_assert(sizeof(Field) == 4);
+  uint32_t v;
+  std::memcpy(&v, &field, 4);
+  return v;
+}
 
 struct PageFormat {
   PixelKind kind = PixelKind::Rgb8;

@@ -77,6 +77,9 @@ TEST(RasterFilter, HostileHeadersAndStreamsGiveAnErrorAndNoSuccess) {
       {"input slot 7", [](auto& h) { h.MediaPosition = 7; }, full},
       {"overlay without a name", [](auto& h) { h.cupsInteger[slot::Overlay] = 1; }, full},
       {"pixels cut short", [](auto&) {}, full / 2},
+      // Found by the fuzzer: an enumerated field holding no value of its enumeration.
+      {"colour order 82", [](auto& h) { std::memset(&h.cupsColorOrder, 82, 1); }, full},
+      {"colour space 0x52525252", [](auto& h) { std::memset(&h.cupsColorSpace, 0x52, 4); }, full},
       {"no pixels at all", [](auto&) {}, 0},
   };
   for (const HostileCase& c : cases) {
