@@ -115,7 +115,8 @@ PageOutcome SendGrey(const PageFormat& f, LineSource lines, const PageSink& sink
 PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& sink,
                        std::string& error) {
   const uint32_t ww = f.windowWidth, wr = f.windowRows;
-  const uint32_t q = f.dpi / kColourSamplesPerInch;  // rows of one sample
+  const uint32_t q =
+      f.sampleRows ? f.sampleRows : f.dpi / kColourSamplesPerInch;  // rows of a sample
   const uint32_t ns = (wr + q - 1) / q;
   const bool cmyk = f.kind == PixelKind::Cmyk8;
   const uint32_t channels = cmyk ? 4 : 3;

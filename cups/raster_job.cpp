@@ -6,6 +6,7 @@
 #include "cups/job_options.h"
 #include "cups/page_list.h"
 #include "cups/raster_page.h"
+#include "cups/sheet_layout.h"
 #include "include/tarn5um.h"
 #include "jobfiles/wide_text.h"
 
@@ -92,6 +93,10 @@ int PrintRasterJob(cups_raster_t* raster, uintptr_t printer, const RasterJobSetu
                  page, format.width, format.height, format.dpi, RawField(header.cupsColorSpace),
                  header.cupsBitsPerColor, format.paperIndex, format.windowWidth, format.windowRows,
                  format.column, format.row);
+    SheetLayout layout;
+    const bool laidOut = LayOutPage(format, options, layout, error);
+    if (!laidOut && !error.empty())
+      return Abandon(s, "page " + std::to_string(page) + ": " + error);
     SettingsRecord next = BuildSettings(format, options);
     if (!s.job) {
       s.settings = next;
@@ -112,7 +117,23 @@ int PrintRasterJob(cups_raster_t* raster, uintptr_t printer, const RasterJobSetu
       return Abandon(s, "page " + std::to_string(page) +
                             ": the driver could not start it: " + DriverReason(s.job, printer));
     PageSink sink{s.job, ConverterFor(s, options), setup.cancel};
-    switch (SendPageList(format, LineSource{raster, ReadRasterLine}, sink, error)) {
+    PageOutcome outcome = PageOutcome::Sent;
+    if (laidOut) {
+      // The page is drawn at another size or turned: it is read whole, then resampled.
+      LaidOutPage resampled;
+      PrepareLaidOutPage(format, layout, resampled);
+      for (uint32_t y = 0; y < format.height && outcome == PageOutcome::Sent; ++y)
+        if (!ReadRasterLine(raster, resampled.lines.data() + std::size_t(y) * format.bytesPerLine,
+                            format.bytesPerLine)) {
+          error = "the raster ends in line " + std::to_string(y + 1) + " of the page";
+          outcome = PageOutcome::Failed;
+        }
+      if (outcome == PageOutcome::Sent)
+        outcome = SendPageList(resampled.format, LinesOf(resampled), sink, error);
+    } else {
+      outcome = SendPageList(format, LineSource{raster, ReadRasterLine}, sink, error);
+    }
+    switch (outcome) {
       case PageOutcome::Sent: break;
       case PageOutcome::Cancelled:
         std::fprintf(setup.log, "INFO: the job was cancelled in page %d\n", page);

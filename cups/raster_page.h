@@ -60,6 +60,7 @@ struct PageFormat {
   uint32_t column = 0, row = 0;            // first dot of the window on the printable area
   uint32_t windowWidth = 0, windowRows = 0;
   uint32_t copies = 1;
+  uint32_t sampleRows = 0;  // rows of one colour-column sample; 0: dpi / kColourSamplesPerInch
 };
 
 // Checks every header field the filter uses and works out the page's format. False with a

@@ -282,6 +282,59 @@ TEST(RasterFilter, ColourPagesGoThroughTheColourMatchingModule) {
   EXPECT_GT(InkShare(pages[0], 'M', 160, 110, 180, 180), 0.97);
 }
 
+// Pages on shared sheets are drawn reduced into their cells (2 per sheet: turned a quarter
+// anticlockwise into their half); a poster too large for the page store is refused.
+TEST(RasterFilter, SharedSheetsDrawEachPageInItsCell) {
+  // A page whose top half is black.
+  cups_page_header2_t h = Header(CUPS_CSPACE_W, 8);
+  std::vector<uint8_t> pixels(std::size_t(h.cupsBytesPerLine) * kHeight, 255);
+  std::fill(pixels.begin(), pixels.begin() + std::size_t(h.cupsBytesPerLine) * (kHeight / 2), 0);
+
+  h.cupsInteger[slot::PagesPerSheet] = 4;
+  MemoryRun run = PrintRasterBytes(Stream(h, pixels, 3));
+  ASSERT_EQ(run.status, 0) << run.log;
+  auto pages = Decode(run);
+  ASSERT_EQ(pages.size(), 1u);
+  // Cells of 400 x 700 dots; the page's black half lies in the upper half of each cell.
+  for (uint32_t cell = 0; cell < 4; ++cell) {
+    SCOPED_TRACE("cell " + std::to_string(cell));
+    const uint32_t top = 700 * (cell / 2), left = 400 * (cell % 2);
+    const double upper = InkShare(pages[0], 'K', top + 150, left + 100, 100, 200);
+    const double lower = InkShare(pages[0], 'K', top + 450, left + 100, 100, 200);
+    EXPECT_EQ(lower, 0.0);
+    if (cell < 3)
+      EXPECT_GT(upper, 0.97);
+    else
+      EXPECT_EQ(upper, 0.0);
+  }
+
+  // Two to an A4 sheet at 300 dpi: each page turned and reduced to 60 % (2044 x 1428 dots)
+  // from column 168, the first from row 128, the second from row 1831.
+  cups_page_header2_t a4 = MakeRasterHeader(2480, 3508, 300, CUPS_CSPACE_W, 8, 595, 842);
+  a4.cupsInteger[slot::PagesPerSheet] = 2;
+  std::vector<uint8_t> a4Pixels(std::size_t(2480) * 3508, 255);
+  std::fill(a4Pixels.begin(), a4Pixels.begin() + std::size_t(2480) * 1754, 0);
+  run = PrintRasterBytes(Stream(a4, a4Pixels, 2));
+  ASSERT_EQ(run.status, 0) << run.log;
+  pages = Decode(run);
+  ASSERT_EQ(pages.size(), 1u);
+  // Each half sheet holds a turned page: its black top half on the left.
+  for (uint32_t middle : {128u + 714, 1831u + 714}) {
+    SCOPED_TRACE("row " + std::to_string(middle));
+    EXPECT_GT(InkShare(pages[0], 'K', middle - 50, 468, 100, 100), 0.97);
+    EXPECT_EQ(InkShare(pages[0], 'K', middle - 50, 1668, 100, 100), 0.0);
+  }
+
+  cups_page_header2_t poster = Header(CUPS_CSPACE_W, 8);
+  poster.HWResolution[0] = poster.HWResolution[1] = 1200;
+  poster.cupsPageSize[0] = 612, poster.cupsPageSize[1] = 1008;
+  poster.cupsInteger[slot::PosterTiles] = 6;
+  run = PrintRasterBytes(Stream(poster, pixels));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.log.find("ERROR: page 1: a poster of 6 x 6 sheets at 1200 dpi"), std::string::npos)
+      << run.log;
+}
+
 TEST(RasterFilter, ACancelledJobStopsWithoutSuccess) {
   const cups_page_header2_t h = Header(CUPS_CSPACE_W, 8);
   std::vector<uint8_t> pixels(std::size_t(h.cupsBytesPerLine) * kHeight, 0);
