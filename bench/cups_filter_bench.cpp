@@ -1,8 +1,8 @@
 // The CUPS filter's own work for one A4 page at 600 dpi given as CUPS raster: reading the
 // raster, converting its colours, writing the display list and, in the driver, rendering,
 // compressing and writing the printer stream (into memory). The page is a full-sheet
-// photograph-like shading with grain, the hardest page for the screens and the compressors;
-// in colour as RGB, in greyscale as W.
+// photograph-like shading with grain, the hardest page for the screens and the compressors,
+// in colour as RGB and in greyscale as W; and a page of black text in greyscale.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +18,27 @@ using tarn5::cups_filter::MakeRasterHeader;
 
 // A4 at 600 dpi, the imaging area within the PPD's margins, as gstoraster renders it.
 constexpr uint32_t kWidth = 4758, kHeight = 6817;
+
+// A page of text: lines of 40-row glyph-like marks every 100 rows, black on white, in grey.
+std::vector<uint8_t> TextRaster() {
+  cups_page_header2_t h = MakeRasterHeader(kWidth, kHeight, 600, CUPS_CSPACE_W, 8, 595, 842);
+  h.ImagingBoundingBox[0] = 12;
+  h.ImagingBoundingBox[3] = 830;
+  std::vector<uint8_t> pixels(std::size_t(h.cupsBytesPerLine) * kHeight, 255);
+  uint32_t seed = 7;
+  for (uint32_t line = 300; line + 40 < kHeight - 300; line += 100)
+    for (uint32_t x = 300; x + 30 < kWidth - 300; x += 36) {
+      seed = seed * 1664525u + 1013904223u;
+      if ((seed >> 28) < 2) continue;  // a space
+      for (uint32_t y = line; y < line + 40; ++y)
+        for (uint32_t dx = 0; dx < 30; ++dx)
+          if (((seed >> ((y + dx) % 24)) & 3) != 0 || dx < 4)
+            pixels[std::size_t(y) * h.cupsBytesPerLine + x + dx] = 0;
+    }
+  std::vector<uint8_t> stream;
+  AppendRasterPage(stream, h, pixels);
+  return stream;
+}
 
 std::vector<uint8_t> PhotoRaster(bool colour) {
   cups_page_header2_t h =
@@ -50,9 +71,10 @@ std::vector<uint8_t> PhotoRaster(bool colour) {
   return stream;
 }
 
-void FilterPage(benchmark::State& state, bool colour) {
-  static const std::vector<uint8_t> rasters[2] = {PhotoRaster(false), PhotoRaster(true)};
-  const std::vector<uint8_t>& raster = rasters[colour];
+void FilterPage(benchmark::State& state, int page) {
+  static const std::vector<uint8_t> rasters[3] = {PhotoRaster(false), PhotoRaster(true),
+                                                  TextRaster()};
+  const std::vector<uint8_t>& raster = rasters[page];
   std::size_t streamBytes = 0;
   for (auto _ : state) {
     const tarn5::cups_filter::MemoryRun run = tarn5::cups_filter::PrintRasterBytes(raster);
@@ -64,9 +86,11 @@ void FilterPage(benchmark::State& state, bool colour) {
   state.counters["raster_MiB"] = double(raster.size()) / (1 << 20);
 }
 
-void BM_FilterColourPage(benchmark::State& state) { FilterPage(state, true); }
-void BM_FilterGreyPage(benchmark::State& state) { FilterPage(state, false); }
+void BM_FilterColourPage(benchmark::State& state) { FilterPage(state, 1); }
+void BM_FilterGreyPage(benchmark::State& state) { FilterPage(state, 0); }
+void BM_FilterGreyTextPage(benchmark::State& state) { FilterPage(state, 2); }
 BENCHMARK(BM_FilterColourPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterGreyPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterGreyTextPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

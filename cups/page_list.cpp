@@ -54,6 +54,27 @@ bool ReadLine(LineSource lines, std::vector<uint8_t>& line, uint32_t y, std::str
 
 // ---- grey pages -----------------------------------------------------------------------------
 
+// The first and last grey that is not white (255) in a row, eight at a time; `width` when
+// the row is all white.
+uint32_t FirstInked(const uint8_t* row, uint32_t width) {
+  uint32_t x = 0;
+  for (uint64_t v; x + 8 <= width; x += 8) {
+    std::memcpy(&v, row + x, 8);
+    if (v != ~uint64_t(0)) break;
+  }
+  while (x < width && row[x] == 255) ++x;
+  return x;
+}
+uint32_t LastInked(const uint8_t* row, uint32_t width) {
+  uint32_t end = width;
+  for (uint64_t v; end >= 8; end -= 8) {
+    std::memcpy(&v, row + end - 8, 8);
+    if (v != ~uint64_t(0)) break;
+  }
+  while (end > 0 && row[end - 1] == 255) --end;
+  return end - 1;
+}
+
 PageOutcome SendGrey(const PageFormat& f, LineSource lines, const PageSink& sink,
                      std::string& error) {
   DisplayListWriter dl(true);
@@ -63,6 +84,7 @@ PageOutcome SendGrey(const PageFormat& f, LineSource lines, const PageSink& sink
   std::vector<uint8_t> line(f.bytesPerLine), strip(std::size_t(kStripRows) * rowBytes, 255);
   std::vector<uint8_t> payload;
   uint32_t minX = ww, maxX = 0, firstRow = kStripRows, lastRow = 0;
+  bool greys = false;  // the strip holds a grey other than black and white
   const bool black = f.kind == PixelKind::Black8;
   for (uint32_t y = 0; y < f.height; ++y) {
     if (!ReadLine(lines, line, y, error)) return PageOutcome::Failed;
@@ -70,15 +92,17 @@ PageOutcome SendGrey(const PageFormat& f, LineSource lines, const PageSink& sink
     const uint32_t r = y - f.skipRows, sr = r % kStripRows;
     uint8_t* out = strip.data() + std::size_t(sr) * rowBytes;
     const uint8_t* in = line.data() + f.skipColumns;
-    uint32_t lo = ww, hi = 0;
-    for (uint32_t x = 0; x < ww; ++x) {
-      const uint8_t g = black ? uint8_t(255 - in[x]) : in[x];
-      out[x] = g;
-      if (g != 255) {
-        lo = std::min(lo, x);
-        hi = x;
-      }
+    if (black) {
+      for (uint32_t x = 0; x < ww; ++x) out[x] = uint8_t(255 - in[x]);
+    } else {
+      std::memcpy(out, in, ww);
     }
+    const uint32_t lo = FirstInked(out, ww);
+    const uint32_t hi = lo < ww ? LastInked(out, ww) : 0;
+    // Any grey but black and white: (g + 1) / 2 is 0 for exactly those two.
+    uint8_t mid = 0;
+    for (uint32_t x = lo; x <= hi && lo < ww; ++x) mid |= uint8_t(uint8_t(out[x] + 1) >> 1);
+    greys |= mid != 0;
     if (lo < ww) {
       minX = std::min(minX, lo);
       maxX = std::max(maxX, hi);
@@ -87,16 +111,36 @@ PageOutcome SendGrey(const PageFormat& f, LineSource lines, const PageSink& sink
     }
     if (sr + 1 < kStripRows && r + 1 < f.windowRows) continue;
     if (firstRow < kStripRows) {
-      const uint32_t w = maxX - minX + 1, wBytes = (w + 3) / 4 * 4, rows = lastRow - firstRow + 1;
-      payload.assign(std::size_t(rows) * wBytes, 255);
-      for (uint32_t i = 0; i < rows; ++i)
-        std::memcpy(payload.data() + std::size_t(i) * wBytes,
-                    strip.data() + std::size_t(firstRow + i) * rowBytes + minX, w);
+      const uint32_t w = maxX - minX + 1, rows = lastRow - firstRow + 1;
+      const uint32_t top = f.row + r - sr + firstRow;
       BitmapHeader h;
-      h.depth = 8;
+      // Black and white alone screen to themselves: such a strip goes as one bit a dot, which
+      // the printer lays directly (a span never reaches the plane's last row, so a strip
+      // there keeps its greys).
+      if (!greys && top + rows < f.areaRows) {
+        const uint32_t bitBytes = (w + 31) / 32 * 4;
+        payload.assign(std::size_t(rows) * bitBytes, 0);
+        for (uint32_t i = 0; i < rows; ++i) {
+          const uint8_t* g = strip.data() + std::size_t(firstRow + i) * rowBytes + minX;
+          uint8_t* bits = payload.data() + std::size_t(i) * bitBytes;
+          for (uint32_t x = 0; x < w; x += 8) {
+            uint8_t b = 0;
+            for (uint32_t k = 0; k < 8 && x + k < w; ++k) b |= uint8_t((g[x + k] == 0) << (7 - k));
+            bits[x / 8] = b;
+          }
+        }
+        h.depth = 1;
+      } else {
+        const uint32_t wBytes = (w + 3) / 4 * 4;
+        payload.assign(std::size_t(rows) * wBytes, 255);
+        for (uint32_t i = 0; i < rows; ++i)
+          std::memcpy(payload.data() + std::size_t(i) * wBytes,
+                      strip.data() + std::size_t(firstRow + i) * rowBytes + minX, w);
+        h.depth = 8;
+      }
       h.sourceRows = h.targetRows = uint16_t(rows);
       h.sourceWidth = h.targetWidth = uint16_t(w);
-      dl.SetRow(uint16_t(f.row + r - sr + firstRow));
+      dl.SetRow(uint16_t(top));
       dl.SetColumn(uint16_t(f.column + minX));
       if (!dl.Bitmap(h, payload)) {
         error = "the display-list writer refused a bitmap record";
@@ -104,7 +148,7 @@ PageOutcome SendGrey(const PageFormat& f, LineSource lines, const PageSink& sink
       }
       if (!Send(dl, sink, true, error)) return PageOutcome::Failed;
     }
-    minX = ww, maxX = 0, firstRow = kStripRows, lastRow = 0;
+    minX = ww, maxX = 0, firstRow = kStripRows, lastRow = 0, greys = false;
     if (Cancelled(sink)) return PageOutcome::Cancelled;
   }
   return Send(dl, sink, true, error) ? PageOutcome::Sent : PageOutcome::Failed;

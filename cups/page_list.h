@@ -2,7 +2,7 @@
 // through DrvFBWritePrinter, between the page's DrvFBStartPage and DrvFBEndPage.
 //
 // - Grey pages (a monochrome job): eight-bit records of greys at their own size, in strips,
-//   which the module screens.
+//   which the module screens; a strip of black and white alone as a one-bit record.
 // - Colour pages: raster columns, one per dot column from the right, samples of black,
 //   yellow, magenta and cyan that the module screens; each sample covers a fixed number of
 //   rows (kColourSamplesPerInch down the page), so that a column can leave out its blank ends.

@@ -174,6 +174,33 @@ TEST(RasterFilter, HalftonedPagesReachThePlanesDotForDot) {
   }
 }
 
+// A grey page of black and white alone reaches the plane dot for dot too (its strips go as
+// one bit a dot), and so does one whose strips hold one grey pixel each (eight-bit records).
+TEST(RasterFilter, BlackAndWhiteGreyPagesReachThePlaneDotForDot) {
+  for (uint32_t n = 1; n <= 2; ++n) {
+    SCOPED_TRACE("case " + std::to_string(n));
+    const cups_page_header2_t h = Header(CUPS_CSPACE_W, 8);
+    testing::CaseRng rng(100 + n);
+    std::vector<uint8_t> pixels(std::size_t(h.cupsBytesPerLine) * kHeight);
+    for (uint8_t& p : pixels) p = rng.Chance(3) ? 0 : 255;
+    if (n == 2)
+      for (uint32_t y = kMargin; y < kHeight; y += 64) pixels[std::size_t(y) * kWidth + 400] = 1;
+    const MemoryRun run = PrintRasterBytes(Stream(h, pixels));
+    ASSERT_EQ(run.status, 0) << run.log;
+    const auto pages = Decode(run);
+    ASSERT_EQ(pages.size(), 1u);
+    uint32_t wrong = 0;
+    for (uint32_t r = 0; r < kAreaRows; ++r)
+      for (uint32_t x = 0; x < kAreaWidth; ++x) {
+        const uint8_t g = pixels[std::size_t(r + kMargin) * kWidth + x + kMargin];
+        if (g != 0 && g != 255) continue;
+        if (pages[0].Dot('K', r, x) != (g == 0) && wrong++ < 3)
+          ADD_FAILURE() << "row " << r << " column " << x;
+      }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 // Share of ink of a plane over a rectangle of the printable area.
 double InkShare(const tools::PageRaster& page, char plane, uint32_t top, uint32_t left,
                 uint32_t rows, uint32_t width) {
