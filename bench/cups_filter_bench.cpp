@@ -2,13 +2,15 @@
 // raster, converting its colours, writing the display list and, in the driver, rendering,
 // compressing and writing the printer stream (into memory). The page is a full-sheet
 // photograph-like shading with grain, the hardest page for the screens and the compressors,
-// in colour as RGB and in greyscale as W; and a page of black text in greyscale.
+// in colour as RGB (plain inks, and through the colour-matching module) and in greyscale as
+// W; and a page of black text in greyscale.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "cups/job_options.h"
 #include "cups/memory_raster.h"
 
 namespace {
@@ -40,11 +42,12 @@ std::vector<uint8_t> TextRaster() {
   return stream;
 }
 
-std::vector<uint8_t> PhotoRaster(bool colour) {
+std::vector<uint8_t> PhotoRaster(bool colour, bool matched = false) {
   cups_page_header2_t h =
       MakeRasterHeader(kWidth, kHeight, 600, colour ? CUPS_CSPACE_RGB : CUPS_CSPACE_W, 8, 595, 842);
   h.ImagingBoundingBox[0] = 12;
   h.ImagingBoundingBox[3] = 830;
+  h.cupsInteger[tarn5::cups_filter::slot::ColourMatching] = matched ? 1 : 0;
   std::vector<uint8_t> pixels(std::size_t(h.cupsBytesPerLine) * kHeight);
   uint32_t grain = 1;
   for (uint32_t y = 0; y < kHeight; ++y) {
@@ -72,12 +75,16 @@ std::vector<uint8_t> PhotoRaster(bool colour) {
 }
 
 void FilterPage(benchmark::State& state, int page) {
-  static const std::vector<uint8_t> rasters[3] = {PhotoRaster(false), PhotoRaster(true),
-                                                  TextRaster()};
+  static const std::vector<uint8_t> rasters[4] = {PhotoRaster(false), PhotoRaster(true),
+                                                  TextRaster(), PhotoRaster(true, true)};
   const std::vector<uint8_t>& raster = rasters[page];
+  // The colour-matching module's profiles from the source tree.
+  tarn5::cups_filter::RasterJobSetup setup;
+  setup.deviceProfile = TARN5_SOURCE_DIR "/colourmodule/profiles/qvicc.icm";
+  setup.sourceProfile = TARN5_SOURCE_DIR "/colourmodule/profiles/srgb.icm";
   std::size_t streamBytes = 0;
   for (auto _ : state) {
-    const tarn5::cups_filter::MemoryRun run = tarn5::cups_filter::PrintRasterBytes(raster);
+    const tarn5::cups_filter::MemoryRun run = tarn5::cups_filter::PrintRasterBytes(raster, setup);
     if (run.status != 0) state.SkipWithError("the filter failed");
     streamBytes = run.stream.size();
     benchmark::DoNotOptimize(run.stream.data());
@@ -87,9 +94,11 @@ void FilterPage(benchmark::State& state, int page) {
 }
 
 void BM_FilterColourPage(benchmark::State& state) { FilterPage(state, 1); }
+void BM_FilterColourPageMatched(benchmark::State& state) { FilterPage(state, 3); }
 void BM_FilterGreyPage(benchmark::State& state) { FilterPage(state, 0); }
 void BM_FilterGreyTextPage(benchmark::State& state) { FilterPage(state, 2); }
 BENCHMARK(BM_FilterColourPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterColourPageMatched)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterGreyPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterGreyTextPage)->Unit(benchmark::kMillisecond);
 

@@ -167,9 +167,21 @@ PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& si
   // The page's samples, column by column, bottom sample first: the order a column sends them.
   std::vector<uint8_t> samples(std::size_t(ww) * ns * 4);
   std::vector<uint32_t> sums(std::size_t(ww) * channels, 0);
-  std::vector<uint8_t> line(f.bytesPerLine), mean(std::size_t(ww) * channels),
-      converted(std::size_t(ww) * 4);
-  uint32_t inSample = 0, j = 0;
+  std::vector<uint8_t> line(f.bytesPerLine), mean(std::size_t(ww) * channels);
+  // Converted sample rows wait here, kBlock at a time, to be turned into the columns in
+  // runs of adjacent bytes rather than one scattered sample each.
+  constexpr uint32_t kBlock = 16;
+  std::vector<uint8_t> block(std::size_t(kBlock) * ww * 4);
+  uint32_t inSample = 0, j = 0, blocked = 0;
+  auto flush = [&] {
+    for (uint32_t x = 0; x < ww; ++x) {
+      uint8_t* col = samples.data() + std::size_t(x) * ns * 4;
+      for (uint32_t b = 0; b < blocked; ++b)
+        std::memcpy(col + std::size_t(ns - 1 - (j - blocked + b)) * 4,
+                    block.data() + (std::size_t(b) * ww + x) * 4, 4);
+    }
+    blocked = 0;
+  };
   for (uint32_t y = 0; y < f.height; ++y) {
     if (!ReadLine(lines, line, y, error)) return PageOutcome::Failed;
     if (y < f.skipRows || y - f.skipRows >= wr || ww == 0) continue;
@@ -177,21 +189,26 @@ PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& si
     for (std::size_t i = 0; i < std::size_t(ww) * channels; ++i) sums[i] += in[i];
     ++inSample;
     if (inSample < q && y - f.skipRows + 1 < wr) continue;
-    for (std::size_t i = 0; i < sums.size(); ++i) {
-      mean[i] = uint8_t((sums[i] + inSample / 2) / inSample);
-      sums[i] = 0;
+    // Samples of a power-of-two count of rows (all but perhaps the last) divide by a shift.
+    if ((inSample & (inSample - 1)) == 0) {
+      const uint32_t shift = uint32_t(__builtin_ctz(inSample)), half = inSample / 2;
+      for (std::size_t i = 0; i < sums.size(); ++i) mean[i] = uint8_t((sums[i] + half) >> shift);
+    } else {
+      for (std::size_t i = 0; i < sums.size(); ++i)
+        mean[i] = uint8_t((sums[i] + inSample / 2) / inSample);
     }
+    std::fill(sums.begin(), sums.end(), 0);
+    uint8_t* converted = block.data() + std::size_t(blocked) * ww * 4;
     if (cmyk)
-      CmykSamples(mean.data(), converted.data(), ww);
+      CmykSamples(mean.data(), converted, ww);
     else
-      sink.convert.rgb(sink.convert.context, mean.data(), converted.data(), ww);
-    for (uint32_t x = 0; x < ww; ++x)
-      std::memcpy(samples.data() + (std::size_t(x) * ns + (ns - 1 - j)) * 4,
-                  converted.data() + 4 * x, 4);
+      sink.convert.rgb(sink.convert.context, mean.data(), converted, ww);
     inSample = 0;
     ++j;
+    if (++blocked == kBlock) flush();
     if ((j & 63) == 0 && Cancelled(sink)) return PageOutcome::Cancelled;
   }
+  flush();
   if (ww == 0 || wr == 0) return PageOutcome::Sent;
 
   DisplayListWriter dl(false);
