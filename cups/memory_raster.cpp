@@ -17,7 +17,7 @@ struct Reader {
 ssize_t ReadBytes(void* context, unsigned char* buffer, size_t length) {
   Reader& r = *static_cast<Reader*>(context);
   const std::size_t n = std::min(length, r.bytes.size() - r.at);
-  std::memcpy(buffer, r.bytes.data() + r.at, n);
+  if (n) std::memcpy(buffer, r.bytes.data() + r.at, n);
   r.at += n;
   return ssize_t(n);
 }
