@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "dltext/dl_writer.h"
@@ -165,7 +166,9 @@ PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& si
   const bool cmyk = f.kind == PixelKind::Cmyk8;
   const uint32_t channels = cmyk ? 4 : 3;
   // The page's samples, column by column, bottom sample first: the order a column sends them.
-  std::vector<uint8_t> samples(std::size_t(ww) * ns * 4);
+  // Every sample is written once, by the blocks below, before a column reads it.
+  const std::unique_ptr<uint8_t[]> samplesStore(new uint8_t[std::size_t(ww) * ns * 4]);
+  uint8_t* const samplesData = samplesStore.get();
   std::vector<uint32_t> sums(std::size_t(ww) * channels, 0);
   std::vector<uint8_t> line(f.bytesPerLine), mean(std::size_t(ww) * channels);
   // Converted sample rows wait here, kBlock at a time, to be turned into the columns in
@@ -175,7 +178,7 @@ PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& si
   uint32_t inSample = 0, j = 0, blocked = 0;
   auto flush = [&] {
     for (uint32_t x = 0; x < ww; ++x) {
-      uint8_t* col = samples.data() + std::size_t(x) * ns * 4;
+      uint8_t* col = samplesData + std::size_t(x) * ns * 4;
       for (uint32_t b = 0; b < blocked; ++b)
         std::memcpy(col + std::size_t(ns - 1 - (j - blocked + b)) * 4,
                     block.data() + (std::size_t(b) * ww + x) * 4, 4);
@@ -228,7 +231,7 @@ PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& si
     const uint32_t groupStart = groupEnd > kColumnGroup ? groupEnd - kColumnGroup : 0;
     uint32_t top = ns, bottom = 0, right = 0, left = ww;
     for (uint32_t x = groupStart; x < groupEnd; ++x) {
-      const uint8_t* col = samples.data() + std::size_t(x) * ns * 4;
+      const uint8_t* col = samplesData + std::size_t(x) * ns * 4;
       bool inked = false;
       for (uint32_t k = 0; k < ns; ++k)
         if (!blank(col + 4 * k)) {
@@ -248,7 +251,7 @@ PageOutcome SendColour(const PageFormat& f, LineSource lines, const PageSink& si
       dl.SetRow(uint16_t(bottomRow));
       dl.SetColumn(uint16_t(f.column + right));
       for (uint32_t x = right + 1; x-- > left;) {
-        const uint8_t* col = samples.data() + std::size_t(x) * ns * 4;
+        const uint8_t* col = samplesData + std::size_t(x) * ns * 4;
         const std::span<const uint8_t> column(col + 4 * std::size_t(ns - 1 - to),
                                               4 * std::size_t(to - from + 1));
         if (!dl.RasterColumnSamples(uint16_t(dots), column)) return false;
