@@ -1,6 +1,7 @@
 #include "cups/ink_conversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "colourmodule/colour_match.h"
@@ -19,15 +20,30 @@ void FullBlackSamples(const void*, const uint8_t* rgb, uint8_t* s, std::size_t c
   }
 }
 
+// White paper takes no ink whatever the profile says, and most of a document is paper: runs
+// of white skip the transform.
 void MatchedSamples(const void* colourMatch, const uint8_t* rgb, uint8_t* samples,
                     std::size_t count) {
   const auto& match = *static_cast<const colourmatch::ColourMatch*>(colourMatch);
-  if (!match.ConvertRow(std::span<const uint8_t>(rgb, 3 * count),
-                        std::span<uint8_t>(samples, 4 * count))) {
-    FullBlackSamples(nullptr, rgb, samples, count);
-    return;
+  auto white = [rgb](std::size_t i) {
+    return rgb[3 * i] == 255 && rgb[3 * i + 1] == 255 && rgb[3 * i + 2] == 255;
+  };
+  for (std::size_t i = 0; i < count;) {
+    std::size_t end = i;
+    if (white(i)) {
+      while (end < count && white(end)) ++end;
+      std::memset(samples + 4 * i, 255, 4 * (end - i));
+    } else {
+      while (end < count && !white(end)) ++end;
+      const std::size_t n = end - i;
+      if (match.ConvertRow(std::span<const uint8_t>(rgb + 3 * i, 3 * n),
+                           std::span<uint8_t>(samples + 4 * i, 4 * n)))
+        CmykSamples(samples + 4 * i, samples + 4 * i, n);
+      else
+        FullBlackSamples(nullptr, rgb + 3 * i, samples + 4 * i, n);
+    }
+    i = end;
   }
-  CmykSamples(samples, samples, count);
 }
 
 void CmykSamples(const uint8_t* cmyk, uint8_t* s, std::size_t count) {
