@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 30
 FUZZ_LONG_SECONDS ?= 300
 FUZZ_JOBS ?= 1
 
-.PHONY: all deps build install asan-build demo test test-release test-asan test-tsan test-no-exceptions fuzz fuzz-build fuzz-smoke bench clean
+.PHONY: deb test-install all deps build install asan-build demo test test-release test-asan test-tsan test-no-exceptions fuzz fuzz-build fuzz-smoke bench clean
 
 all: build
 
@@ -88,6 +88,19 @@ $(BENCHB)/build.ninja: | deps
 bench: deps $(BENCHB)/build.ninja
 	cmake --build $(BENCHB) -j $(JOBS)
 	@./scripts/run-bench.sh $(BENCHB)/bench
+
+# The Debian package: a build for the /usr prefix, then cpack.
+DEBB := build/deb
+$(DEBB)/build.ninja: | deps
+	cmake -S . -B $(DEBB) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTARN5_TESTS=OFF
+
+deb: deps $(DEBB)/build.ninja
+	cmake --build $(DEBB) -j $(JOBS)
+	cd $(DEBB) && cpack -G DEB
+
+# The installed driver under a private cupsd on the loopback address: lpadmin, then lp.
+test-install: deb
+	@./scripts/test-install.sh $(DEBB)
 
 clean:
 	rm -rf build out compile_commands.json

@@ -33,3 +33,22 @@ if [ -x "$screen_gen" ]; then
   "$screen_gen" --png-dir "$out/screens" > /dev/null
   echo "screens: dot growth of each screen in $out/screens/"
 fi
+
+# A PDF through the whole CUPS chain (pdftopdf, gstoraster, rastertotarn5), in colour and in
+# greyscale, when cupsfilter and the built PPD are there.
+bin=$(cd "$(dirname "$tarn5")" && pwd)
+ppd="$bin/../ppd/tarn5.ppd"
+if command -v cupsfilter >/dev/null && command -v gs >/dev/null && [ -f "$ppd" ] && [ -x "$bin/rastertotarn5" ]; then
+  sed "s#\(cupsFilter2: \".* \)rastertotarn5\"#\1$bin/rastertotarn5\"#" "$ppd" > "$out/tarn5.ppd"
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$out/report.pdf" \
+    "$root/tests/cups/data/report.ps"
+  for model in RGB Gray; do
+    name=report_$(echo $model | tr 'A-Z' 'a-z')
+    cupsfilter -e -p "$out/tarn5.ppd" -m printer/tarn5 -o ColorModel=$model "$out/report.pdf" \
+      > "$out/$name.prn" 2> "$out/$name.log"
+    "$tarn5" decode "$out/$name.prn" --png "$out/$name" --scale 4 -q > /dev/null
+    echo "report.pdf ($model, through cupsfilter): printer stream $out/$name.prn, previews in $out/$name/"
+  done
+else
+  echo "cupsfilter, Ghostscript or the PPD is missing: the PDF demo is left out (make deps)"
+fi
