@@ -66,7 +66,7 @@ test-no-exceptions: deps $(NOEXC)/build.ninja
 	./scripts/check-no-throw.sh $(NOEXC)/libtarn5um.so
 	./scripts/check-exports.sh $(NOEXC)/libtarn5um.so
 
-test: test-release test-asan test-tsan test-no-exceptions fuzz-smoke
+test: test-release test-asan test-tsan test-no-exceptions fuzz-smoke test-install
 
 $(FUZZB)/build.ninja: Makefile | deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZB) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON -DTARN5_FUZZ=ON -DTARN5_TESTS=OFF -DTARN5_WERROR=ON
