@@ -4,16 +4,14 @@
 
 namespace tarn5 {
 
-// Overlay creation and replay, watermarks and the two-pass modes are not built yet: nothing
-// is recorded or replayed, and the end-of-job work of the recording modes has nothing to print.
+// Overlay creation and replay, watermarks and side order are not built yet: nothing is
+// recorded or replayed, and the end-of-job work of side order has nothing to print.
 void StartOverlayCreation() {}
 void PrepareOverlayUse() {}
 uint16_t ReplayOverlay() { return 1; }
 void StartWatermarkCreation() {}
 void AddWatermark() {}
 void CloseCreateFile() {}
-uint16_t ManualDuplexEndJob() { return 1; }
 uint16_t PageOrderEndJob() { return 1; }
-uint16_t BookletEndJob() { return 1; }
 
 }  // namespace tarn5

@@ -1,5 +1,5 @@
-// The job modes that need more than one page at a time: overlays, watermarks, manual duplex,
-// booklets and side order.
+// The job modes that need more than one page at a time: overlays, watermarks and side order
+// (booklets and manual duplex: modes/booklet.h, modes/manual_duplex.h).
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,6 @@ void StartWatermarkCreation();
 void AddWatermark();
 // Closes the file an overlay or watermark create job records into.
 void CloseCreateFile();
-uint16_t ManualDuplexEndJob();
 uint16_t PageOrderEndJob();
-uint16_t BookletEndJob();
 
 }  // namespace tarn5

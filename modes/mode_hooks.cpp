@@ -1,7 +1,9 @@
 #include "modes/mode_hooks.h"
 
 #include "include/job_settings.h"
+#include "modes/booklet.h"
 #include "modes/job_modes.h"
+#include "modes/manual_duplex.h"
 #include "modes/side_files.h"
 
 namespace tarn5 {
@@ -81,16 +83,24 @@ bool ModesFinishPage(JobState& job, uint32_t pageNumber) {
 
 void ModesEndCreateJob(JobState&) { CloseCreateFile(); }
 
-EndDocWork ModesEndDoc(JobState& job, uint16_t result, const JobSteps&) {
-  EndDocWork work{result, false};
+EndDocWork ModesEndDoc(JobState& job, uint16_t result, const JobSteps& steps) {
+  EndDocWork work{result, false, false};
   if (job.ManualDuplexMode) {
-    work.result = ManualDuplexEndJob();
-    work.twoPass = true;
+    const TwoPassEnd end = ManualDuplexEndJob(steps);
+    work.result = end.result;
+    work.twoPass = end.secondDocument;
+    work.outputLost = end.outputLost;
   }
   if (job.PageOrderMode) work.result = PageOrderEndJob();
-  if (job.BookletMode == 1) {
-    BookletEndJob();  // its result is not the job's
-    work.twoPass = true;
+  if (IsBooklet(job)) {
+    // Its result is not the job's. A booklet without pages has sent all it will (at most an
+    // instruction page with its trailer): the job adds no trailer of its own.
+    const TwoPassEnd end = BookletEndJob(steps);
+    if (end.secondDocument)
+      work.twoPass = true;
+    else
+      work.result = 0;
+    work.outputLost = work.outputLost || end.outputLost;
   }
   return work;
 }

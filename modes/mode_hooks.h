@@ -28,7 +28,7 @@ inline bool IsCreateJob(const JobState& job) {
 // A job whose pages are recorded and printed only at its end (booklet, manual duplex, side
 // order).
 inline bool IsRecordingJob(const JobState& job) {
-  return job.BookletMode != 0 || job.ManualDuplexMode != 0 || job.PageOrderMode != 0;
+  return IsBooklet(job) || job.ManualDuplexMode != 0 || job.PageOrderMode != 0;
 }
 
 // The steps of the job's life that the modes' end-of-job work prints with, handed down by the
@@ -68,6 +68,7 @@ void ModesEndCreateJob(JobState& job);
 struct EndDocWork {
   uint16_t result;  // the end-doc result so far, or the last mode's
   bool twoPass;     // a mode printed in two spooler documents: no trailer of the job's own
+  bool outputLost;  // a document the modes ended could not be ended whole
 };
 // End-doc of a printing job: the recording modes' end-of-job work, in the order manual
 // duplex, side order, booklet.
