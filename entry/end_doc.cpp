@@ -40,6 +40,8 @@ extern "C" uintptr_t DrvFBEndDoc(uintptr_t handle, uintptr_t, uintptr_t, uintptr
     NoteFailure(TARN5_FAILURE_NO_MEMORY);
     result = 0;
   }
+  // Some of the recorded pages could not be read back; the damage's reason is noted.
+  if (work.pagesLost) result = 0;
   // The document's end is where the file printer learns that its bytes did not all reach
   // the disk.
   if (work.twoPass && !SpoolEndDocument()) result = 0;

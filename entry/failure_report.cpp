@@ -31,6 +31,7 @@ TARN5_API const char* Tarn5FailureText(uint32_t reason) noexcept {
     case TARN5_FAILURE_NOT_A_JOB: return "the handle is not a live job";
     case TARN5_FAILURE_JOB_BUSY: return "the job is in a call on another thread";
     case TARN5_FAILURE_BAD_ARGUMENT: return "a required argument is missing";
+    case TARN5_FAILURE_SIDE_FILE: return "a side file could not be created or read back";
     default: return "unknown failure";
   }
 }

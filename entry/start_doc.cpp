@@ -133,9 +133,9 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
   job->AltPaperPending = 1;
   job->PagesOnSheet = 0;
 
-  ModesStartDoc(*job);
+  const uint16_t modesReady = ModesStartDoc(*job);
   if (!IsCreateJob(*job)) PlacePage();
-  if (call.MemoryRanOut()) {
+  if (!modesReady || call.MemoryRanOut()) {
     ReleaseJobResources();
     FinishJob(call, portChecked);
     return call.Finish(0);

@@ -239,6 +239,18 @@ struct JobState {
   // an entry point compares the count before and after its work to tell that memory ran out.
   uint32_t FailedAllocationCount;
   size_t LastFailedAllocationBytes;
+  // The entry points' page close (ClosePage), handed to the end-of-job work that builds and
+  // sends the recorded sides; null until the job's end begins.
+  uint16_t (*ClosePageStep)(int16_t rowOrigin, int16_t columnOrigin, bool emit);
+  // The page slots of the recorded pages past the table's 1000: row, column and orientation
+  // of each, in recording order, and the room of the block.
+  int16_t* MorePageSlots;
+  uint32_t MorePageSlotRoom;
+  // Side files found damaged while they were read back: the end of the job reports failure
+  // when its pages could not all be read.
+  uint32_t SideFileDamage;
+  // The pages a create job has recorded (its pages begin no page block to count them).
+  uint32_t CreateJobPages;
 };
 
 // The job being served on this thread. Set by every entry point from its first argument.

@@ -118,7 +118,12 @@ enum {
    * callbacks); a job is served by one call at a time. */
   TARN5_FAILURE_JOB_BUSY = 8,
   /* A required argument is missing: field is the argument's position (1 to 6). */
-  TARN5_FAILURE_BAD_ARGUMENT = 9
+  TARN5_FAILURE_BAD_ARGUMENT = 9,
+  /* A side file could not be created, or not read back completely. field is the offset of the
+   * settings field of the mode the file serves (0 for an overlay, watermark or instruction
+   * page), value the error number of a file that could not be created, or the byte offset in
+   * the file where what could be read back ends. */
+  TARN5_FAILURE_SIDE_FILE = 10
 };
 
 typedef struct Tarn5Failure {

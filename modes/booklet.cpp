@@ -24,14 +24,9 @@ int16_t BookletRowShift(uint16_t bytesPerRow, uint16_t rowsPerPage) {
 
 namespace {
 
-int16_t RecordedOrientation(uint32_t k) {
-  return k < uint32_t(kPageSlots) ? Job().PageSlotOrientation[k] : int16_t(0);
-}
-
 // Builds side-table entry e onto a sheet and sends it. Blank pages are left out; a side of two
 // blank pages is still sent, as its sheet is turned with the others.
-uint16_t EmitBookletSide(const BlockOffsets& table, uint32_t pages, uint32_t e, bool front,
-                         const JobSteps& steps) {
+uint16_t EmitBookletSide(const BlockOffsets& table, uint32_t pages, uint32_t e, bool front) {
   const JobState& job = Job();
   const BookletSide side = BookletSideEntry(pages, e);
   const int16_t shift = front ? BookletRowShift(job.BytesPerRow, job.RowsPerPage) : 0;
@@ -40,14 +35,15 @@ uint16_t EmitBookletSide(const BlockOffsets& table, uint32_t pages, uint32_t e, 
     if (page == 0) continue;
     const uint32_t k = page - 1;
     // Only an upright page moves towards the fold; a turned page keeps its recorded place.
-    PlaceRecordedPage(PageFile::Booklet, table, k, RecordedOrientation(k) == 0 ? shift : 0);
+    PlaceRecordedPage(PageFile::Booklet, table, k,
+                      RecordedPageSlot(k).orientation == 0 ? shift : 0);
   }
-  return SendSide(steps);
+  return SendSide();
 }
 
 }  // namespace
 
-TwoPassEnd BookletEndJob(const JobSteps& steps) {
+TwoPassEnd BookletEndJob() {
   JobState& job = Job();
   FinishPageChain(PageFile::Booklet);
   job.JobHeaderPending = 1;
@@ -61,15 +57,14 @@ TwoPassEnd BookletEndJob(const JobSteps& steps) {
     end = EndWithoutPages(instruction);
   } else {
     BlockOffsets table = BuildBlockOffsets(PageFile::Booklet);
-    for (uint32_t e = 0; e < sheets; ++e)
-      end.result = EmitBookletSide(table, pages, e, true, steps);
+    for (uint32_t e = 0; e < sheets; ++e) end.result = EmitBookletSide(table, pages, e, true);
     end.outputLost = !TurnBetweenPasses(PassPrompt::Booklet);
     end.secondDocument = true;
     // Forward: the back of sheet 1 first; backward: the back of the last sheet first.
     const bool forward = job.SecondPassForward != 0;
     for (uint32_t i = 0; i < sheets; ++i) {
       const uint32_t e = forward ? 2 * sheets - 1 - i : sheets + i;
-      end.result = EmitBookletSide(table, pages, e, false, steps);
+      end.result = EmitBookletSide(table, pages, e, false);
     }
     WriteJobTrailer();
     ReleaseBlockOffsets(table);

@@ -54,6 +54,6 @@ int16_t BookletRowShift(uint16_t bytesPerRow, uint16_t rowsPerPage);
 
 // The end of a booklet job: the optional instruction page, the fronts, the turn, the backs in
 // the direction SecondPassForward gives, then the booklet file is deleted.
-TwoPassEnd BookletEndJob(const JobSteps& steps);
+TwoPassEnd BookletEndJob();
 
 }  // namespace tarn5

@@ -9,9 +9,9 @@ namespace tarn5 {
 void StartOverlayCreation() {}
 void PrepareOverlayUse() {}
 uint16_t ReplayOverlay() { return 1; }
+uint16_t ReplayWatermark() { return 1; }
 void StartWatermarkCreation() {}
 void AddWatermark() {}
 void CloseCreateFile() {}
-uint16_t PageOrderEndJob() { return 1; }
 
 }  // namespace tarn5

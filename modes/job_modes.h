@@ -10,7 +10,12 @@ namespace tarn5 {
 uint16_t OverlayFileExists(const char16_t* path);
 void StartOverlayCreation();
 void PrepareOverlayUse();
+// The overlay and the watermark replays hand their records over at the current RowOrigin and
+// ColumnOrigin; while a recorded page is built these are the page's recorded origins, and the
+// current Orientation is the page's recorded one for the watermark.
 uint16_t ReplayOverlay();
+// Replays the watermark file that the current Orientation selects onto the page being built.
+uint16_t ReplayWatermark();
 void StartWatermarkCreation();
 void AddWatermark();
 // Closes the file an overlay or watermark create job records into.

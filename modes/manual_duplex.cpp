@@ -10,12 +10,11 @@ namespace {
 
 // Builds side s (counted from 1) onto a sheet and sends it: the recorded pages (s - 1) * N up
 // to s * N - 1 that exist, each at the several-up position it was recorded with.
-uint16_t EmitDuplexSide(const BlockOffsets& table, uint32_t pages, uint32_t perSide, uint32_t s,
-                        const JobSteps& steps) {
+uint16_t EmitDuplexSide(const BlockOffsets& table, uint32_t pages, uint32_t perSide, uint32_t s) {
   BeginSide();
   const PageRange on = SidePages(s, perSide, pages);
   for (uint32_t k = on.first; k < on.end; ++k) PlaceRecordedPage(PageFile::Duplex, table, k, 0);
-  return SendSide(steps);
+  return SendSide();
 }
 
 // The page that comes out empty and pairs with an odd last side: no plane data at all.
@@ -26,7 +25,7 @@ void EmitBlankSide() {
 
 }  // namespace
 
-TwoPassEnd ManualDuplexEndJob(const JobSteps& steps) {
+TwoPassEnd ManualDuplexEndJob() {
   JobState& job = Job();
   FinishPageChain(PageFile::Duplex);
   job.JobHeaderPending = 1;
@@ -44,7 +43,7 @@ TwoPassEnd ManualDuplexEndJob(const JobSteps& steps) {
   } else {
     BlockOffsets table = BuildBlockOffsets(PageFile::Duplex);
     for (uint32_t i = 0; i < FirstPassSides(sides); ++i)
-      end.result = EmitDuplexSide(table, pages, perSide, FirstPassSide(i), steps);
+      end.result = EmitDuplexSide(table, pages, perSide, FirstPassSide(i));
     end.outputLost = !TurnBetweenPasses(PassPrompt::Duplex);
     end.secondDocument = true;
     const bool forward = job.SecondPassForward != 0;
@@ -53,7 +52,7 @@ TwoPassEnd ManualDuplexEndJob(const JobSteps& steps) {
       if (s == 0)
         EmitBlankSide();
       else
-        end.result = EmitDuplexSide(table, pages, perSide, s, steps);
+        end.result = EmitDuplexSide(table, pages, perSide, s);
     }
     WriteJobTrailer();
     ReleaseBlockOffsets(table);

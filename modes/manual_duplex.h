@@ -60,6 +60,6 @@ static_assert(SecondPassSide(5, false, 0) == 0 && SecondPassSide(5, false, 1) ==
 
 // The end of a manual-duplex job: the optional instruction page, the odd sides, the turn, the
 // even sides in the direction SecondPassForward gives, then the duplex file is deleted.
-TwoPassEnd ManualDuplexEndJob(const JobSteps& steps);
+TwoPassEnd ManualDuplexEndJob();
 
 }  // namespace tarn5

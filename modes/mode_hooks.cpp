@@ -22,22 +22,26 @@ uint32_t ModesDecideOverlay(uint8_t* settings) {
   return overlayMode;
 }
 
-void ModesStartDoc(JobState& job) {
+// A page-indexed file that cannot be made refuses the job here, with its reason: recording
+// into nothing would print blank sheets at the end.
+uint16_t ModesStartDoc(JobState& job) {
   if (job.OverlayMode == 1) {
     StartOverlayCreation();
-    return;
+    return 1;
   }
   if (job.WatermarkMode == 1) {
     StartWatermarkCreation();
-    return;
+    return 1;
   }
   if (job.OverlayMode == 2) PrepareOverlayUse();
-  if (job.ManualDuplexMode) OpenPageFile(PageFile::Duplex);
+  uint16_t opened = 1;
+  if (job.ManualDuplexMode && !OpenPageFile(PageFile::Duplex)) opened = 0;
   job.DuplexChain.PageCount = 0;
-  if (job.PageOrderMode) OpenPageFile(PageFile::Order);
+  if (job.PageOrderMode && !OpenPageFile(PageFile::Order)) opened = 0;
   job.OrderChain.PageCount = 0;
-  if (job.BookletMode == 1) OpenPageFile(PageFile::Booklet);
+  if (job.BookletMode == 1 && !OpenPageFile(PageFile::Booklet)) opened = 0;
   job.BookletChain.PageCount = 0;
+  return opened;
 }
 
 uint16_t ModesStartPage(JobState& job, uint16_t sheetResult) {
@@ -75,6 +79,10 @@ bool ModesKeepPage(JobState& job, uint32_t pageNumber) {
 bool ModesFinishPage(JobState& job, uint32_t pageNumber) {
   if (IsRecordingJob(job)) {
     RecordPageSlot(pageNumber);
+    // A recorded sheet is full as a printed one would be: the next page starts the next sheet,
+    // which takes that page's orientation. A booklet's sheets hold two pages.
+    const uint16_t perSheet = job.BookletMode == 1 ? 2 : job.PagesPerSheet ? job.PagesPerSheet : 1;
+    if (job.PagesOnSheet >= perSheet) job.PagesOnSheet = 0;
     return true;
   }
   if (job.WatermarkMode == 2 && (!job.WatermarkFirstPageOnly || pageNumber == 1)) AddWatermark();
@@ -83,25 +91,32 @@ bool ModesFinishPage(JobState& job, uint32_t pageNumber) {
 
 void ModesEndCreateJob(JobState&) { CloseCreateFile(); }
 
+// The pages' blocks went into one file only, the first of duplex, order and booklet that the
+// job records into; the other files hold empty pages. Only the mode whose file holds the job
+// prints it, so that two modes set at once print the job once, without blank sheets, and the
+// trailer rule is that mode's.
 EndDocWork ModesEndDoc(JobState& job, uint16_t result, const JobSteps& steps) {
-  EndDocWork work{result, false, false};
+  EndDocWork work{result, false, false, false};
+  job.ClosePageStep = steps.closePage;
+  const uint32_t damage = job.SideFileDamage;
   if (job.ManualDuplexMode) {
-    const TwoPassEnd end = ManualDuplexEndJob(steps);
+    const TwoPassEnd end = ManualDuplexEndJob();
     work.result = end.result;
     work.twoPass = end.secondDocument;
     work.outputLost = end.outputLost;
-  }
-  if (job.PageOrderMode) work.result = PageOrderEndJob();
-  if (IsBooklet(job)) {
+  } else if (job.PageOrderMode) {
+    work.result = PageOrderEndJob();
+  } else if (IsBooklet(job)) {
     // Its result is not the job's. A booklet without pages has sent all it will (at most an
     // instruction page with its trailer): the job adds no trailer of its own.
-    const TwoPassEnd end = BookletEndJob(steps);
+    const TwoPassEnd end = BookletEndJob();
     if (end.secondDocument)
       work.twoPass = true;
     else
       work.result = 0;
-    work.outputLost = work.outputLost || end.outputLost;
+    work.outputLost = end.outputLost;
   }
+  work.pagesLost = job.SideFileDamage != damage;
   return work;
 }
 

@@ -28,6 +28,7 @@ inline bool IsCreateJob(const JobState& job) {
 // A job whose pages are recorded and printed only at its end (booklet, manual duplex, side
 // order).
 inline bool IsRecordingJob(const JobState& job) {
+  // A booklet mode other than 1 is off: nothing records the pages for it.
   return IsBooklet(job) || job.ManualDuplexMode != 0 || job.PageOrderMode != 0;
 }
 
@@ -46,8 +47,9 @@ uint32_t ModesDecideOverlay(uint8_t* settings);
 // overlay mode start-doc decided (0 none, 1 create, 2 use).
 uint16_t ModesBuilt(const uint8_t* settings, uint32_t overlayMode);
 
-// Start-doc: overlay or watermark creation, the overlay's use, the page-indexed files.
-void ModesStartDoc(JobState& job);
+// Start-doc: overlay or watermark creation, the overlay's use, the page-indexed files. 0 when a
+// page-indexed file could not be made (the reason is noted): the job is refused.
+uint16_t ModesStartDoc(JobState& job);
 // Start-page, once the sheet is set up: the overlay under the page, the page blocks of the
 // recording modes. Returns the page's result (`sheetResult` when no mode has a say).
 uint16_t ModesStartPage(JobState& job, uint16_t sheetResult);
@@ -69,6 +71,7 @@ struct EndDocWork {
   uint16_t result;  // the end-doc result so far, or the last mode's
   bool twoPass;     // a mode printed in two spooler documents: no trailer of the job's own
   bool outputLost;  // a document the modes ended could not be ended whole
+  bool pagesLost;   // a recorded page could not be read back whole: the job failed
 };
 // End-doc of a printing job: the recording modes' end-of-job work, in the order manual
 // duplex, side order, booklet.

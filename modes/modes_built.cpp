@@ -20,22 +20,6 @@ constexpr UnbuiltMode kUnbuiltModes[] = {
        const uint16_t mode = TakeSetting<settings::WatermarkMode, SettingsMoment::JobStart>(s);
        return mode == 1 || mode == 2 || TestSetting<settings::WatermarkMode>(s) == 1;
      }},
-    // Booklets: any nonzero value records the job and would print nothing.
-    {settings::BookletMode,
-     [](const uint8_t* s) {
-       return TakeSetting<settings::BookletMode, SettingsMoment::JobStart>(s) != 0;
-     }},
-    // Manual duplex (off whenever the booklet slot is 1).
-    {settings::ManualDuplexMode,
-     [](const uint8_t* s) {
-       return TestSetting<settings::BookletMode>(s) != 1 &&
-              TakeSetting<settings::ManualDuplexMode, SettingsMoment::JobStart>(s) != 0;
-     }},
-    // Reverse, odd-only and even-only side order.
-    {settings::PageOrderMode,
-     [](const uint8_t* s) {
-       return TakeSetting<settings::PageOrderMode, SettingsMoment::JobStart>(s) != 0;
-     }},
     // Posters: the tiles are not sent, so a sheet would carry its header and nothing else.
     {settings::PosterTiles,
      [](const uint8_t* s) {

@@ -30,9 +30,12 @@ void RecordPageSlot(uint32_t pageNumber);
 
 // The end of a recording job. The table of block offsets, one per recorded page in recording
 // order, owned by the caller while the sides are built.
+// When the file is damaged, count is the number of pages before the damage (the pages after
+// it cannot be found).
 struct BlockOffsets {
   uint32_t* offsets = nullptr;
   uint32_t count = 0;
+  uint64_t fileEnd = 0;  // the file's size when the table was built
 };
 // Closes the last page block of the file: every block length is final afterwards.
 void FinishPageChain(PageFile file);
@@ -42,6 +45,10 @@ void ReleaseBlockOffsets(BlockOffsets& table);
 // Builds recorded page k onto the side being built: the overlay, the page's own records, the
 // watermark, then the page is closed without emission, all at the page's recorded origins
 // (the row origin moved by `rowShift`). 1 when every record was handed over.
+// Hands the records of recorded page k to the accumulator at the given origins: 1 when the
+// page's block was read whole (0 also for a page the table does not reach).
+uint16_t ReplayPageBlock(PageFile file, const BlockOffsets& table, uint32_t k, int16_t rowOrigin,
+                         int16_t columnOrigin);
 uint16_t PlaceRecordedPage(PageFile file, const BlockOffsets& table, uint32_t k, int16_t rowShift);
 // Hands every record of a flat side file to the accumulator, at the given origins; the handle
 // field holds the file while it is read. The result of the last append, 1 for an empty file.
@@ -54,5 +61,19 @@ uint16_t PrintInstructionPage(const char16_t* fileName);
 uint16_t RemovePageFile(PageFile file);
 // Closes every side file that is open; the page-indexed ones are deleted.
 void CloseSideFiles();
+
+// The recorded origins and orientation of the k-th recorded page (0-based, recording order).
+struct PageSlot {
+  int16_t row = 0;
+  int16_t column = 0;
+  int16_t orientation = 0;
+};
+PageSlot RecordedPageSlot(uint32_t k);
+// The pages recorded so far, in the order their slots were filled.
+uint32_t RecordedPageCount();
+
+// Closes the page being built at the given origins through the entry points' page close, with
+// or without sending the sheet; 0 when the job's end has not handed the close down.
+uint16_t CloseSidePage(int16_t rowOrigin, int16_t columnOrigin, bool emit);
 
 }  // namespace tarn5

@@ -9,7 +9,7 @@ namespace tarn5 {
 
 void BeginSide() { StartSheet(Job().SettingsCopy); }
 
-uint16_t SendSide(const JobSteps& steps) { return steps.closePage(0, 0, true); }
+uint16_t SendSide() { return CloseSidePage(0, 0, true); }
 
 bool TurnBetweenPasses(PassPrompt prompt) {
   JobState& job = Job();

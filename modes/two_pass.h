@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "modes/mode_hooks.h"
 #include "modes/prompts.h"
 #include "modes/side_files.h"
 
@@ -21,7 +20,7 @@ struct TwoPassEnd {
 // A side is a sheet of its own: set up with the job's settings, the recorded pages placed on
 // it (PlaceRecordedPage), then sent at origin 0. SendSide returns the sheet's close.
 void BeginSide();
-uint16_t SendSide(const JobSteps& steps);
+uint16_t SendSide();
 
 // The turn: the first pass's trailer, the first document flushed and ended, the prompt (its
 // answer is not examined: the printer's manual feed waits for the paper), a new document with

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/system_calls.h"
 #include "platform/unique_fd.h"
@@ -85,6 +88,55 @@ FileHandle OpenFile(std::u16string_view path, FileAccess access, FileDisposition
   if (disposition == FileDisposition::CreateAlways && Sys().ftruncate(fd.Get(), 0) != 0)
     return Fail(errno, kInvalidFile);
   return ToHandle(fd.Release());
+}
+
+namespace {
+
+// A regular file, locked for its holder: the handle, or kInvalidFile (errno set).
+FileHandle TakeRegularFile(UniqueFd fd) {
+  struct stat status {};
+  if (Sys().fstat(fd.Get(), &status) != 0) return Fail(errno, kInvalidFile);
+  if (!S_ISREG(status.st_mode)) return Fail(EINVAL, kInvalidFile);
+  if (!LockExclusive(fd.Get())) return Fail(errno, kInvalidFile);
+  return ToHandle(fd.Release());
+}
+
+}  // namespace
+
+FileHandle CreateUnnamedFile(std::u16string_view path) {
+  SystemName name;
+  if (!SystemPath(path, name)) return Fail(errno, kInvalidFile);
+  char* slash = std::strrchr(name, '/');
+  SystemName directory;
+  if (slash == nullptr) {
+    std::strcpy(directory, ".");
+  } else if (slash == name) {
+    std::strcpy(directory, "/");
+  } else {
+    std::memcpy(directory, name, std::size_t(slash - name));
+    directory[slash - name] = '\0';
+  }
+  const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY;
+  UniqueFd fd(Sys().openat(AT_FDCWD, directory, flags | O_TMPFILE, 0600));
+  if (fd.Valid()) return TakeRegularFile(std::move(fd));
+  // File systems without unnamed files: a name no one else picks, made exclusively and
+  // removed at once, so that neither a crash nor another job ever finds it.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno, kInvalidFile);
+  static std::atomic<uint32_t> serial{0};
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    SystemName unique;
+    const int n = std::snprintf(unique, sizeof unique, "%s.%ld.%u", name, long(getpid()),
+                                unsigned(serial.fetch_add(1, std::memory_order_relaxed)));
+    if (n < 0 || std::size_t(n) >= sizeof unique) return Fail(ENAMETOOLONG, kInvalidFile);
+    UniqueFd named(Sys().openat(AT_FDCWD, unique, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
+    if (!named.Valid()) {
+      if (errno == EEXIST) continue;
+      return Fail(errno, kInvalidFile);
+    }
+    if (Sys().unlink(unique) != 0) return Fail(errno, kInvalidFile);
+    return TakeRegularFile(std::move(named));
+  }
+  return Fail(EEXIST, kInvalidFile);
 }
 
 bool ReadFile(FileHandle file, std::span<uint8_t> into, uint32_t* read) {

@@ -54,6 +54,13 @@ bool CloseFile(FileHandle file);
 bool DeleteFile(const char16_t* path);
 bool DeleteFile(std::u16string_view path);
 
+// A private file of the caller's own in the directory of `path`, which names what it stands
+// for: created exclusively, owner-only, with no name another job or process could open, follow
+// or find (an unnamed file where the file system has them, otherwise a unique name next to
+// `path` that is removed as soon as it is open). It goes with its last handle, also when the
+// process dies. Read and write access, held with the lock of every open file.
+FileHandle CreateUnnamedFile(std::u16string_view path);
+
 // Every call of this header that fails leaves the reason in errno.
 
 // Owns one open file; closes it on destruction.

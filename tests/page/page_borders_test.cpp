@@ -408,6 +408,8 @@ TEST(PageBorders, RecordingModesTakeEachCommandAsARecord) {
     job->BookletMode = k.booklet;
     job->DuplexFile = k.duplexOpen ? files[0].Get() : 0;
     job->OrderFile = k.orderOpen ? files[1].Get() : 0;
+    // A page is being recorded: its block is open.
+    job->DuplexChain.PageCount = job->OrderChain.PageCount = 1;
     for (std::size_t i = 0; i < c.count; ++i)
       EXPECT_EQ(ModesTakeBorderCommand(job.state(), c.Command(i)), k.recordedIn >= 0) << k.what;
     job->DuplexFile = job->OrderFile = 0;
