@@ -57,13 +57,16 @@ struct PromptRecorder {
   }
 };
 
-// Plays the job; `failStartDoc` makes the spooler refuse the second document.
-inline TwoPassPlayed PlayTwoPass(const std::string& text, bool failStartDoc = false) {
+// Plays the job; `failStartDoc` makes the spooler refuse the second document, `failEndDoc`
+// fails the n-th end of a document.
+inline TwoPassPlayed PlayTwoPass(const std::string& text, bool failStartDoc = false,
+                                 int failEndDoc = 0) {
   tools::JobDescription description;
   std::string failure;
   EXPECT_TRUE(tools::ParseJobDescription(text, "twopass.job", "", description, failure)) << failure;
   RecordingSpooler spooler;
   spooler.failStartDoc = failStartDoc;
+  spooler.failEndDocNumber = failEndDoc;
   TwoPassPlayed played;
   PromptRecorder recorder{&spooler, &played.prompts};
   Tarn5SetPromptHandler(&PromptRecorder::Answer, &recorder);

@@ -144,6 +144,16 @@ TEST_F(ManualDuplexStream, ASecondDocumentThatCannotBeStarted) {
   EXPECT_EQ(Collapsed(played.trace), "W D S C");
 }
 
+// A first document that the spooler cannot end whole (a file printer whose close failed) makes
+// the job a failure, though the second pass still goes out.
+TEST_F(ManualDuplexStream, AFirstDocumentThatCannotBeEnded) {
+  const auto played = PlayTwoPass(RecordedJob("ManualDuplexMode = 1\n", 2), false, 1);
+  EXPECT_FALSE(played.result.ok);
+  EXPECT_NE(played.result.failure.find("DrvFBEndDoc"), std::string::npos) << played.result.failure;
+  ASSERT_EQ(played.documents.size(), 2u);
+  EXPECT_EQ(played.documents[1], kSecondPassHeader + Sides("PaperSource = 0\n", {{2}}) + kTrailer);
+}
+
 // A job with no page has nothing to lay out and no stack to turn: no prompt, no document of
 // the module's own, and no lone trailer; an instruction page it asked for goes out with its
 // trailer.
