@@ -246,6 +246,12 @@ struct JobState {
   // of each, in recording order, and the room of the block.
   int16_t* MorePageSlots;
   uint32_t MorePageSlotRoom;
+  // The length of every closed page block of each page-indexed file (duplex, order, booklet),
+  // as it was written, so that the end of the job finds every page without reading the
+  // file's length fields; the replay checks each against the file. Null when lost.
+  uint32_t* BlockLengths[3];
+  uint32_t BlockLengthCount[3];
+  uint32_t BlockLengthRoom[3];
   // Side files found damaged while they were read back: the end of the job reports failure
   // when its pages could not all be read.
   uint32_t SideFileDamage;

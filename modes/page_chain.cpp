@@ -1,12 +1,14 @@
 // The page chain of a page-indexed side file: one block per page begun, each opened by a
 // length field that the next page's start (or the end of the recording) fills in, and the table
 // of the blocks' offsets that the end of the job reaches every page by.
+#include <algorithm>
 #include <cstring>
 
 #include "include/byte_order.h"
 #include "include/job_failure.h"
 #include "include/job_settings.h"
 #include "modes/page_chain.h"
+#include "modes/replay_caches.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -45,7 +47,60 @@ void BuildSidePath(const char16_t* name, char16_t* path) {
 // read at once serves every length field inside it.
 constexpr uint32_t kLengthWindowBytes = 16384;
 
+// The lengths of the file are lost (no memory, or a block whose length could not be written):
+// the end of the job reads them from the file instead.
+void DropBlockLengths(JobState& job, PageFile file) {
+  const int f = int(file);
+  platform::FreeBlock(job.BlockLengths[f]);
+  job.BlockLengths[f] = nullptr;
+  job.BlockLengthRoom[f] = 0;
+  job.BlockLengthCount[f] = UINT32_MAX;
+}
+
+// Keeps the length of block `index` of the file, which must be the next one.
+void KeepBlockLength(JobState& job, PageFile file, uint32_t index, uint32_t length) {
+  const int f = int(file);
+  if (index != job.BlockLengthCount[f]) return DropBlockLengths(job, file);
+  if (index == job.BlockLengthRoom[f]) {
+    const uint64_t room = std::max<uint64_t>(uint64_t(job.BlockLengthRoom[f]) * 2, 256);
+    auto* grown =
+        room <= UINT32_MAX ? static_cast<uint32_t*>(platform::AllocZeroed(room * 4)) : nullptr;
+    if (!grown) return DropBlockLengths(job, file);
+    if (job.BlockLengths[f]) std::memcpy(grown, job.BlockLengths[f], std::size_t(index) * 4);
+    platform::FreeBlock(job.BlockLengths[f]);
+    job.BlockLengths[f] = grown;
+    job.BlockLengthRoom[f] = uint32_t(room);
+  }
+  job.BlockLengths[f][index] = length;
+  ++job.BlockLengthCount[f];
+}
+
+void ForgetBlockLengths(JobState& job, PageFile file) {
+  const int f = int(file);
+  platform::FreeBlock(job.BlockLengths[f]);
+  job.BlockLengths[f] = nullptr;
+  job.BlockLengthCount[f] = job.BlockLengthRoom[f] = 0;
+}
+
+// The table from the kept lengths: false when they do not cover every page or do not fit the
+// file, which is then walked instead.
+bool OffsetsFromKeptLengths(const JobState& job, PageFile file, BlockOffsets& table,
+                            uint32_t pages) {
+  const int f = int(file);
+  if (!job.BlockLengths[f] || job.BlockLengthCount[f] != pages) return false;
+  uint64_t at = 0;
+  for (uint32_t i = 0; i < pages; ++i) {
+    const uint32_t length = job.BlockLengths[f][i];
+    if (length < 4 || at + length > table.fileEnd) return false;
+    table.offsets[i] = uint32_t(at);
+    at += length;
+  }
+  return at == table.fileEnd;
+}
+
 }  // namespace
+
+void ReleasePageBlockLengths(PageFile file) { ForgetBlockLengths(Job(), file); }
 
 PageFileOf PageFileParts(JobState& job, PageFile file) {
   switch (file) {
@@ -76,6 +131,7 @@ uint16_t OpenPageFile(PageFile file) {
   PageFileOf parts = PageFileParts(job, file);
   if (parts.handle) (void)platform::CloseFile(parts.handle);
   parts.handle = 0;
+  ForgetBlockLengths(job, file);
   BuildSidePath(parts.name, parts.path);
   const std::size_t units = std::char_traits<char16_t>::length(parts.path);
   parts.handle = units ? platform::CreateUnnamedFile(std::u16string_view(parts.path, units))
@@ -104,6 +160,10 @@ uint16_t BeginPageBlock(PageFile file) {
   const uint32_t previous = chain.BlockStart;
   chain.BlockStart = chain.FileEnd;
   const bool closed = WriteLengthAt(parts.handle, previous, length);
+  if (closed)
+    KeepBlockLength(job, file, chain.PageCount - 1, length);
+  else
+    DropBlockLengths(job, file);
   // The new block's placeholder holds the same length until its own block is closed.
   const bool opened = FileEnd(parts.handle) == end && WriteLength(parts.handle, length);
   return closed && opened ? 1 : 0;
@@ -119,7 +179,9 @@ void FinishPageChain(PageFile file) {
   // past its end.
   if (end < int64_t(chain.BlockStart) + 4) return;
   chain.FileEnd = uint32_t(end);
-  (void)WriteLengthAt(parts.handle, chain.BlockStart, chain.FileEnd - chain.BlockStart);
+  const uint32_t length = chain.FileEnd - chain.BlockStart;
+  if (WriteLengthAt(parts.handle, chain.BlockStart, length))
+    KeepBlockLength(job, file, chain.PageCount - 1, length);
 }
 
 // Every block must lie inside the file and hold at least its own length field: a length that
@@ -143,6 +205,11 @@ BlockOffsets BuildBlockOffsets(PageFile file) {
     return table;
   }
   table.fileEnd = uint64_t(end);
+  if (OffsetsFromKeptLengths(job, file, table, pages)) {
+    table.count = pages;
+    table.caches = MakeReplayCaches();
+    return table;
+  }
   uint8_t window[kLengthWindowBytes];
   uint64_t windowStart = 0;
   uint32_t windowBytes = 0;
@@ -155,10 +222,7 @@ BlockOffsets BuildBlockOffsets(PageFile file) {
       const std::span<uint8_t> into(window,
                                     lastLength >= kLengthWindowBytes / 4 ? 4 : sizeof window);
       uint32_t read = 0;
-      if (platform::SetFilePointer(parts.handle, int64_t(at), platform::FileMove::Begin) !=
-              int64_t(at) ||
-          !platform::ReadFile(parts.handle, into, &read))
-        read = 0;
+      if (!platform::ReadFileAt(parts.handle, at, into, &read)) read = 0;
       windowStart = at;
       windowBytes = read;
       if (read < 4) break;
@@ -169,11 +233,13 @@ BlockOffsets BuildBlockOffsets(PageFile file) {
     table.offsets[found] = uint32_t(at + length);
   }
   table.count = found;
+  table.caches = MakeReplayCaches();
   if (found < pages) NoteSideFileDamage(uint32_t(parts.modeField), table.offsets[found - 1]);
   return table;
 }
 
 void ReleaseBlockOffsets(BlockOffsets& table) {
+  ReleaseReplayCaches(table.caches);
   platform::FreeBlock(table.offsets);
   table = {};
 }
@@ -185,6 +251,7 @@ uint16_t RemovePageFile(PageFile file) {
   const FileHandle handle = parts.handle;
   parts.handle = 0;
   parts.chain.PageCount = 0;
+  ForgetBlockLengths(job, file);
   return platform::IsValidFile(handle) && platform::CloseFile(handle) ? 1 : 0;
 }
 

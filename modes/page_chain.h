@@ -20,6 +20,9 @@ struct PageFileOf {
 
 PageFileOf PageFileParts(JobState& job, PageFile file);
 
+// Drops the kept block lengths of the file.
+void ReleasePageBlockLengths(PageFile file);
+
 // A side file that could not be read back whole: the reason, and the count the end of the job
 // reports by.
 void NoteSideFileDamage(uint32_t field, uint64_t offset);

@@ -8,6 +8,7 @@
 #include "modes/job_modes.h"
 #include "modes/page_chain.h"
 #include "modes/record_reader.h"
+#include "modes/replay_caches.h"
 #include "modes/side_files.h"
 #include "page/plane_store.h"
 #include "platform/directories.h"
@@ -51,15 +52,14 @@ uint16_t ReplayPageBlock(PageFile file, const BlockOffsets& table, uint32_t k, i
     return 0;
   }
   const uint32_t length = LoadLe32(lengthField);
-  if (length < 4) {
-    NoteSideFileDamage(field, at);
-    return 0;
-  }
-  // A block that runs past the end of the file has lost its end, and what follows its start
-  // cannot be told from another page's records: none of it is used.
+  // The block must end where the next page's begins, and the last page's at the end of the
+  // file (within it, when the table stops short of the pages recorded).
   const uint64_t end = at + length;
-  if (end > table.fileEnd) {
-    NoteSideFileDamage(field, table.fileEnd);
+  const bool fits = k + 1 < table.count                    ? end == table.offsets[k + 1]
+                    : table.count == parts.chain.PageCount ? end == table.fileEnd
+                                                           : end <= table.fileEnd;
+  if (length < 4 || !fits) {
+    NoteSideFileDamage(field, at);
     return 0;
   }
   RecordReader reader(parts.handle, at + 4, end);
@@ -76,6 +76,8 @@ uint16_t PlaceRecordedPage(PageFile file, const BlockOffsets& table, uint32_t k,
   job.RowOrigin = row;
   job.ColumnOrigin = column;
   uint16_t result = 1;
+  // The page finds the glyphs and brushes that it found when it was recorded.
+  PrepareCachesForPage(table.caches, file, table, k);
   if (job.OverlayMode == 2 && !ReplayOverlay()) result = 0;
   if (!ReplayPageBlock(file, table, k, row, column)) result = 0;
   if (job.WatermarkMode == 2 && (!job.WatermarkFirstPageOnly || k == 0)) {
@@ -85,6 +87,7 @@ uint16_t PlaceRecordedPage(PageFile file, const BlockOffsets& table, uint32_t k,
     job.Orientation = orientation;
   }
   (void)CloseSidePage(row, column, false);
+  NoteCachesAfterPage(table.caches, k);
   job.RowOrigin = savedRow;
   job.ColumnOrigin = savedColumn;
   return result;

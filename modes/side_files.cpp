@@ -154,6 +154,8 @@ void CloseSideFiles() {
     if (platform::IsValidFile(*handle)) (void)platform::CloseFile(*handle);
     *handle = 0;
   }
+  for (PageFile file : {PageFile::Duplex, PageFile::Order, PageFile::Booklet})
+    ReleasePageBlockLengths(file);
   platform::FreeBlock(job.MorePageSlots);
   job.MorePageSlots = nullptr;
   job.MorePageSlotRoom = 0;

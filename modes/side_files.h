@@ -32,10 +32,12 @@ void RecordPageSlot(uint32_t pageNumber);
 // order, owned by the caller while the sides are built.
 // When the file is damaged, count is the number of pages before the damage (the pages after
 // it cannot be found).
+struct ReplayCaches;
 struct BlockOffsets {
   uint32_t* offsets = nullptr;
   uint32_t count = 0;
-  uint64_t fileEnd = 0;  // the file's size when the table was built
+  uint64_t fileEnd = 0;            // the file's size when the table was built
+  ReplayCaches* caches = nullptr;  // the pages' glyph and brush downloads, for replay
 };
 // Closes the last page block of the file: every block length is final afterwards.
 void FinishPageChain(PageFile file);

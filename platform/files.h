@@ -43,6 +43,9 @@ inline bool IsValidFile(FileHandle file) { return file != 0 && file != kInvalidF
 // Reads up to into.size() bytes (fewer only at the end of the file). False on a read error
 // or an invalid handle; *read (may be null) receives the count read either way.
 bool ReadFile(FileHandle file, std::span<uint8_t> into, uint32_t* read);
+// Reads up to into.size() bytes at `offset`, leaving the position as it was (fewer only at the
+// end of the file). False on a read error or an invalid handle; *read receives the count.
+bool ReadFileAt(FileHandle file, uint64_t offset, std::span<uint8_t> into, uint32_t* read);
 // True only when every byte was written; *written (may be null) receives the count.
 bool WriteFile(FileHandle file, std::span<const uint8_t> bytes, uint32_t* written);
 // Moves the position; returns the new position from the start, or -1 (position unchanged).

@@ -38,6 +38,7 @@ constexpr SystemCalls kReal = {
     .dlclose = &::dlclose,
     .calloc = &std::calloc,
     .free = &std::free,
+    .pread = &::pread,
 };
 
 std::atomic<const SystemCalls*> gCurrent{&kReal};

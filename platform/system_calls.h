@@ -32,6 +32,7 @@ struct SystemCalls {
   int (*dlclose)(void* library);
   void* (*calloc)(std::size_t count, std::size_t size);
   void (*free)(void* block);
+  ssize_t (*pread)(int fd, void* bytes, std::size_t length, off_t offset);
 };
 
 // The real calls.

@@ -661,6 +661,15 @@ std::vector<CorpusJob> Corpus() {
         "rop-colour 0xF0 0x81000000\npen 3\ndash-phase 5\n" + RandomLines(rng, 60, 3000, 3000);
     add("lines-early-dashes", EarlyJob("", {first, RandomLines(rng, 60, 3000, 3000)}));
   }
+
+  // Side order: recorded whole and printed at the end of the job. The glyphs of the first page
+  // are drawn on the pages printed before it.
+  add("side-order-reverse-text-mono", RandomJob(mono + "PageOrderMode = 1\n", 200, 3, text));
+  add("side-order-odd-2-up-colour",
+      RandomJob("PageOrderMode = 2\nPagesPerSheet = 2\n", 201, 5, plain));
+  add("side-order-even-4-up-borders-mono",
+      RandomJob(mono + "PageOrderMode = 3\nPagesPerSheet = 4\nPageBorders = 1\n", 202, 9,
+                with(plain, [](Style& s) { s.commands = 20; })));
   // The two-pass modes: both spooler documents, one after the other. Without a prompt handler
   // no box can be shown, and the second pass follows at once.
   {

@@ -99,6 +99,20 @@ TEST(PageChain, ThreePagesOfTenNoneAndTwentyBytes) {
   }
   ReleaseBlockOffsets(table);
   EXPECT_EQ(table.offsets, nullptr);
+
+  // The second block's length field damaged in the file: the pages are still found by the
+  // lengths written, the damaged one fails, and the others replay whole.
+  const uint8_t wrong[4] = {99, 0, 0, 0};
+  ASSERT_EQ(platform::SetFilePointer(o.file.Get(), 22, platform::FileMove::Begin), 22);
+  ASSERT_TRUE(platform::WriteFile(o.file.Get(), wrong, nullptr));
+  table = BuildBlockOffsets(PageFile::Order);
+  ASSERT_EQ(table.count, 3u);
+  for (uint32_t k = 0; k < 3; ++k) {
+    o.job->FillCount = 0;
+    EXPECT_EQ(ReplayPageBlock(PageFile::Order, table, k, 0, 0), k == 1 ? 0u : 1u) << k;
+    EXPECT_EQ(o.job->FillCount, k == 1 ? 0u : bytesOf[k]) << k;
+  }
+  ReleaseBlockOffsets(table);
 }
 
 // Only the low 16 bits of a block's length are kept.
@@ -205,6 +219,10 @@ TEST(PageChain, AFailingReadEndsTheReplay) {
     errno = EIO;
     return -1;
   };
+  calls.pread = [](int, void*, std::size_t, off_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
   {
     platform::ScopedSystemCalls failing(calls);
     for (uint32_t k = 0; k < 3; ++k) {
@@ -212,6 +230,7 @@ TEST(PageChain, AFailingReadEndsTheReplay) {
       EXPECT_EQ(ReplayPageBlock(PageFile::Order, table, k, 0, 0), 0u) << k;
       EXPECT_EQ(o.job->FillCount, 0u) << k;
     }
+    // Written straight into the file, the pages' lengths were not kept: they must be read.
     BlockOffsets none = BuildBlockOffsets(PageFile::Order);
     EXPECT_EQ(none.count, 1u);  // the first page's place needs no read
     ReleaseBlockOffsets(none);
@@ -228,9 +247,24 @@ TEST(PageChain, AnOffsetTableWithoutMemoryFailsTheReplay) {
   BlockOffsets table = BuildBlockOffsets(PageFile::Order);
   EXPECT_EQ(table.count, 0u);
   EXPECT_EQ(o.job->LastFailure.reason, uint32_t(TARN5_FAILURE_NO_MEMORY));
-  // Nor can a page be read without its buffer.
-  BlockOffsets fake{nullptr, 0, 0};
-  EXPECT_EQ(ReplayPageBlock(PageFile::Order, fake, 0, 0, 0), 0u);
+}
+
+// A page's read buffer that cannot be had: the page hands over nothing and fails.
+TEST(PageChain, AReadBufferWithoutMemoryFailsThePage) {
+  OrderJob o;
+  ASSERT_TRUE(platform::WriteFile(o.file.Get(), GoodFile(), nullptr));
+  o.job->OrderChain.PageCount = 3;
+  BlockOffsets table = BuildBlockOffsets(PageFile::Order);
+  ASSERT_EQ(table.count, 3u);
+  {
+    platform::ScopedAllocationFailure noMemory({.failAll = true});
+    o.job->FillCount = 0;
+    EXPECT_EQ(ReplayPageBlock(PageFile::Order, table, 0, 0, 0), 0u);
+    EXPECT_EQ(o.job->FillCount, 0u);
+    EXPECT_EQ(o.job->LastFailure.reason, uint32_t(TARN5_FAILURE_NO_MEMORY));
+  }
+  EXPECT_EQ(ReplayPageBlock(PageFile::Order, table, 0, 0, 0), 1u);
+  ReleaseBlockOffsets(table);
 }
 
 }  // namespace

@@ -6,13 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/system_calls.h"
 #include "tests/modes/modes_fixture.h"
 
 namespace tarn5 {
@@ -133,6 +134,26 @@ TEST_F(PrivateFiles, AnAbortLeavesNothingBehind) {
     // No page was printed: the recorded job never reached its end.
     EXPECT_TRUE(job.spooler.Stream().empty()) << pages;
   }
+}
+
+// Where the file system has no unnamed files, a name of the job's own is made and removed at
+// once: nothing shows in the directory, and the job prints as before.
+TEST_F(PrivateFiles, WithoutUnnamedFilesTheFileIsMadeAndRemovedAtOnce) {
+  platform::SystemCalls calls = platform::RealSystemCalls();
+  calls.openat = [](int directory, const char* path, int flags, mode_t mode) {
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+    return platform::RealSystemCalls().openat(directory, path, flags, mode);
+  };
+  platform::ScopedSystemCalls noUnnamedFiles(calls);
+  DirectJob job(MonoSettings(1));
+  ASSERT_TRUE(job.Start());
+  for (int p = 0; p < 3; ++p) job.Page(1 + p, p + 1);
+  EXPECT_TRUE(DirectoryEntries().empty());
+  EXPECT_EQ(job.EndDoc(), 1u);
+  EXPECT_EQ(job.spooler.Stream(), Expected(1));
 }
 
 TEST_F(PrivateFiles, AJobWhoseFileCannotBeMadeIsRefused) {

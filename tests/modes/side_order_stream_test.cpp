@@ -113,5 +113,23 @@ TEST_F(SideOrderStream, ABlockBeforeTheFirstPageGoesWithTheFirstPage) {
   EXPECT_EQ(job.spooler.Stream(), PlayText(plain).stream);
 }
 
+// Each recorded sheet takes the orientation of its own first page, as a printed one does.
+TEST_F(SideOrderStream, EachSheetTurnsWithItsFirstPage) {
+  const int orientation[5] = {0, 0, 1, 1, 0};  // of pages 1 .. 4
+  auto text = [&](const std::string& settings, const std::vector<int>& pages) {
+    std::string out = settings + "start-doc \"turns\"\n";
+    for (int p : pages) {
+      out += "Orientation = " + std::to_string(p ? orientation[p] : 0) + "\nstart-page\n";
+      if (p) out += testing::PageMark(p);
+      out += "end-page\n";
+    }
+    return out + "end-doc\n";
+  };
+  const std::string two = "MonoMode = 1\nResolution = 300\nPagesPerSheet = 2\n";
+  const testing::Played recorded = PlayText(text(two + "PageOrderMode = 1\n", {1, 2, 3, 4}));
+  const testing::Played plain = PlayText(text(two, {3, 4, 1, 2}));
+  EXPECT_EQ(recorded.stream, plain.stream);
+}
+
 }  // namespace
 }  // namespace tarn5

@@ -1,0 +1,189 @@
+// The recording modes: what recording costs in memory as the job grows, printing a recorded
+// text job at its end against printing the same pages directly, and building the offset table.
+//
+// Targets: a 2000-page recording job's heap and resident memory within 1 MiB of a 10-page
+// one's (record_growth_KiB, rss_growth_KiB); Reversed/100 at most 1.2 x Direct/100; the offset
+// table of 2000 pages in at most 1 ms.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "include/byte_order.h"
+#include "include/job_settings.h"
+#include "include/job_state.h"
+#include "include/tarn5um.h"
+#include "modes/side_files.h"
+
+namespace {
+
+using Settings = std::array<uint8_t, tarn5::kSettingsSize>;
+
+int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
+  if (written) *written = length;
+  return 1;
+}
+int Ok(void*) { return 1; }
+int OkDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
+
+uint32_t Next(uint32_t& state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
+}
+
+// 96 glyphs of 58 rows and 36 to 43 dots, sent once, on the first page.
+std::vector<uint8_t> GlyphDownloads() {
+  std::vector<uint8_t> dl;
+  uint32_t seed = 12345;
+  for (uint16_t slot = 0; slot < 96; ++slot) {
+    const uint16_t rows = 58, width = uint16_t(36 + slot % 8);
+    uint8_t header[8] = {1, 0};
+    tarn5::StoreLe16(header + 2, slot);
+    tarn5::StoreLe16(header + 4, rows);
+    tarn5::StoreLe16(header + 6, width);
+    dl.insert(dl.end(), header, header + 8);
+    for (int r = 0; r < rows * ((width + 31) / 32); ++r) {
+      uint8_t word[4];
+      tarn5::StoreBe32(word, Next(seed) & 0x7E7E7E7E);
+      dl.insert(dl.end(), word, word + 4);
+    }
+  }
+  return dl;
+}
+
+// `lines` lines of 84 glyph draws.
+std::vector<uint8_t> BodyText(int lines) {
+  std::vector<uint8_t> dl;
+  uint32_t seed = 777;
+  for (int line = 0; line < lines; ++line) {
+    uint8_t position[6] = {96, 0, 0, 98};
+    tarn5::StoreLe16(position + 1, uint16_t(300 + line * 120));
+    tarn5::StoreLe16(position + 4, 300);
+    dl.insert(dl.end(), position, position + 6);
+    for (int ch = 0; ch < 84; ++ch) {
+      uint8_t draw[7] = {65, 0, 0, 0, 0, 0, uint8_t(ch % 7 == 6 ? 80 : 48)};
+      tarn5::StoreLe16(draw + 3, uint16_t(Next(seed) % 96));
+      dl.insert(dl.end(), draw, draw + 7);
+    }
+  }
+  return dl;
+}
+
+const std::vector<uint8_t>& Glyphs() {
+  static const std::vector<uint8_t> glyphs = GlyphDownloads();
+  return glyphs;
+}
+const std::vector<uint8_t>& Text() {
+  static const std::vector<uint8_t> text = BodyText(50);
+  return text;
+}
+const std::vector<uint8_t>& Line() {
+  static const std::vector<uint8_t> line = BodyText(1);
+  return line;
+}
+
+struct Job {
+  Tarn5Spooler spooler{nullptr, DiscardWrite, OkDoc, Ok, Ok, Ok};
+  uintptr_t printer = Tarn5OpenPrinter(&spooler);
+  Settings settings = tarn5::PlainJobSettings();
+  uintptr_t handle = 0;
+  explicit Job(uint32_t pageOrderMode, bool mono = true) {
+    tarn5::StoreLe32(settings.data() + tarn5::settings::MonoMode, mono ? 1 : 0);
+    tarn5::StoreLe32(settings.data() + tarn5::settings::PageOrderMode, pageOrderMode);
+    handle = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"bench"),
+                           reinterpret_cast<uintptr_t>(settings.data()));
+  }
+  ~Job() {
+    if (handle) DrvFBAbort(handle, 0, 0, 0, 0, 0);
+    Tarn5ClosePrinterHandle(printer);
+  }
+  void Page(uint32_t number, const std::vector<uint8_t>& text) {
+    DrvFBStartPage(handle, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
+    if (number == 1) Write(Glyphs());
+    Write(text);
+    DrvFBEndPage(handle, number, 0, 0, 0, 0);
+  }
+  void Write(const std::vector<uint8_t>& dl) {
+    for (std::size_t at = 0; at < dl.size(); at += 60000) {
+      const std::size_t n = dl.size() - at < 60000 ? dl.size() - at : 60000;
+      DrvFBWritePrinter(handle, n, 0, 0, 0, reinterpret_cast<uintptr_t>(dl.data() + at));
+    }
+  }
+  void End() { DrvFBEndDoc(std::exchange(handle, 0), 0, 0, 0, 0, 0); }
+};
+
+// A 100-page text job, its glyphs sent on the first page: printed as it comes, or recorded and
+// printed at its end from the last page to the first.
+void TextJob(benchmark::State& state, uint32_t pageOrderMode) {
+  const uint32_t pages = uint32_t(state.range(0));
+  for (auto _ : state) {
+    Job job(pageOrderMode);
+    for (uint32_t p = 1; p <= pages; ++p) job.Page(p, Text());
+    job.End();
+  }
+  state.counters["pages"] = pages;
+  state.SetItemsProcessed(int64_t(state.iterations()) * pages);
+}
+void Direct(benchmark::State& state) { TextJob(state, 0); }
+void Reversed(benchmark::State& state) { TextJob(state, 1); }
+BENCHMARK(Direct)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(Reversed)->Arg(100)->Unit(benchmark::kMillisecond);
+
+double ResidentKiB() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// Recording alone (odd sides, ended by an abort so that nothing prints): the heap in use and
+// the resident memory after every page, above what they were once the job had started.
+void Recording(benchmark::State& state) {
+  const uint32_t pages = uint32_t(state.range(0));
+  double heapGrowth = 0, rssGrowth = 0;
+  for (auto _ : state) {
+    Job job(2);
+    job.Page(1, Line());
+    const double heapStart = double(mallinfo2().uordblks), rssStart = ResidentKiB();
+    for (uint32_t p = 2; p <= pages; ++p) {
+      job.Page(p, Line());
+      if (p % 16 == 0 || p == pages) {
+        heapGrowth = std::max(heapGrowth, (double(mallinfo2().uordblks) - heapStart) / 1024.0);
+        rssGrowth = std::max(rssGrowth, ResidentKiB() - rssStart);
+      }
+    }
+  }
+  state.counters["record_growth_KiB"] = heapGrowth;
+  state.counters["rss_growth_KiB"] = rssGrowth;
+  state.SetItemsProcessed(int64_t(state.iterations()) * pages);
+}
+BENCHMARK(Recording)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The offset table of a recorded job of 2000 pages of one text line or of a full text page.
+void BuildOffsets(benchmark::State& state) {
+  Job job(1);
+  const std::vector<uint8_t>& text = state.range(1) ? Text() : Line();
+  const uint32_t pages = uint32_t(state.range(0));
+  for (uint32_t p = 1; p <= pages; ++p) job.Page(p, text);
+  tarn5::JobState* const previous = tarn5::CurrentJob;
+  tarn5::CurrentJob = reinterpret_cast<tarn5::JobState*>(job.handle);
+  tarn5::FinishPageChain(tarn5::PageFile::Order);
+  for (auto _ : state) {
+    tarn5::BlockOffsets table = tarn5::BuildBlockOffsets(tarn5::PageFile::Order);
+    benchmark::DoNotOptimize(table.count);
+    tarn5::ReleaseBlockOffsets(table);
+  }
+  tarn5::CurrentJob = previous;
+  state.counters["page_bytes"] = double(text.size());
+}
+BENCHMARK(BuildOffsets)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
