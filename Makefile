@@ -5,12 +5,14 @@ ASAN := build/asan
 FUZZB := build/fuzz
 BENCHB := build/bench
 TSAN := build/tsan
+INSTALLB := build/install
+PREFIX ?= /usr/local
 NOEXC := build/no-exceptions
 FUZZ_SECONDS ?= 30
 FUZZ_LONG_SECONDS ?= 300
 FUZZ_JOBS ?= 1
 
-.PHONY: all deps build asan-build demo test test-release test-asan test-tsan test-no-exceptions fuzz fuzz-build fuzz-smoke bench clean
+.PHONY: all deps build install asan-build demo test test-release test-asan test-tsan test-no-exceptions fuzz fuzz-build fuzz-smoke bench clean
 
 all: build
 
@@ -24,6 +26,13 @@ $(RELEASE)/build.ninja: Makefile | deps
 build: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS)
 	@ln -sfn $(RELEASE)/compile_commands.json compile_commands.json
+
+# The library, its header, the tarn5 program and the driver's data files under $(PREFIX)
+# (DESTDIR=... for a staged install). The library looks for the data files there.
+install: deps
+	cmake -S . -B $(INSTALLB) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN5_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(INSTALLB) -j $(JOBS)
+	cmake --install $(INSTALLB)
 
 $(ASAN)/build.ninja: Makefile | deps
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN5_SANITIZE=ON -DTARN5_WERROR=ON

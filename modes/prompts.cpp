@@ -1,7 +1,6 @@
 #include "modes/prompts.h"
 
 #include <array>
-#include <cstring>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -23,25 +22,13 @@ constexpr std::size_t kTextUnits = 256;
 constexpr std::size_t kJoinedUnits = 512;
 // The overlay's path as the job holds it; a name without a terminator in it is cut there.
 constexpr std::size_t kOverlayNameUnits = std::extent_v<decltype(JobState::OverlayName)>;
-constexpr std::size_t kPathUnits = 260;
 
-constexpr char16_t kMessageFile[] = u"/tarn5su.dat";
+constexpr char16_t kMessageFile[] = u"tarn5su.dat";
 
 // The message-text file in the driver directory, read afresh for every prompt; empty when
 // there is no driver directory, which leaves every text at its key name.
-struct MessagePath {
-  char16_t units[kPathUnits] = {};
-};
-
-MessagePath BuildMessagePath() {
-  MessagePath path;
-  const platform::DirectoryPath dir = platform::DriverDirectory();
-  const std::u16string_view file = kMessageFile;
-  if (dir.length == 0 || dir.length + file.size() >= kPathUnits) return path;
-  std::memcpy(path.units, dir.units, dir.length * sizeof(char16_t));
-  std::memcpy(path.units + dir.length, file.data(), file.size() * sizeof(char16_t));
-  return path;
-}
+using MessagePath = platform::DriverFilePath;
+MessagePath BuildMessagePath() { return platform::DriverFile(kMessageFile); }
 
 // One text; its key is its default, so a missing file, section or key shows the key name.
 struct Text {

@@ -20,9 +20,66 @@ namespace {
 // allocate (a host's call must not fail on memory half-way).
 using Utf8Path = char[PATH_MAX];
 
+#ifndef TARN5_INSTALLED_DRIVER_DIR
+#define TARN5_INSTALLED_DRIVER_DIR "/usr/local/share/tarn5um/driver"
+#endif
+
 Mutex gMutex;
 bool gResolved = false;  // gDirectory holds the answer (an empty one: no usable directory)
+bool gNamed = false;     // the host named the system directory
 DirectoryPath gDirectory;
+
+// The installed data files' directory, as UTF-16 (empty when the name is unusable).
+struct InstalledPath {
+  char16_t units[kMaxDriverFileUnits] = {};
+  std::size_t length = 0;
+};
+bool gInstalledSet = false;
+InstalledPath gInstalled;
+
+InstalledPath MakeInstalled(const char* path) {
+  InstalledPath out;
+  const std::size_t bytes = std::strlen(path);
+  // Every unit takes at least one byte, so the whole text fits `wide` and a path too long is
+  // refused, never cut.
+  constexpr std::size_t kMaxBytes = 3 * kMaxDriverFileUnits;
+  if (bytes == 0 || bytes >= kMaxBytes) return out;
+  char16_t wide[kMaxBytes + 1];
+  const std::size_t n = CopyUtf8ToUtf16({path, bytes}, wide);
+  if (n + 1 >= kMaxDriverFileUnits) return out;
+  std::memcpy(out.units, wide, n * sizeof(char16_t));
+  out.length = n;
+  while (out.length > 1 && out.units[out.length - 1] == u'/') out.units[--out.length] = 0;
+  return out;
+}
+
+const InstalledPath& Installed() {
+  if (!gInstalledSet) {
+    gInstalled = MakeInstalled(TARN5_INSTALLED_DRIVER_DIR);
+    gInstalledSet = true;
+  }
+  return gInstalled;
+}
+
+// `dir` + "/" + `name` into `out`; false when it does not fit.
+bool JoinFile(std::u16string_view dir, std::u16string_view name, DriverFilePath& out) {
+  if (dir.empty() || dir.size() + 1 + name.size() + 1 > kMaxDriverFileUnits) return false;
+  std::memcpy(out.units, dir.data(), dir.size() * sizeof(char16_t));
+  out.units[dir.size()] = u'/';
+  std::memcpy(out.units + dir.size() + 1, name.data(), name.size() * sizeof(char16_t));
+  out.length = dir.size() + 1 + name.size();
+  out.units[out.length] = 0;
+  return true;
+}
+
+// A regular file with something in it (links followed: the installed tree may be made of
+// them).
+bool HasContent(const DriverFilePath& path) {
+  char name[PATH_MAX];
+  if (!Utf16ToUtf8Into(path.View(), name, nullptr)) return false;
+  struct stat status {};
+  return ::stat(name, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
 
 // A directory we may keep side files in: a real directory (not a link), ours, that no one
 // else can write to.
@@ -155,6 +212,41 @@ DirectoryPath DriverDirectory() {
   return path;
 }
 
+DriverFilePath DriverFile(std::u16string_view name) {
+  DirectoryPath dir;
+  bool named;
+  InstalledPath installed;
+  {
+    MutexLock lock(gMutex);
+    named = gNamed;
+    installed = Installed();
+  }
+  dir = DriverDirectory();
+  DriverFilePath own;
+  if (name.empty() || name.find(u'/') != std::u16string_view::npos) return own;
+  if (!JoinFile(dir.View(), name, own)) own = {};
+  if (named || (own.length != 0 && HasContent(own))) return own;
+  DriverFilePath fallback;
+  if (JoinFile({installed.units, installed.length}, name, fallback) && HasContent(fallback))
+    return fallback;
+  return own;
+}
+
+DriverFilePath InstalledDriverDirectory() {
+  MutexLock lock(gMutex);
+  const InstalledPath& installed = Installed();
+  DriverFilePath copy;
+  std::memcpy(copy.units, installed.units, sizeof copy.units);
+  copy.length = installed.length;
+  return copy;
+}
+
+void SetInstalledDriverDirectory(const char* path) {
+  MutexLock lock(gMutex);
+  gInstalled = MakeInstalled(path ? path : TARN5_INSTALLED_DRIVER_DIR);
+  gInstalledSet = true;
+}
+
 uint32_t GetSystemDirectory(std::span<char16_t> buffer) {
   return CopyOut(SystemDirectory(), buffer);
 }
@@ -167,8 +259,10 @@ void SetSystemDirectory(const char* path) {
   MutexLock lock(gMutex);
   if (path == nullptr || path[0] == 0) {
     gResolved = false;  // resolved again on next use
+    gNamed = false;
     return;
   }
+  gNamed = true;
   Utf8Path s;
   gResolved = true;
   if (!Join(s, path, "")) {

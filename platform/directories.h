@@ -40,6 +40,26 @@ struct DirectoryPath {
 DirectoryPath SystemDirectory();
 DirectoryPath DriverDirectory();
 
+// A file of the driver directory by name, for the files the driver installs (the message
+// texts, the instruction pages): the driver directory followed by "/" and the name. When the
+// system directory is the default one and the file is missing there or empty (a replay that
+// found no file leaves an empty one), the copy installed with the library is used instead,
+// when it exists: InstalledDriverDirectory() followed by "/" and the name. A host that names
+// the system directory gets exactly its own driver directory. Empty when there is no usable
+// directory or the path would not fit kMaxDriverFileUnits - 1 units.
+inline constexpr std::size_t kMaxDriverFileUnits = 260;
+struct DriverFilePath {
+  char16_t units[kMaxDriverFileUnits] = {};  // zero-terminated
+  std::size_t length = 0;
+  std::u16string_view View() const { return {units, length}; }
+};
+DriverFilePath DriverFile(std::u16string_view name);
+
+// Where `make install` puts the driver's data files: ${datadir}/tarn5um/driver, fixed when the
+// library is built. The tests may point it elsewhere (null: back to the built-in one).
+DriverFilePath InstalledDriverDirectory();
+void SetInstalledDriverDirectory(const char* path);
+
 // Null or empty: back to the default. A path that is longer than kMaxSystemDirectoryUnits or
 // not valid UTF-8 leaves no usable directory, so side files fail to open rather than land
 // somewhere the host did not ask for. Trailing '/' are dropped. The directory is not created.

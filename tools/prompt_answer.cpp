@@ -101,12 +101,20 @@ int AskReply(std::FILE* in, std::FILE* out, const std::string& caption, const st
   }
 }
 
+std::string TerminalText(const char16_t* text) {
+  if (text == nullptr) return {};
+  std::u16string clean(text, platform::BoundedLength(text, SIZE_MAX));
+  for (char16_t& c : clean)
+    if ((c < 0x20 && c != u'\n' && c != u'\t') || (c >= 0x7F && c <= 0x9F)) c = u'?';
+  return Utf16ToUtf8(clean);
+}
+
 int AnswerPrompt(void* context, const char16_t* text, const char16_t* caption, uint32_t flags) {
   auto* s = static_cast<PromptSettings*>(context);
   ++s->shown;
-  const std::string t = text ? Utf16ToUtf8(text, SIZE_MAX) : std::string();
-  const std::string c = caption ? Utf16ToUtf8(caption, SIZE_MAX) : std::string();
-  if (s->interactive) return AskReply(s->in, stderr, c, t, flags);
+  const std::string t = TerminalText(text);
+  const std::string c = TerminalText(caption);
+  if (s->interactive) return AskReply(s->in, s->out, c, t, flags);
   const int reply = PresetReply(flags, s->preset);
   if (s->log)
     std::fprintf(s->log, "prompt [%s] %s -> %s\n", c.c_str(), t.c_str(), ReplyName(reply));

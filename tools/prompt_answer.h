@@ -26,12 +26,18 @@ int AskReply(std::FILE* in, std::FILE* out, const std::string& caption, const st
 
 const char* ReplyName(int reply);  // "OK", "Cancel", ...
 
+// A box's text as UTF-8 fit for a terminal: the texts come from a file anyone may have
+// written, so control characters (escape sequences among them) are shown as '?', except the
+// line feeds between lines and tabs; a lone surrogate becomes U+FFFD. Stops at a zero unit.
+std::string TerminalText(const char16_t* text);
+
 // For Tarn5SetPromptHandler: asks when `interactive`, else answers `preset`; every box is
 // written to `log` (when not null) with the answer given.
 struct PromptSettings {
   PresetAnswer preset = PresetAnswer::Safe;
   bool interactive = false;
   std::FILE* in = stdin;
+  std::FILE* out = stderr;  // where an interactive box is shown
   std::FILE* log = stderr;
   int shown = 0;  // boxes shown so far
 };

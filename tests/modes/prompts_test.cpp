@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "include/job_state.h"
 #include "include/message_box.h"
 #include "include/tarn5um.h"
+#include "platform/directories.h"
 #include "platform/utf16.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/support/case_rng.h"
@@ -325,6 +327,28 @@ TEST_F(Prompts, UnreadableMessageFilesGiveTheDefaults) {
     ::chmod(file.c_str(), 0);
     EXPECT_EQ(Ask(3).caption, u"MODEL_STR");
   }
+}
+
+// With the default system directory, the copy installed with the library speaks where the
+// user's driver directory has no message texts of its own.
+TEST_F(Prompts, TheInstalledTextsStandInForMissingOnes) {
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("XDG_DATA_HOME", (dir_.path() + "/data").c_str(), 1);
+  std::filesystem::create_directories(dir_.path() + "/installed");
+  testing::WriteBytes(dir_.path() + "/installed/tarn5su.dat",
+                      "[Duplex Dialog]\nMODEL_STR=installed\n");
+  platform::SetInstalledDriverDirectory((dir_.path() + "/installed").c_str());
+  Tarn5SetSystemDirectory(nullptr);
+  EXPECT_EQ(Ask(3).caption, u"installed");
+  testing::WriteBytes(dir_.path() + "/data/tarn5um/spool/drivers/w32x86/3/tarn5su.dat",
+                      "[Duplex Dialog]\nMODEL_STR=the user's\n");
+  EXPECT_EQ(Ask(3).caption, u"the user's");
+  // A host that names the system directory hears only its own texts.
+  Tarn5SetSystemDirectory(dir_.path().c_str());
+  EXPECT_EQ(Ask(3).caption, u"MODEL_STR");
+  platform::SetInstalledDriverDirectory(nullptr);
+  saved ? ::setenv("XDG_DATA_HOME", savedValue.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
 }
 
 // The file the driver installs: every text is there, none falls back to its key name, and

@@ -111,5 +111,42 @@ TEST(Directories, TheDefaultPassesOverLinksAndSharedDirectories) {
   EXPECT_EQ(SystemDirectory(), Utf8ToUtf16(dir.File("home/.local/share/tarn5um")));
 }
 
+// The driver's files: the user's driver directory first, the installed copies where the user
+// has none (or an empty one), and only the host's own directory when the host named one.
+TEST(Directories, DriverFilesFallBackOnTheInstalledCopies) {
+  TempDir dir;
+  ScopedEnvironment env;
+  env.Set("XDG_DATA_HOME", dir.File("data").c_str());
+  std::filesystem::create_directories(dir.File("installed"));
+  testing::WriteBytes(dir.File("installed/tarn5su.dat"), "[COLORFB]\n");
+  SetInstalledDriverDirectory(dir.File("installed/").c_str());
+  EXPECT_EQ(InstalledDriverDirectory().View(), Utf8ToUtf16(dir.File("installed")));
+  const std::string own = dir.File("data/tarn5um/spool/drivers/w32x86/3/tarn5su.dat");
+  const std::u16string installed = Utf8ToUtf16(dir.File("installed/tarn5su.dat"));
+
+  EXPECT_EQ(DriverFile(u"tarn5su.dat").View(), installed);  // none of the user's
+  EXPECT_EQ(DriverFile(u"tarn5le.hlp").View(),
+            Utf8ToUtf16(dir.File(  // none anywhere
+                "data/tarn5um/spool/drivers/w32x86/3/tarn5le.hlp")));
+  testing::WriteBytes(own, "");
+  EXPECT_EQ(DriverFile(u"tarn5su.dat").View(), installed);  // an empty one is passed over
+  testing::WriteBytes(own, "[COLORFB]\nOVERLAYLOAD_STR=mine\n");
+  EXPECT_EQ(DriverFile(u"tarn5su.dat").View(), Utf8ToUtf16(own));
+  const DriverFilePath path = DriverFile(u"tarn5su.dat");
+  EXPECT_EQ(path.units[path.length], 0);
+
+  // Names that would leave the directory, and paths too long for 260 units, give nothing.
+  EXPECT_EQ(DriverFile(u"../tarn5su.dat").length, 0u);
+  EXPECT_EQ(DriverFile(u"").length, 0u);
+  EXPECT_EQ(DriverFile(std::u16string(300, u'n')).length, 0u);
+
+  // The host named the system directory: its driver directory alone.
+  std::filesystem::remove(own);
+  Tarn5SetSystemDirectory(dir.File("named").c_str());
+  EXPECT_EQ(DriverFile(u"tarn5su.dat").View(),
+            Utf8ToUtf16(dir.File("named/spool/drivers/w32x86/3/tarn5su.dat")));
+  SetInstalledDriverDirectory(nullptr);
+}
+
 }  // namespace
 }  // namespace tarn5::platform

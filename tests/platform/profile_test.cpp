@@ -94,7 +94,7 @@ TEST(Profile, ResultsAreCutToTheBuffer) {
 TEST(Profile, AValueEndsAtAZeroUnit) {
   // The count returned is the length of the text the caller sees, in either encoding.
   TempDir dir;
-  WriteBytes(dir.File("z8.dat"), std::string("[S]\nK=ab\0cd \nL=\0x\n", 20));
+  WriteBytes(dir.File("z8.dat"), std::string("[S]\nK=ab\0cd \nL=\0x\n", 18));
   WriteBytes(dir.File("z16.dat"), std::string("\xFF\xFE[\0S\0]\0\n\0K\0=\0a\0\0\0b\0", 20));
   EXPECT_EQ(Lookup(dir.Wide("z8.dat"), u"S", u"K"), u"ab");
   EXPECT_EQ(Lookup(dir.Wide("z8.dat"), u"S", u"L"), u"");

@@ -229,6 +229,39 @@ TEST(PromptAnswers, PresetRepliesByBoxKind) {
   EXPECT_FALSE(ParsePresetAnswer("maybe", a));
 }
 
+// The texts come from a file anyone may have written: what reaches the terminal carries no
+// escape sequence or other control character, only the lines' feeds and tabs.
+TEST(PromptAnswers, TextsAreMadeSafeForTheTerminal) {
+  const char16_t text[] = u"Line\x1b]0;title\x07 1\nLine\t2\r\u009b31m \u00FC\xD800!";
+  EXPECT_EQ(TerminalText(text),
+            "Line?]0;title? 1\nLine\t2?"
+            "?31m \xC3\xBC\xEF\xBF\xBD!");
+  EXPECT_EQ(TerminalText(nullptr), "");
+  for (bool interactive : {false, true}) {
+    std::string typed = "ok\n";
+    std::FILE* in = fmemopen(typed.data(), typed.size(), "r");
+    char* shown = nullptr;
+    std::size_t shownSize = 0;
+    std::FILE* out = open_memstream(&shown, &shownSize);
+    ASSERT_NE(in, nullptr);
+    PromptSettings settings;
+    settings.interactive = interactive;
+    settings.preset = PresetAnswer::Ok;
+    settings.in = in;
+    settings.out = out;
+    settings.log = out;
+    EXPECT_EQ(AnswerPrompt(&settings, text, u"Cap\x1b[2Jtion", 0x00010031), 1);
+    std::fclose(out);
+    const std::string screen(shown, shownSize);
+    std::free(shown);
+    std::fclose(in);
+    EXPECT_EQ(screen.find('\x1b'), std::string::npos) << interactive;
+    EXPECT_EQ(screen.find('\r'), std::string::npos) << interactive;
+    EXPECT_NE(screen.find("Cap?[2Jtion"), std::string::npos) << screen;
+    EXPECT_EQ(settings.shown, 1);
+  }
+}
+
 TEST(PromptAnswers, AskedAtTheTerminal) {
   struct Case {
     const char* typed;
