@@ -23,7 +23,9 @@ namespace {
 
 using Settings = std::array<uint8_t, tarn5::kSettingsSize>;
 
-int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
+// Counts the bytes into the uint64_t the context points at, if any.
+int DiscardWrite(void* context, const void*, uint32_t length, uint32_t* written) {
+  if (context) *static_cast<uint64_t*>(context) += length;
   if (written) *written = length;
   return 1;
 }
@@ -93,7 +95,10 @@ struct Job {
   uintptr_t printer = Tarn5OpenPrinter(&spooler);
   Settings settings = tarn5::PlainJobSettings();
   uintptr_t handle = 0;
-  explicit Job(uint32_t pageOrderMode, bool mono = true) {
+  explicit Job(uint32_t pageOrderMode, bool mono = true, uint64_t* streamBytes = nullptr) {
+    spooler.context = streamBytes;
+    Tarn5ClosePrinterHandle(printer);
+    printer = Tarn5OpenPrinter(&spooler);
     tarn5::StoreLe32(settings.data() + tarn5::settings::MonoMode, mono ? 1 : 0);
     tarn5::StoreLe32(settings.data() + tarn5::settings::PageOrderMode, pageOrderMode);
     handle = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"bench"),
@@ -103,9 +108,9 @@ struct Job {
     if (handle) DrvFBAbort(handle, 0, 0, 0, 0, 0);
     Tarn5ClosePrinterHandle(printer);
   }
-  void Page(uint32_t number, const std::vector<uint8_t>& text) {
+  void Page(uint32_t number, const std::vector<uint8_t>& text, bool everyPageGlyphs = false) {
     DrvFBStartPage(handle, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
-    if (number == 1) Write(Glyphs());
+    if (number == 1 || everyPageGlyphs) Write(Glyphs());
     Write(text);
     DrvFBEndPage(handle, number, 0, 0, 0, 0);
   }
@@ -120,20 +125,30 @@ struct Job {
 
 // A 100-page text job, its glyphs sent on the first page: printed as it comes, or recorded and
 // printed at its end from the last page to the first.
-void TextJob(benchmark::State& state, uint32_t pageOrderMode) {
+void TextJob(benchmark::State& state, uint32_t pageOrderMode, bool everyPageGlyphs = false) {
   const uint32_t pages = uint32_t(state.range(0));
+  uint64_t streamBytes = 0;
   for (auto _ : state) {
-    Job job(pageOrderMode);
-    for (uint32_t p = 1; p <= pages; ++p) job.Page(p, Text());
+    streamBytes = 0;
+    Job job(pageOrderMode, true, &streamBytes);
+    for (uint32_t p = 1; p <= pages; ++p) job.Page(p, Text(), everyPageGlyphs);
     job.End();
   }
   state.counters["pages"] = pages;
+  // The same pages either way: the same bytes reach the printer.
+  state.counters["stream_bytes"] = double(streamBytes);
   state.SetItemsProcessed(int64_t(state.iterations()) * pages);
 }
 void Direct(benchmark::State& state) { TextJob(state, 0); }
 void Reversed(benchmark::State& state) { TextJob(state, 1); }
 BENCHMARK(Direct)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(Reversed)->Arg(100)->Unit(benchmark::kMillisecond);
+// Every page sends its glyphs again into the same slots: the replay takes each page's glyphs
+// from the page before it in recording order.
+void DirectEveryPageGlyphs(benchmark::State& state) { TextJob(state, 0, true); }
+void ReversedEveryPageGlyphs(benchmark::State& state) { TextJob(state, 1, true); }
+BENCHMARK(DirectEveryPageGlyphs)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReversedEveryPageGlyphs)->Arg(100)->Unit(benchmark::kMillisecond);
 
 double ResidentKiB() {
   long pages = 0, resident = 0;

@@ -3,7 +3,8 @@
 // flat file replayed into a page the way overlays and watermarks are.
 //
 //   byte 0: bit 0 page-indexed (else flat); bits 1-2 the side order (1 reverse, 2 odd, 3 even,
-//           0 a value past them); bit 3 monochrome; bits 4-5 pages per sheet (1, 2, 4, 0);
+//           0 a value past them), or for a flat file bit 1: replayed as the overlay (a user's
+//           path) rather than a watermark; bit 3 monochrome; bits 4-5 pages per sheet (1, 2, 4, 0);
 //           bit 6 the block lengths written during recording are forgotten, so the file's own
 //           are walked; bit 7 the job ends by DrvFBAbort
 //   byte 1: the pages the job records (1 .. 64, from the low six bits)
@@ -97,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       out.Reset();
       tarn5::JobState* const previous = tarn5::CurrentJob;
       tarn5::CurrentJob = state;
-      (void)tarn5::ReplayFlatFile(wide.c_str(), state->WatermarkFile, state->RowOrigin,
-                                  state->ColumnOrigin);
+      tarn5::FileHandle& field = shape & 2 ? state->OverlayFile : state->WatermarkFile;
+      (void)tarn5::ReplayFlatFile(wide.c_str(), field, state->RowOrigin, state->ColumnOrigin);
       tarn5::CurrentJob = previous;
     }
     DrvFBEndPage(job, p, 0, 0, 0, 0);

@@ -154,7 +154,8 @@ uint16_t BeginPageBlock(PageFile file) {
     return WriteLength(parts.handle, 0) ? 1 : 0;
   }
   const int64_t end = FileEnd(parts.handle);
-  if (end < 0) return 0;
+  // The new block's length field must lie within 32-bit offsets.
+  if (end < int64_t(chain.BlockStart) || uint64_t(end) + 4 > UINT32_MAX) return 0;
   chain.FileEnd = uint32_t(end);
   const uint32_t length = chain.FileEnd - chain.BlockStart;
   const uint32_t previous = chain.BlockStart;
@@ -177,7 +178,7 @@ void FinishPageChain(PageFile file) {
   const int64_t end = FileEnd(parts.handle);
   // A file that ends before its last block began has lost that block: nothing is written
   // past its end.
-  if (end < int64_t(chain.BlockStart) + 4) return;
+  if (end < int64_t(chain.BlockStart) + 4 || uint64_t(end) > UINT32_MAX) return;
   chain.FileEnd = uint32_t(end);
   const uint32_t length = chain.FileEnd - chain.BlockStart;
   if (WriteLengthAt(parts.handle, chain.BlockStart, length))

@@ -25,7 +25,7 @@ RecordReader::RecordReader(FileHandle file, uint64_t start, uint64_t end) noexce
 RecordReader::~RecordReader() { platform::FreeBlock(buffer_); }
 
 // Reads until `bytes` are held: false when the stretch or the file ends first, or a read
-// fails. The position is set before every read, as other files are read in between.
+// fails. Each read says where it reads, so the file's position does not matter.
 bool RecordReader::Fill(uint32_t bytes) noexcept {
   if (filled_ - begin_ >= bytes) return true;
   std::memmove(buffer_, buffer_ + begin_, filled_ - begin_);
@@ -37,10 +37,8 @@ bool RecordReader::Fill(uint32_t bytes) noexcept {
     const uint32_t want = left < room ? uint32_t(left) : room;
     if (want == 0) return false;
     uint32_t read = 0;
-    if (platform::SetFilePointer(file_, int64_t(next_), platform::FileMove::Begin) !=
-        int64_t(next_))
-      return false;
-    const bool ok = platform::ReadFile(file_, std::span<uint8_t>(buffer_ + filled_, want), &read);
+    const bool ok =
+        platform::ReadFileAt(file_, next_, std::span<uint8_t>(buffer_ + filled_, want), &read);
     filled_ += read;
     next_ += read;
     if (!ok || read == 0) return false;

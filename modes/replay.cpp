@@ -45,9 +45,7 @@ uint16_t ReplayPageBlock(PageFile file, const BlockOffsets& table, uint32_t k, i
   const uint64_t at = table.offsets[k];
   uint8_t lengthField[4];
   uint32_t read = 0;
-  if (platform::SetFilePointer(parts.handle, int64_t(at), platform::FileMove::Begin) !=
-          int64_t(at) ||
-      !platform::ReadFile(parts.handle, lengthField, &read) || read != 4) {
+  if (!platform::ReadFileAt(parts.handle, at, lengthField, &read) || read != 4) {
     NoteSideFileDamage(field, at);
     return 0;
   }

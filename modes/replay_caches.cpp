@@ -120,10 +120,7 @@ bool WalkPage(PageFile file, const BlockOffsets& table, uint32_t k, Visit&& visi
   uint8_t lengthField[4];
   uint32_t read = 0;
   const uint64_t at = table.offsets[k];
-  if (platform::SetFilePointer(parts.handle, int64_t(at), platform::FileMove::Begin) !=
-          int64_t(at) ||
-      !platform::ReadFile(parts.handle, lengthField, &read) || read != 4)
-    return false;
+  if (!platform::ReadFileAt(parts.handle, at, lengthField, &read) || read != 4) return false;
   const uint32_t length = LoadLe32(lengthField);
   if (length < 4 || at + length > table.fileEnd) return false;
   RecordReader reader(parts.handle, at + 4, at + length);

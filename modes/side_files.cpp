@@ -6,6 +6,7 @@
 
 #include "include/byte_order.h"
 #include "include/job_failure.h"
+#include "include/job_settings.h"
 #include "include/job_state.h"
 #include "modes/page_chain.h"
 #include "platform/files.h"
@@ -23,19 +24,26 @@ PageChain* RecordingChain(JobState& job) {
   return nullptr;
 }
 
-// A block that comes before the job's first page opens the first page's block, so that it is
-// kept with that page, as the accumulator would have kept it for the first page drawn.
-bool OpenFirstBlockEarly(FileHandle file, const PageChain& chain) {
-  if (chain.PageCount != 0) return true;
-  const int64_t end = platform::SetFilePointer(file, 0, platform::FileMove::End);
-  if (end != 0) return end > 0;
-  const uint8_t placeholder[4] = {};
-  return platform::WriteFile(file, placeholder, nullptr);
-}
+// Offsets and lengths in a page-indexed file are 32-bit: a record that would take the file past
+// them is refused, so that every length field stays true and the pages recorded so far print.
+constexpr uint64_t kPageFileLimit = UINT32_MAX;
 
-uint16_t WriteToPageFile(FileHandle file, const PageChain& chain, std::span<const uint8_t> data,
-                         uint32_t tag) {
-  if (!OpenFirstBlockEarly(file, chain)) return 0;
+// Writes one record at the end of a page-indexed file. A block that comes before the job's
+// first page opens the first page's block, so that it is kept with that page, as the
+// accumulator would have kept it for the first page drawn.
+uint16_t WriteToPageFile(FileHandle file, const PageChain& chain, uint32_t modeField,
+                         std::span<const uint8_t> data, uint32_t tag) {
+  const int64_t end = platform::SetFilePointer(file, 0, platform::FileMove::End);
+  if (end < 0) return 0;
+  const bool opensFirstBlock = chain.PageCount == 0 && end == 0;
+  if (uint64_t(end) + (opensFirstBlock ? 4 : 0) + 8 + data.size() > kPageFileLimit) {
+    NoteFailure(TARN5_FAILURE_SIDE_FILE, modeField, UINT32_MAX);
+    return 0;
+  }
+  if (opensFirstBlock) {
+    const uint8_t placeholder[4] = {};
+    if (!platform::WriteFile(file, placeholder, nullptr)) return 0;
+  }
   return WriteSideFileRecord(file, data, tag);
 }
 
@@ -51,11 +59,12 @@ bool DivertBlock(std::span<const uint8_t> block, uint32_t tag, uint16_t* result)
   else if (job.OverlayMode == 1 && job.OverlayFile)
     written = WriteSideFileRecord(job.OverlayFile, block, tag);
   else if (job.ManualDuplexMode && job.DuplexFile)
-    written = WriteToPageFile(job.DuplexFile, job.DuplexChain, block, tag);
+    written =
+        WriteToPageFile(job.DuplexFile, job.DuplexChain, settings::ManualDuplexMode, block, tag);
   else if (job.PageOrderMode && job.OrderFile)
-    written = WriteToPageFile(job.OrderFile, job.OrderChain, block, tag);
+    written = WriteToPageFile(job.OrderFile, job.OrderChain, settings::PageOrderMode, block, tag);
   else if (job.BookletMode == 1 && job.BookletFile)
-    written = WriteToPageFile(job.BookletFile, job.BookletChain, block, tag);
+    written = WriteToPageFile(job.BookletFile, job.BookletChain, settings::BookletMode, block, tag);
   else
     return false;
   if (result) *result = written;
@@ -68,9 +77,9 @@ bool DivertBlock(std::span<const uint8_t> block, uint32_t tag, uint16_t* result)
 bool DivertBorderCommand(std::span<const uint8_t> command) {
   JobState& job = Job();
   if (job.ManualDuplexMode && job.DuplexFile)
-    (void)WriteToPageFile(job.DuplexFile, job.DuplexChain, command, 0);
+    (void)WriteToPageFile(job.DuplexFile, job.DuplexChain, settings::ManualDuplexMode, command, 0);
   else if (job.PageOrderMode && job.OrderFile)
-    (void)WriteToPageFile(job.OrderFile, job.OrderChain, command, 0);
+    (void)WriteToPageFile(job.OrderFile, job.OrderChain, settings::PageOrderMode, command, 0);
   else
     return false;
   return true;

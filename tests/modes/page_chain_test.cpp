@@ -3,6 +3,8 @@
 // the damage is handed over whole, and no page twice.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -46,7 +48,11 @@ struct OrderJob {
     job->PageOrderMode = 1;
     job->OrderFile = file.Get();
   }
-  ~OrderJob() { job->OrderFile = 0; }
+  // The file is the test's own; what the job kept of it goes with the job's side files.
+  ~OrderJob() {
+    job->OrderFile = 0;
+    CloseSideFiles();
+  }
   void BeginPage() {
     EXPECT_EQ(BeginPageBlock(PageFile::Order), 1u);
     ++job->OrderChain.PageCount;
@@ -127,6 +133,28 @@ TEST(PageChain, ABlockLengthPast65535KeepsItsLow16Bits) {
   const std::vector<uint8_t> bytes = FileBytes(o.file.Get());
   ASSERT_EQ(bytes.size(), 4u + 8 + 5);
   EXPECT_EQ(LoadLe32(bytes.data() + 4), 5u);
+}
+
+// Offsets in the file are 32-bit: a block that would take the file past them is refused, and
+// so is a page that would begin there; what was recorded stays as it was.
+TEST(PageChain, NoRecordTakesTheFilePast32BitOffsets) {
+  OrderJob o;
+  o.BeginPage();
+  o.Write(10);
+  const uint64_t nearTheLimit = uint64_t(UINT32_MAX) - 20;
+  ASSERT_EQ(ftruncate(int(o.file.Get() - 1), off_t(nearTheLimit)), 0);  // sparse
+  const std::vector<uint8_t> block = Block(16, 1);
+  uint16_t result = 9;
+  EXPECT_TRUE(DivertBlock(block, 0, &result));
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(o.job->LastFailure.reason, uint32_t(TARN5_FAILURE_SIDE_FILE));
+  EXPECT_EQ(platform::SetFilePointer(o.file.Get(), 0, platform::FileMove::End),
+            int64_t(nearTheLimit));
+  EXPECT_TRUE(DivertBlock(Block(9, 2), 0, &result));  // 8 + 9 still fit
+  EXPECT_EQ(result, 1u);
+  EXPECT_EQ(BeginPageBlock(PageFile::Order), 0u);
+  EXPECT_EQ(platform::SetFilePointer(o.file.Get(), 0, platform::FileMove::End),
+            int64_t(nearTheLimit + 17));
 }
 
 std::vector<uint8_t> Le32(uint32_t v) {

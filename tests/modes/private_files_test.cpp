@@ -3,6 +3,7 @@
 // files is left in the system directory while or after a job runs, however it ends; a file of
 // the old name does not stand in the way; a job whose file cannot be made is refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,16 @@ TEST_F(PrivateFiles, TwoJobsSideBySideEachPrintAllTheirPages) {
     EXPECT_EQ(b.Page(5 + p, p + 1), 1u);
   }
   EXPECT_TRUE(DirectoryEntries().empty());
+  // Each file is the job's own: owner-only, with no name, and not the other job's.
+  struct stat files[2]{};
+  ASSERT_EQ(fstat(int(a.State()->OrderFile - 1), &files[0]), 0);
+  ASSERT_EQ(fstat(int(b.State()->OrderFile - 1), &files[1]), 0);
+  for (const struct stat& f : files) {
+    EXPECT_EQ(f.st_mode & 0777, 0600u);
+    EXPECT_EQ(f.st_nlink, 0u);
+    EXPECT_EQ(f.st_uid, getuid());
+  }
+  EXPECT_NE(files[0].st_ino, files[1].st_ino);
   EXPECT_EQ(a.EndDoc(), 1u);
   EXPECT_EQ(b.EndDoc(), 1u);
   EXPECT_EQ(a.spooler.Stream(), Expected(1));

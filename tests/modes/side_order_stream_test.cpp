@@ -3,11 +3,13 @@
 // in the printed order (a page with no block standing for an empty place on a side).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "streamreader/page_raster.h"
 #include "tests/modes/modes_fixture.h"
+#include "tests/support/case_rng.h"
 
 namespace tarn5 {
 namespace {
@@ -129,6 +131,42 @@ TEST_F(SideOrderStream, EachSheetTurnsWithItsFirstPage) {
   const testing::Played recorded = PlayText(text(two + "PageOrderMode = 1\n", {1, 2, 3, 4}));
   const testing::Played plain = PlayText(text(two, {3, 4, 1, 2}));
   EXPECT_EQ(recorded.stream, plain.stream);
+}
+
+// Numbered random cases: a job of a random length, pages per sheet and side order, each page
+// a mark of its own, sometimes none; the recorded job prints the plain job of the sides it
+// chose. A failing case names its number.
+TEST_F(SideOrderStream, RandomJobsPrintTheSidesTheirOrderChooses) {
+  for (uint32_t number = 1; number <= 40; ++number) {
+    testing::CaseRng rng{number};
+    const uint32_t pages = rng.Below(10);
+    constexpr uint32_t kPerSheet[] = {1, 2, 4, 0};
+    const uint32_t perSheet = kPerSheet[rng.Below(4)];
+    const uint32_t mode = 1 + rng.Below(3);
+    std::vector<int> recorded;
+    for (uint32_t p = 0; p < pages; ++p) recorded.push_back(rng.Below(5) ? 1 + rng.Below(30) : 0);
+    // The sides in the order the mode prints them, each filled to a whole sheet with pages
+    // that draw nothing.
+    const uint32_t n = perSheet ? perSheet : 1;
+    const uint32_t sides = (pages + n - 1) / n;
+    std::vector<uint32_t> order;
+    for (uint32_t s = 1; s <= sides; ++s) order.push_back(s);
+    if (mode == 1) std::reverse(order.begin(), order.end());
+    std::vector<int> printed;
+    for (uint32_t s : order) {
+      if ((mode == 2 && s % 2 == 0) || (mode == 3 && s % 2 == 1)) continue;
+      for (uint32_t j = 0; j < n; ++j) {
+        const uint32_t k = (s - 1) * n + j;
+        printed.push_back(k < pages ? recorded[k] : 0);
+      }
+    }
+    const std::string settings = testing::MonoText(0, perSheet);
+    const testing::Played job = PlayText(JobText(testing::MonoText(mode, perSheet), recorded));
+    const std::vector<uint8_t> plain =
+        printed.empty() ? std::vector<uint8_t>{} : PlayText(JobText(settings, printed)).stream;
+    EXPECT_EQ(job.stream, plain) << "case " << number << ": " << pages << " pages, " << perSheet
+                                 << " per sheet, mode " << mode;
+  }
 }
 
 }  // namespace
