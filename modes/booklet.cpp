@@ -48,7 +48,7 @@ TwoPassEnd BookletEndJob() {
   FinishPageChain(PageFile::Booklet);
   job.JobHeaderPending = 1;
   const bool instruction = job.BookletHelpPage != 0;
-  if (instruction) PrintInstructionPage(u"tarn5bo.hlp");
+  if (instruction) PrintInstructionSheet(u"tarn5bo.hlp");
 
   const uint32_t pages = job.BookletChain.PageCount;
   const uint32_t sheets = BookletSheets(pages);

@@ -32,7 +32,7 @@ TwoPassEnd ManualDuplexEndJob() {
   const bool instruction = job.DuplexHelpPage != 0;
   // The long-edge page for mode 1, the short-edge page for any other.
   if (instruction)
-    PrintInstructionPage(job.ManualDuplexMode == 1 ? u"tarn5le.hlp" : u"tarn5se.hlp");
+    PrintInstructionSheet(job.ManualDuplexMode == 1 ? u"tarn5le.hlp" : u"tarn5se.hlp");
 
   const uint32_t pages = job.DuplexChain.PageCount;
   const uint32_t perSide = PagesPerSide(job.PagesPerSheet);

@@ -1,5 +1,6 @@
 #include "modes/two_pass.h"
 
+#include "displaylist/accumulator.h"
 #include "include/job_state.h"
 #include "page/plane_store.h"
 #include "spool/spool_output.h"
@@ -26,6 +27,13 @@ bool TurnBetweenPasses(PassPrompt prompt) {
   job.JobHeaderPending = 0;
   job.PaperSource = 0;
   return ended;
+}
+
+void PrintInstructionSheet(const char16_t* fileName) {
+  PrintInstructionPage(fileName);
+  // Left in place, a slot that the job never downloads would draw the instruction page's
+  // glyph wherever the job's pages ask for it, where the front end meant nothing.
+  ReleaseDisplayListCaches();
 }
 
 TwoPassEnd EndWithoutPages(bool instructionPagePrinted) {

@@ -28,6 +28,10 @@ uint16_t SendSide();
 // first document could not be ended whole.
 bool TurnBetweenPasses(PassPrompt prompt);
 
+// Prints the instruction page as the job's first sheet. Its glyphs and brushes are its own:
+// afterwards the job's pages find the slots as they were while the job was recorded.
+void PrintInstructionSheet(const char16_t* fileName);
+
 // A job in which no page was recorded: nothing to lay out, no stack to turn. An instruction
 // page that went out is closed as a PJL job of its own; the caller's document stays the
 // caller's.

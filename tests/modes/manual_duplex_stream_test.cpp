@@ -132,6 +132,36 @@ TEST_F(ManualDuplexStream, TheInstructionPageComesFirst) {
                                      kTrailer);
 }
 
+// The instruction page's glyphs stay its own: a page of the job that draws a slot only the
+// instruction page downloaded prints as it would without it, with nothing there.
+TEST_F(ManualDuplexStream, TheInstructionPageLendsNoGlyphs) {
+  const std::string driver = dir.path() + "/spool/drivers/w32x86/3";
+  std::filesystem::create_directories(driver);
+  tools::DlAssembly help;
+  std::string error;
+  ASSERT_TRUE(
+      tools::AssembleDisplayList("rop-colour 0xB8 0x81000000\nglyph-def 200 2 8\n"
+                                 "  ########\n  ########\nrow 40\ncol 40\nglyph 200\n",
+                                 "help", 1, false, help, error))
+      << error;
+  std::string file(8, '\0');
+  StoreLe32(reinterpret_cast<uint8_t*>(file.data()), uint32_t(help.bytes.size()));
+  file.append(help.bytes.begin(), help.bytes.end());
+  testing::WriteBytes(driver + "/tarn5le.hlp", file);
+
+  const std::string page =
+      ShiftedMark(1, 0) +
+      "write dl\nrop-colour 0xB8 0x81000000\nrow 600\ncol 600\nglyph 200\nend\n";
+  const auto played =
+      PlayTwoPass("ManualDuplexMode = 1\nDuplexHelpPage = 1\nstart-doc \"glyphs\"\nstart-page\n" +
+                  page + "end-page 1\nend-doc\n");
+  ASSERT_EQ(played.documents.size(), 2u);
+  const std::string helpSheet = SheetsOf("", {"write dl\nrop-colour 0xB8 0x81000000\n"
+                                              "glyph-def 200 2 8\n  ########\n  ########\n"
+                                              "row 40\ncol 40\nglyph 200\nend\n"});
+  EXPECT_EQ(played.documents[0], kColourJobHeader + helpSheet + SheetsOf("", {page}) + kTrailer);
+}
+
 // A second document the spooler refuses: the second pass goes nowhere, the job says so, and
 // the first pass stands complete.
 TEST_F(ManualDuplexStream, ASecondDocumentThatCannotBeStarted) {
