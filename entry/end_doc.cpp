@@ -15,8 +15,9 @@ extern "C" uintptr_t DrvFBEndDoc(uintptr_t handle, uintptr_t, uintptr_t, uintptr
 
   // Create jobs record and print nothing, so they send no port request either.
   if (IsCreateJob(*job)) {
-    ModesEndCreateJob(*job);
-    const uint16_t result = ReleaseJobResources();
+    const uint16_t recorded = ModesEndCreateJob(*job);
+    uint16_t result = ReleaseJobResources();
+    if (!recorded) result = 0;
     FinishJob(call, false);
     return call.Finish(result);
   }

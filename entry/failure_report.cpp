@@ -32,6 +32,7 @@ TARN5_API const char* Tarn5FailureText(uint32_t reason) noexcept {
     case TARN5_FAILURE_JOB_BUSY: return "the job is in a call on another thread";
     case TARN5_FAILURE_BAD_ARGUMENT: return "a required argument is missing";
     case TARN5_FAILURE_SIDE_FILE: return "a side file could not be created or read back";
+    case TARN5_FAILURE_OVERLAY_UNUSABLE: return "the overlay file cannot be used";
     default: return "unknown failure";
   }
 }

@@ -70,7 +70,7 @@ uint16_t ClosePage(int16_t rowOrigin, int16_t columnOrigin, bool emit) {
 
 uint16_t ReleaseJobResources() {
   JobState& job = Job();
-  if (!job.MonoMode) CloseColourModule();
+  if (!job.MonoMode) ColourMatchRelease();
   ReleaseDisplayListCaches();
   ReleaseDrawingTiles();
   ReleasePlanes();

@@ -94,14 +94,20 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
   call.Adopt(job);
   job->HostPrinter = host;
 
-  const uint32_t overlayMode = SettingsUsable(settings) ? ModesDecideOverlay(settings) : 0;
-  if (job->LastFailure.reason != TARN5_FAILURE_NONE || !ModesBuilt(settings, overlayMode)) {
+  // An overlay that cannot be used leaves its reason with the job, which goes on without it.
+  const bool usable = SettingsUsable(settings);
+  const uint32_t overlayMode = usable ? ModesDecideOverlay(settings) : 0;
+  if (!usable || !ModesBuilt(settings, overlayMode)) {
     FinishJob(call, false);
     return 0;
   }
 
   SpoolOutput& spool = job->Spool;
-  const bool createJob = overlayMode == 1 || TestSetting<settings::WatermarkMode>(settings) == 1;
+  // The same watermark value the job keeps and acts on to its end: a slot with high bits above
+  // a 1 records and prints nothing too, so it must not hold the printer or its port either.
+  const bool createJob =
+      overlayMode == 1 ||
+      TakeSetting<settings::WatermarkMode, SettingsMoment::JobStart>(settings) == 1;
   spool.Open = 1;
   bool portChecked = false;
   if (!createJob) {

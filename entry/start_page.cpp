@@ -46,6 +46,10 @@ extern "C" uintptr_t DrvFBStartPage(uintptr_t handle, uintptr_t, uintptr_t, uint
     result = StartSheet(s);
     ReplaceSettingsCopy(s);
     if (IsCreateJob(*job)) return call.Finish(result);
+    // The page is placed before the modes hand it anything (the overlay), so that what the
+    // accumulator draws early lands at this page's origins, not the last page's.
+    if (!job->PagesOnSheet) job->SheetOrientation = job->Orientation;
+    PlacePage();
     result = ModesStartPage(*job, result);
   }
   if (!job->PagesOnSheet) job->SheetOrientation = job->Orientation;

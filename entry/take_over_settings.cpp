@@ -72,7 +72,7 @@ uint16_t TakeOverSettings(const uint8_t* s, uint8_t* buffer) {
   job.ScreenSelect = job.RetMode ? uint16_t(job.RetMode - 1) : 0;
   job.MonoMode = Take<MonoMode>(s);
 
-  if (!job.MonoMode) OpenColourModule();
+  if (!job.MonoMode) ColourMatchInit();
 
   DeriveGeometry();
   if (job.Resolution == 300) {

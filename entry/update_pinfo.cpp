@@ -1,3 +1,6 @@
+#include <cstring>
+#include <iterator>
+
 #include "entry/entry_support.h"
 #include "entry/job_lifecycle.h"
 #include "entry/job_setup.h"
@@ -42,7 +45,7 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
   // display-list buffer that cannot be had leave the job as it was rather than without a
   // usable set-up; the caller hears so (0 and the reason), as its pages would otherwise print
   // with the old settings unannounced.
-  if (!SettingsUsable(s) || !ModesBuilt(s, TestSetting<settings::OverlayMode>(s))) return 0;
+  if (!SettingsUsable(s) || !ModesBuilt(s, job->OverlayMode)) return 0;
   auto* buffer = static_cast<uint8_t*>(platform::AllocZeroedPages(kDisplayListBytes));
   if (!buffer) return call.Finish(0);
 
@@ -53,7 +56,15 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
   }
   ReleaseJobResources();
   ReplaceSettingsCopy(s);
+  // The overlay was decided, asked about and opened for this job at its start: a new record
+  // (which may hold the caller's first wish, or a use the user declined) changes neither the
+  // mode nor the file, so a printing job never turns into a create job half-way.
+  const uint32_t overlayMode = job->OverlayMode;
+  char16_t overlayName[std::size(job->OverlayName)];
+  std::memcpy(overlayName, job->OverlayName, sizeof overlayName);
   TakeOverSettings(s, buffer);
+  job->OverlayMode = overlayMode;
+  std::memcpy(job->OverlayName, overlayName, sizeof overlayName);
   job->JobHeaderPending = 1;
   job->AltPaperPending = 1;
   job->PagesOnSheet = 0;

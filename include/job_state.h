@@ -257,6 +257,9 @@ struct JobState {
   uint32_t SideFileDamage;
   // The pages a create job has recorded (its pages begin no page block to count them).
   uint32_t CreateJobPages;
+  // Set when a create job's block could not be written into its file: the file holds a cut
+  // recording, and the end of the job says so.
+  uint8_t CreateRecordingCut;
 };
 
 // The job being served on this thread. Set by every entry point from its first argument.

@@ -123,7 +123,13 @@ enum {
    * settings field of the mode the file serves (0 for an overlay, watermark or instruction
    * page), value the error number of a file that could not be created, or the byte offset in
    * the file where what could be read back ends. */
-  TARN5_FAILURE_SIDE_FILE = 10
+  TARN5_FAILURE_SIDE_FILE = 10,
+  /* The overlay file the settings name cannot be used, so the job goes on without an overlay
+   * (OverlayMode 0 in the caller's record) and no file is created: field is the offset of
+   * OverlayName; value is 512 when the name has no terminator within its 512 units, else the
+   * error number of the failed open of a file that is there (held open by another job, or not
+   * readable). Kept with a job that runs: not a refusal. */
+  TARN5_FAILURE_OVERLAY_UNUSABLE = 11
 };
 
 typedef struct Tarn5Failure {

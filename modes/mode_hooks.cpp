@@ -1,5 +1,8 @@
 #include "modes/mode_hooks.h"
 
+#include <cerrno>
+
+#include "include/job_failure.h"
 #include "include/job_settings.h"
 #include "modes/booklet.h"
 #include "modes/job_modes.h"
@@ -7,14 +10,24 @@
 #include "modes/side_files.h"
 
 namespace tarn5 {
+// A name without its terminator within its 512 units is no path at all (a cut one would name
+// another file), and an overlay that is there but cannot be read now is never created anew: in
+// both cases the job prints without an overlay and keeps the reason.
 uint32_t ModesDecideOverlay(uint8_t* settings) {
-  char16_t overlayName[settings::OverlayNameUnits];
-  ReadWide(settings, settings::OverlayName, settings::OverlayNameUnits, overlayName,
-           settings::OverlayNameUnits);
+  char16_t overlayName[settings::OverlayNameUnits + 1];
+  const std::size_t units = ReadWide(settings, settings::OverlayName, settings::OverlayNameUnits,
+                                     overlayName, settings::OverlayNameUnits + 1);
   uint32_t overlayMode = 0;
-  if (overlayName[0]) {
-    if (OverlayFileExists(overlayName))
+  if (units == settings::OverlayNameUnits) {
+    NoteFailure(TARN5_FAILURE_OVERLAY_UNUSABLE, uint32_t(settings::OverlayName),
+                uint32_t(settings::OverlayNameUnits));
+  } else if (units) {
+    const OverlayFileCheck check = CheckOverlayFile(overlayName);
+    if (check.state == OverlayFile::Usable)
       overlayMode = 2;
+    else if (check.state == OverlayFile::Unusable)
+      NoteFailure(TARN5_FAILURE_OVERLAY_UNUSABLE, uint32_t(settings::OverlayName),
+                  uint32_t(check.error));
     else if (TestSetting<settings::OverlayMode>(settings))
       overlayMode = 1;
   }
@@ -62,8 +75,17 @@ uint16_t ModesStartPage(JobState& job, uint16_t sheetResult) {
   return result;
 }
 
-bool ModesTakeBlock(JobState&, std::span<const uint8_t> block, uint32_t tag, uint16_t* result) {
-  return DivertBlock(block, tag, result);
+bool ModesTakeBlock(JobState& job, std::span<const uint8_t> block, uint32_t tag, uint16_t* result) {
+  uint16_t written = 0;
+  if (!DivertBlock(block, tag, &written)) return false;
+  // A record that could not be written whole leaves a recording that ends early; the reason is
+  // the failed write's.
+  if (!written && IsCreateJob(job)) {
+    if (!job.CreateRecordingCut) NoteFailure(TARN5_FAILURE_SIDE_FILE, 0, uint32_t(errno));
+    job.CreateRecordingCut = 1;
+  }
+  if (result) *result = written;
+  return true;
 }
 
 bool ModesTakeBorderCommand(JobState&, std::span<const uint8_t> command) {
@@ -89,7 +111,7 @@ bool ModesFinishPage(JobState& job, uint32_t pageNumber) {
   return false;
 }
 
-void ModesEndCreateJob(JobState&) { CloseCreateFile(); }
+uint16_t ModesEndCreateJob(JobState&) { return CloseCreateFile(); }
 
 // The pages' blocks went into one file only, the first of duplex, order and booklet that the
 // job records into; the other files hold empty pages. Only the mode whose file holds the job

@@ -65,8 +65,9 @@ bool ModesTakeBorderCommand(JobState& job, std::span<const uint8_t> command);
 // than drawn now; otherwise the watermark goes onto the page and it is closed as usual.
 bool ModesFinishPage(JobState& job, uint32_t pageNumber);
 
-// End-doc of a create job: the file it recorded into is closed.
-void ModesEndCreateJob(JobState& job);
+// End-doc of a create job: the file it recorded into is closed. 0 when the job's recording is
+// not all in its file (it could not be made, or did not close cleanly).
+uint16_t ModesEndCreateJob(JobState& job);
 struct EndDocWork {
   uint16_t result;  // the end-doc result so far, or the last mode's
   bool twoPass;     // a mode printed in two spooler documents: no trailer of the job's own

@@ -14,12 +14,6 @@ struct UnbuiltMode {
 };
 
 constexpr UnbuiltMode kUnbuiltModes[] = {
-    // Watermark creation and use: nothing is recorded, nothing drawn over the pages.
-    {settings::WatermarkMode,
-     [](const uint8_t* s) {
-       const uint16_t mode = TakeSetting<settings::WatermarkMode, SettingsMoment::JobStart>(s);
-       return mode == 1 || mode == 2 || TestSetting<settings::WatermarkMode>(s) == 1;
-     }},
     // Posters: the tiles are not sent, so a sheet would carry its header and nothing else.
     {settings::PosterTiles,
      [](const uint8_t* s) {
@@ -29,12 +23,7 @@ constexpr UnbuiltMode kUnbuiltModes[] = {
 
 }  // namespace
 
-uint16_t ModesBuilt(const uint8_t* settings, uint32_t overlayMode) {
-  // Overlays: neither the recording into the file nor its replay under the pages exists.
-  if (overlayMode == 1 || overlayMode == 2) {
-    NoteFailure(TARN5_FAILURE_MODE_NOT_BUILT, uint32_t(settings::OverlayMode), overlayMode);
-    return 0;
-  }
+uint16_t ModesBuilt(const uint8_t* settings, uint32_t) {
   for (const UnbuiltMode& mode : kUnbuiltModes) {
     if (!mode.asks(settings)) continue;
     NoteFailure(TARN5_FAILURE_MODE_NOT_BUILT, uint32_t(mode.field),

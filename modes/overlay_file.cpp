@@ -1,15 +1,25 @@
+#include <cerrno>
+
 #include "modes/job_modes.h"
 #include "platform/files.h"
 
 namespace tarn5 {
 
-// The overlay is only usable when this job can have it to itself: a file that exists but is
-// read-only, or held open by another job, counts as missing.
-uint16_t OverlayFileExists(const char16_t* path) {
-  platform::UniqueFile file(platform::OpenFile(path, platform::FileAccess::ReadWrite,
+// Whether a file is there and whether it can be read now are told apart, so that an overlay
+// another job holds open (while it creates or replays it), or one this user may not read, is
+// never taken for missing and created anew over the old one. A read-only overlay is usable:
+// the replay only reads it.
+OverlayFileCheck CheckOverlayFile(const char16_t* path) {
+  platform::UniqueFile file(platform::OpenFile(path, platform::FileAccess::Read,
                                                platform::FileDisposition::OpenExisting,
                                                platform::FilePlace::UserPath));
-  return file.Valid() ? 1 : 0;
+  if (file.Valid()) return {OverlayFile::Usable, 0};
+  const int error = errno;
+  return {error == ENOENT ? OverlayFile::Missing : OverlayFile::Unusable, error};
+}
+
+uint16_t OverlayFileExists(const char16_t* path) {
+  return CheckOverlayFile(path).state == OverlayFile::Usable ? 1 : 0;
 }
 
 }  // namespace tarn5

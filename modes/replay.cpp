@@ -122,16 +122,11 @@ uint16_t ReplayFlatFile(const char16_t* path, FileHandle& handleField, int16_t r
 
 uint16_t PrintInstructionPage(const char16_t* fileName) {
   JobState& job = Job();
-  // The driver directory, a separator and the file's name; a path that does not fit opens
-  // nothing, and the sheet goes out blank.
-  char16_t path[kPathUnits] = {};
-  const platform::DirectoryPath directory = platform::DriverDirectory();
+  // The page as the driver installed it: the user's driver directory, else the copy installed
+  // with the library. A name that does not fit opens nothing, and the sheet goes out blank.
   const std::size_t nameUnits = fileName ? std::char_traits<char16_t>::length(fileName) : 0;
-  if (directory.length && nameUnits && directory.length + 1 + nameUnits < std::size_t(kPathUnits)) {
-    std::memcpy(path, directory.units, directory.length * sizeof(char16_t));
-    path[directory.length] = u'/';
-    std::memcpy(path + directory.length + 1, fileName, nameUnits * sizeof(char16_t));
-  }
+  const platform::DriverFilePath path =
+      platform::DriverFile(std::u16string_view(fileName ? fileName : u"", nameUnits));
   const uint16_t savedResolution = job.Resolution, savedPaper = job.PaperIndex;
   const bool replaced = !(job.Resolution == 600 && job.PaperIndex == 5);
   if (replaced) {
@@ -139,7 +134,7 @@ uint16_t PrintInstructionPage(const char16_t* fileName) {
     job.PaperIndex = 5;
   }
   StartSheet(job.SettingsCopy);
-  (void)ReplayFlatFile(path, job.InstructionFile, 0, 0);
+  (void)ReplayFlatFile(path.units, job.InstructionFile, 0, 0);
   const uint16_t result = CloseSidePage(0, 0, true);
   if (replaced) {
     job.Resolution = savedResolution;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,16 +259,24 @@ TEST(Abort, WritesTheTrailerOnlyForCountsAboveOne) {
   }
 }
 
-TEST(StartDoc, WatermarkCreateJobIsRefusedWithoutPortRequestOrOutput) {
-  FakePortDevice port;
-  Player p;
-  Set32(p.settings, settings::WatermarkMode, 1);
-  SetPortName(p.settings, u"USB001");
-  EXPECT_EQ(p.Start(), 0u);
-  EXPECT_EQ(Tarn5PrinterLastFailure(p.spooler.Handle(), nullptr),
-            uint32_t(TARN5_FAILURE_MODE_NOT_BUILT));
-  EXPECT_TRUE(port.requests.empty());
-  EXPECT_TRUE(p.spooler.calls.empty());
+TEST(StartDoc, WatermarkCreateJobSendsNoPortRequestAndNoOutput) {
+  // The watermark file goes to a system directory of this process's own.
+  const std::string dir = ::testing::TempDir() + "tarn5_watermark_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  Tarn5SetSystemDirectory(dir.c_str());
+  {
+    FakePortDevice port;
+    Player p;
+    Set32(p.settings, settings::WatermarkMode, 1);
+    SetPortName(p.settings, u"USB001");
+    ASSERT_NE(p.Start(), 0u);
+    p.Page(1);
+    EXPECT_EQ(DrvFBEndDoc(p.job, 0, 0, 0, 0, 0), 1u);
+    EXPECT_TRUE(port.requests.empty());
+    EXPECT_TRUE(p.spooler.calls.empty());
+  }
+  Tarn5SetSystemDirectory(nullptr);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(UpdatePInfo, CompatibleChangeKeepsTheSheetAndAnIncompatibleOneSetsUpAgain) {
@@ -383,20 +392,11 @@ TEST(StartDoc, OverlayModeFollowsTheOverlayFile) {
     Player p;
     if (c.path) SetOverlayName(p.settings, *c.path);
     Set32(p.settings, settings::OverlayMode, c.asked);
-    // Overlays do not print yet: a job that would create or use one is refused, after the
-    // decision has been written back.
-    if (c.decided) {
-      EXPECT_EQ(p.Start(), 0u);
-      Tarn5Failure failure{};
-      EXPECT_EQ(Tarn5PrinterLastFailure(p.spooler.Handle(), &failure),
-                uint32_t(TARN5_FAILURE_MODE_NOT_BUILT));
-      EXPECT_EQ(failure.field, settings::OverlayMode);
-      EXPECT_EQ(failure.value, c.decided);
-    } else {
-      ASSERT_NE(p.Start(), 0u);
-      EXPECT_EQ(StateOf(p.job)->OverlayMode, 0u);
-      DrvFBAbort(p.job, 0, 0, 0, 0, 0);
-    }
+    // No prompt handler: the create prompt counts as Cancel, so no file is made.
+    ASSERT_NE(p.Start(), 0u);
+    EXPECT_EQ(StateOf(p.job)->OverlayMode, c.decided);
+    DrvFBAbort(p.job, 0, 0, 0, 0, 0);
+    EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(LoadLe32(p.settings.data() + settings::OverlayMode), c.decided) << *c.path;
   }
   Player none;  // no name: no overlay, whatever was asked

@@ -87,10 +87,6 @@ TEST(Reasons, EveryRefusedStartDocKeepsItsReasonForTheThread) {
          Set32(s, settings::PosterTiles, 4);
        },
        TARN5_FAILURE_SETTINGS_UNUSABLE, settings::PosterTiles, 4},
-      {"watermark create", [](Settings& s) { Set32(s, settings::WatermarkMode, 1); },
-       TARN5_FAILURE_MODE_NOT_BUILT, settings::WatermarkMode, 1},
-      {"watermark use", [](Settings& s) { Set32(s, settings::WatermarkMode, 2); },
-       TARN5_FAILURE_MODE_NOT_BUILT, settings::WatermarkMode, 2},
       {"poster", [](Settings& s) { Set32(s, settings::PosterTiles, 2); },
        TARN5_FAILURE_MODE_NOT_BUILT, settings::PosterTiles, 2},
   };
@@ -215,7 +211,7 @@ TEST(Reasons, AFileThatCannotBeClosedCleanlyIsReported) {
 
 TEST(Reasons, EveryReasonHasItsOwnText) {
   std::set<std::string> texts;
-  for (uint32_t r = TARN5_FAILURE_NONE; r <= TARN5_FAILURE_SIDE_FILE; ++r) {
+  for (uint32_t r = TARN5_FAILURE_NONE; r <= TARN5_FAILURE_OVERLAY_UNUSABLE; ++r) {
     const char* text = Tarn5FailureText(r);
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(texts.insert(text).second) << text;

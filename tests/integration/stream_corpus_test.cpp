@@ -11,6 +11,7 @@
 // To regenerate the table after a deliberate change of output only, at the top of the tree:
 //   TARN5_CORPUS_UPDATE=tests/integration/stream_corpus.txt build/release/test_integration
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -25,8 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "dltext/dl_text.h"
 #include "include/byte_order.h"
 #include "include/display_list_ops.h"
+#include "include/tarn5um.h"
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
 #include "streamreader/decode_report.h"
@@ -384,9 +387,17 @@ std::string LinesJob(const std::string& settings, uint32_t seed, int pages, int 
   return job + "end-doc\n";
 }
 
+// A side file a job finds in its system directory before it starts (an overlay, a watermark),
+// as display-list text whose records are written in the side files' framing.
+struct SideFileText {
+  std::string name;
+  std::vector<std::pair<std::string, uint32_t>> records;  // display-list text, tag word
+};
+
 struct CorpusJob {
   std::string name;
-  std::string description;
+  std::string description;  // "{dir}" stands for the job's system directory
+  std::vector<SideFileText> files;
 };
 
 std::vector<CorpusJob> Corpus() {
@@ -404,7 +415,7 @@ std::vector<CorpusJob> Corpus() {
 
   std::vector<CorpusJob> jobs;
   auto add = [&](std::string name, std::string description) {
-    jobs.push_back({std::move(name), std::move(description)});
+    jobs.push_back({std::move(name), std::move(description), {}});
   };
 
   // Blank pages.
@@ -670,6 +681,46 @@ std::vector<CorpusJob> Corpus() {
   add("side-order-even-4-up-borders-mono",
       RandomJob(mono + "PageOrderMode = 3\nPagesPerSheet = 4\nPageBorders = 1\n", 202, 9,
                 with(plain, [](Style& s) { s.commands = 20; })));
+  // A job that asks for colour matching prints what it would without: the module's transform
+  // is for the front end, and the driver converts no colour through it. Same job as
+  // three-components, so the two rows are equal.
+  add("colour-matching-asked",
+      RandomJob("ColourMatchMode = 2\nColourMatchInput20 = 1\n", 51, 1, with(plain, [](Style& s) {
+                  s.colours = kRgb;
+                  s.commands = 100;
+                })));
+  // Overlays and watermarks: side files recorded by earlier jobs, drawn under and over the
+  // pages, several up and in both orientations.
+  {
+    CaseRng rng{110};
+    const std::string overlayFirst = RandomDrawing(rng, plain);
+    const std::string overlaySecond = RandomDrawing(rng, text);
+    const std::string watermark = RandomDrawing(rng, with(plain, [](Style& s) {
+                                                  s.rows = 3000;
+                                                  s.columns = 4000;
+                                                }));
+    const SideFileText overlay{"form.ovl", {{overlayFirst, 0}, {overlaySecond, 0x2000}}};
+    const SideFileText portrait{"printhru.wmp", {{watermark, 0}}};
+    const std::string named = "OverlayName = \"{dir}/form.ovl\"\n";
+    jobs.push_back({"overlay-use-colour",
+                    RandomJob(named, 111, 2, with(text, [](Style& s) { s.commands = 40; })),
+                    {overlay}});
+    jobs.push_back({"overlay-use-4-up-mono",
+                    RandomJob(mono + named + "PagesPerSheet = 4\n", 112, 6, plain),
+                    {overlay}});
+    std::string turned = "WatermarkMode = 2\nPagesPerSheet = 2\nstart-doc \"watermark\"\n";
+    for (int p = 0; p < 4; ++p)
+      turned += "Orientation = " + std::to_string(p == 1 ? 1 : 0) + "\n" +
+                Page(RandomDrawing(rng, plain));
+    jobs.push_back({"watermark-use-mixed-orientation", turned + "end-doc\n", {portrait}});
+    jobs.push_back(
+        {"watermark-first-page-only-mono",
+         RandomJob(mono + "WatermarkMode = 2\nWatermarkFirstPageOnly = 1\n", 113, 2, plain),
+         {portrait}});
+    jobs.push_back({"overlay-and-watermark-use",
+                    RandomJob(named + "WatermarkMode = 2\n", 114, 2, plain),
+                    {overlay, portrait}});
+  }
   // The two-pass modes: both spooler documents, one after the other. Without a prompt handler
   // no box can be shown, and the second pass follows at once.
   {
@@ -691,6 +742,55 @@ std::vector<CorpusJob> Corpus() {
 // ---------------------------------------------------------------------------------------------
 // Playing and the table.
 
+// A fresh system directory for one job, holding the job's side files; removed afterwards.
+class JobDirectory {
+ public:
+  explicit JobDirectory(const CorpusJob& job) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarn5-corpus-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return;
+    path_ = pattern;
+    for (const SideFileText& file : job.files) {
+      std::vector<uint8_t> bytes;
+      for (const auto& [text, tag] : file.records) {
+        tools::DlAssembly dl;
+        std::string error;
+        if (!tools::AssembleDisplayList(text, file.name, 1, false, dl, error)) {
+          failure_ = error;
+          return;
+        }
+        uint8_t head[8];
+        StoreLe32(head, uint32_t(dl.bytes.size()));
+        StoreLe32(head + 4, tag);
+        bytes.insert(bytes.end(), head, head + 8);
+        bytes.insert(bytes.end(), dl.bytes.begin(), dl.bytes.end());
+      }
+      std::ofstream(path_ + "/" + file.name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    Tarn5SetSystemDirectory(path_.c_str());
+  }
+  ~JobDirectory() {
+    Tarn5SetSystemDirectory(nullptr);
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  JobDirectory(const JobDirectory&) = delete;
+  JobDirectory& operator=(const JobDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Why the directory could not be made ready; empty when it is.
+  std::string failure() const { return path_.empty() ? "no directory for the job" : failure_; }
+
+ private:
+  std::string path_, failure_;
+};
+
+std::string WithDirectory(std::string text, const std::string& dir) {
+  for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}", at))
+    text.replace(at, 5, dir);
+  return text;
+}
+
 struct Played {
   bool ok = false;
   std::string failure;
@@ -700,10 +800,13 @@ struct Played {
 // Plays one job on a thread of its own.
 Played Play(const CorpusJob& job) {
   Played out;
+  const JobDirectory dir(job);
+  out.failure = dir.failure();
+  if (!out.failure.empty()) return out;
   std::thread thread([&] {
     tools::JobDescription description;
-    if (!tools::ParseJobDescription(job.description, job.name + ".job", "", description,
-                                    out.failure))
+    if (!tools::ParseJobDescription(WithDirectory(job.description, dir.path()), job.name + ".job",
+                                    "", description, out.failure))
       return;
     RecordingSpooler spooler;
     const tools::PlayResult r =

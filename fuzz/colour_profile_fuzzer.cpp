@@ -1,0 +1,55 @@
+// The colour module's create call on any device profile: the input is the profile file that the
+// parameter record names (the source profile is the module's own sRGB). A profile LittleCMS
+// cannot read, of the wrong kind or with tables that make no transform must be refused
+// cleanly; one that is accepted must convert and check colours within its buffers.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "colourmodule/colour_transform.h"
+
+namespace {
+
+// One scratch file for the whole run, removed with its folder at exit.
+std::string gDirectory;
+void RemoveScratch() {
+  (void)std::remove((gDirectory + "/device.icm").c_str());
+  (void)::rmdir(gDirectory.c_str());
+}
+
+const std::string& ProfilePath() {
+  static const std::string path = [] {
+    char dir[] = "/tmp/tarn5-colour-fuzz-XXXXXX";
+    if (!::mkdtemp(dir)) std::abort();
+    gDirectory = dir;
+    std::atexit(RemoveScratch);
+    return gDirectory + "/device.icm";
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tarn5::colourmatch;
+  std::FILE* f = std::fopen(ProfilePath().c_str(), "wb");
+  if (!f) return 0;
+  const bool written = std::fwrite(data, 1, size, f) == size;
+  if (std::fclose(f) != 0 || !written) return 0;
+
+  TransformRequest request;
+  request.DeviceProfile = ProfilePath();
+  request.SourceProfile = std::string(TARN5_SOURCE_DIR) + "/colourmodule/profiles/srgb.icm";
+  request.Intent = size ? int32_t(data[size - 1] % 5) : 0;
+  request.BlackPointCompensation = size > 1 && (data[size - 2] & 1);
+  const TransformPtr transform = CreateColourTransform(request);
+  if (!transform) return 0;
+  constexpr uint8_t kRgb[] = {255, 255, 255, 0, 0, 0, 255, 0, 0, 17, 140, 250, 128, 128, 128};
+  uint8_t cmyk[4 * 5], inGamut[5];
+  TranslateRgbs(*transform, kRgb, 5, cmyk);
+  CheckColoursInGamut(*transform, kRgb, 5, inGamut);
+  return 0;
+}
