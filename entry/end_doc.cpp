@@ -46,6 +46,8 @@ extern "C" uintptr_t DrvFBEndDoc(uintptr_t handle, uintptr_t, uintptr_t, uintptr
   // The document's end is where the file printer learns that its bytes did not all reach
   // the disk.
   if (work.twoPass && !SpoolEndDocument()) result = 0;
+  // A document the modes ended before the last lost bytes on the way.
+  if (work.outputLost) result = 0;
   FinishJob(call, true);
   return call.Finish(result);
 }

@@ -25,7 +25,7 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
 
   const uint32_t slotPages = TestSetting<settings::PagesPerSheet>(s);
   const bool samePages = (slotPages ? slotPages : 1) == job->PagesPerSheet;
-  const bool compatible = (samePages || job->BookletMode) &&
+  const bool compatible = (samePages || IsBooklet(*job)) &&
                           TestSetting<settings::Resolution>(s) == job->Resolution &&
                           TestSetting<settings::PaperIndex>(s) == job->PaperIndex &&
                           TestSetting<settings::WatermarkMode>(s) == job->WatermarkMode;

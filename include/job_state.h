@@ -267,6 +267,8 @@ extern thread_local JobState* CurrentJob;
 
 inline JobState& Job() { return *CurrentJob; }
 inline bool IsMono(const JobState& job) { return job.MonoMode != 0; }
+// Booklet printing is on for BookletMode 1 only; any other value is off everywhere.
+inline bool IsBooklet(const JobState& job) { return job.BookletMode == 1; }
 inline int PlaneCount(const JobState& job) { return job.MonoMode ? 1 : kPlaneCount; }
 
 }  // namespace tarn5

@@ -1,5 +1,5 @@
-// The job modes that need more than one page at a time: overlays, watermarks, manual duplex,
-// booklets and side order.
+// The job modes that need more than one page at a time: overlays, watermarks and side order
+// (booklets and manual duplex: modes/booklet.h, modes/manual_duplex.h).
 #pragma once
 
 #include <cstdint>
@@ -53,8 +53,6 @@ FileHandle CreateRecordingFile(const char16_t* path, bool userPath);
 // when the file could not be made, a block could not be written or the file did not close
 // cleanly.
 uint16_t CloseCreateFile();
-uint16_t ManualDuplexEndJob();
 uint16_t PageOrderEndJob();
-uint16_t BookletEndJob();
 
 }  // namespace tarn5

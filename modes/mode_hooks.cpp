@@ -4,7 +4,9 @@
 
 #include "include/job_failure.h"
 #include "include/job_settings.h"
+#include "modes/booklet.h"
 #include "modes/job_modes.h"
+#include "modes/manual_duplex.h"
 #include "modes/side_files.h"
 
 namespace tarn5 {
@@ -116,17 +118,25 @@ uint16_t ModesEndCreateJob(JobState&) { return CloseCreateFile(); }
 // prints it, so that two modes set at once print the job once, without blank sheets, and the
 // trailer rule is that mode's.
 EndDocWork ModesEndDoc(JobState& job, uint16_t result, const JobSteps& steps) {
-  EndDocWork work{result, false, false};
+  EndDocWork work{result, false, false, false};
   job.ClosePageStep = steps.closePage;
   const uint32_t damage = job.SideFileDamage;
   if (job.ManualDuplexMode) {
-    work.result = ManualDuplexEndJob();
-    work.twoPass = true;
+    const TwoPassEnd end = ManualDuplexEndJob();
+    work.result = end.result;
+    work.twoPass = end.secondDocument;
+    work.outputLost = end.outputLost;
   } else if (job.PageOrderMode) {
     work.result = PageOrderEndJob();
-  } else if (job.BookletMode == 1) {
-    BookletEndJob();  // its result is not the job's
-    work.twoPass = true;
+  } else if (IsBooklet(job)) {
+    // Its result is not the job's. A booklet without pages has sent all it will (at most an
+    // instruction page with its trailer): the job adds no trailer of its own.
+    const TwoPassEnd end = BookletEndJob();
+    if (end.secondDocument)
+      work.twoPass = true;
+    else
+      work.result = 0;
+    work.outputLost = end.outputLost;
   }
   work.pagesLost = job.SideFileDamage != damage;
   return work;

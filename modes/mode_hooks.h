@@ -29,7 +29,7 @@ inline bool IsCreateJob(const JobState& job) {
 // order).
 inline bool IsRecordingJob(const JobState& job) {
   // A booklet mode other than 1 is off: nothing records the pages for it.
-  return job.BookletMode == 1 || job.ManualDuplexMode != 0 || job.PageOrderMode != 0;
+  return IsBooklet(job) || job.ManualDuplexMode != 0 || job.PageOrderMode != 0;
 }
 
 // The steps of the job's life that the modes' end-of-job work prints with, handed down by the
@@ -71,6 +71,7 @@ uint16_t ModesEndCreateJob(JobState& job);
 struct EndDocWork {
   uint16_t result;  // the end-doc result so far, or the last mode's
   bool twoPass;     // a mode printed in two spooler documents: no trailer of the job's own
+  bool outputLost;  // a document the modes ended could not be ended whole
   bool pagesLost;   // a recorded page could not be read back whole: the job failed
 };
 // End-doc of a printing job: the recording modes' end-of-job work, in the order manual

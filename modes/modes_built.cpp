@@ -14,17 +14,6 @@ struct UnbuiltMode {
 };
 
 constexpr UnbuiltMode kUnbuiltModes[] = {
-    // Booklets: any nonzero value records the job and would print nothing.
-    {settings::BookletMode,
-     [](const uint8_t* s) {
-       return TakeSetting<settings::BookletMode, SettingsMoment::JobStart>(s) != 0;
-     }},
-    // Manual duplex (off whenever the booklet slot is 1).
-    {settings::ManualDuplexMode,
-     [](const uint8_t* s) {
-       return TestSetting<settings::BookletMode>(s) != 1 &&
-              TakeSetting<settings::ManualDuplexMode, SettingsMoment::JobStart>(s) != 0;
-     }},
     // Posters: the tiles are not sent, so a sheet would carry its header and nothing else.
     {settings::PosterTiles,
      [](const uint8_t* s) {

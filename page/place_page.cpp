@@ -91,7 +91,7 @@ HalfSheet HalfSheetOf(const JobState& job) {
 
 PageOrigin PlacementOf(const JobState& job) {
   const uint16_t n = job.PagesPerSheet ? job.PagesPerSheet : 1;
-  uint16_t slot = job.BookletMode ? (job.PagesOnSheet % 2 == 0 ? 1 : 0) : job.PagesOnSheet % n;
+  uint16_t slot = IsBooklet(job) ? (job.PagesOnSheet % 2 == 0 ? 1 : 0) : job.PagesOnSheet % n;
   if (job.SheetOrientation != job.Orientation)
     slot = TurnedSlot(n, job.SheetOrientation != 0, slot);
 

@@ -9,14 +9,31 @@ sysdir="$out/system"
 mkdir -p "$sysdir"
 chmod 700 "$sysdir"
 shopt -s nullglob
+# The files the driver installs in its directory (message texts, instruction pages), where
+# the module looks for them; an instruction page that is not there prints as a blank sheet.
+driverdir="$sysdir/spool/drivers/w32x86/3"
+mkdir -p "$driverdir"
+for file in "$root"/driver/*; do cp "$file" "$driverdir/"; done
 jobs=("$root"/examples/*.job)
 if [ ${#jobs[@]} -eq 0 ]; then echo "no example jobs in examples/" >&2; exit 1; fi
 for job in "${jobs[@]}"; do
   name=$(basename "$job" .job)
-  "$tarn5" run "$job" -o "$out/$name.prn" --system-dir "$sysdir"
+  # A booklet or manual-duplex job asks to turn the stack between its passes: the demo
+  # answers OK, as the user would once the paper is in the manual feed.
+  answer=()
+  if grep -qE '^(BookletMode|ManualDuplexMode) = [1-9]' "$job"; then answer=(--answer ok); fi
+  rm -f "$out/$name.2.prn"
+  "$tarn5" run "$job" -o "$out/$name.prn" --system-dir "$sysdir" "${answer[@]}"
   mkdir -p "$out/$name"
   "$tarn5" decode "$out/$name.prn" --png "$out/$name" > "$out/$name.txt"
   echo "$name: printer stream $out/$name.prn, decoded $out/$name.txt, previews in $out/$name/"
+  # A two-pass job's second spooler document: the other sides, from the manual feed.
+  rm -rf "$out/$name.2" "$out/$name.2.txt"
+  if [ -f "$out/$name.2.prn" ]; then
+    mkdir -p "$out/$name.2"
+    "$tarn5" decode "$out/$name.2.prn" --png "$out/$name.2" > "$out/$name.2.txt"
+    echo "$name (second pass): printer stream $out/$name.2.prn, decoded $out/$name.2.txt, previews in $out/$name.2/"
+  fi
 done
 # The test chart, printed as a front end would, in colour and in black only.
 for kind in colour mono; do

@@ -87,19 +87,6 @@ TEST(Reasons, EveryRefusedStartDocKeepsItsReasonForTheThread) {
          Set32(s, settings::PosterTiles, 4);
        },
        TARN5_FAILURE_SETTINGS_UNUSABLE, settings::PosterTiles, 4},
-      {"booklet", [](Settings& s) { Set32(s, settings::BookletMode, 1); },
-       TARN5_FAILURE_MODE_NOT_BUILT, settings::BookletMode, 1},
-      {"booklet slot other than 1 (would print nothing)",
-       [](Settings& s) { Set32(s, settings::BookletMode, 3); }, TARN5_FAILURE_MODE_NOT_BUILT,
-       settings::BookletMode, 3},
-      {"manual duplex", [](Settings& s) { Set32(s, settings::ManualDuplexMode, 2); },
-       TARN5_FAILURE_MODE_NOT_BUILT, settings::ManualDuplexMode, 2},
-      {"manual duplex under a booklet is a booklet",
-       [](Settings& s) {
-         Set32(s, settings::ManualDuplexMode, 1);
-         Set32(s, settings::BookletMode, 1);
-       },
-       TARN5_FAILURE_MODE_NOT_BUILT, settings::BookletMode, 1},
       {"poster", [](Settings& s) { Set32(s, settings::PosterTiles, 2); },
        TARN5_FAILURE_MODE_NOT_BUILT, settings::PosterTiles, 2},
   };
@@ -130,7 +117,10 @@ TEST(Reasons, ModesThatPrintRunThrough) {
                {"alternate paper", settings::AltPaperSettings, 1},
                {"page borders", settings::PageBorders, 1},
                {"colour matching asked", settings::ColourMatchMode, 2},
-               {"watermark mode beyond 2 means none", settings::WatermarkMode, 3}};
+               {"watermark mode beyond 2 means none", settings::WatermarkMode, 3},
+               {"booklet", settings::BookletMode, 1},
+               {"booklet mode other than 1 means none", settings::BookletMode, 3},
+               {"manual duplex", settings::ManualDuplexMode, 2}};
   for (const Case& c : cases) {
     RecordingSpooler spooler;
     Settings s = PlainJobSettings();
@@ -149,14 +139,14 @@ TEST(Reasons, AnUpdateAskingForAModeNotBuiltIsRefusedAndTheJobGoesOn) {
   Settings s = PlainJobSettings();
   const uintptr_t job = Start(spooler, s);
   ASSERT_NE(job, 0u);
-  Settings booklet = s;
-  Set32(booklet, settings::Resolution, 300);  // incompatible: a new set-up would take the modes
-  Set32(booklet, settings::BookletMode, 1);
-  EXPECT_EQ(DrvFBUpdatePInfo(job, 0, 0, 0, 0, Addr(booklet.data())), 0u);
+  Settings poster = s;
+  Set32(poster, settings::Resolution, 300);  // incompatible: a new set-up would take the modes
+  Set32(poster, settings::PosterTiles, 2);
+  EXPECT_EQ(DrvFBUpdatePInfo(job, 0, 0, 0, 0, Addr(poster.data())), 0u);
   const Tarn5Failure f = LastFailure(job);
   EXPECT_EQ(f.reason, uint32_t(TARN5_FAILURE_MODE_NOT_BUILT));
-  EXPECT_EQ(f.field, settings::BookletMode);
-  EXPECT_EQ(reinterpret_cast<JobState*>(job)->BookletMode, 0);
+  EXPECT_EQ(f.field, settings::PosterTiles);
+  EXPECT_EQ(reinterpret_cast<JobState*>(job)->PosterTiles, 0);
   EXPECT_EQ(reinterpret_cast<JobState*>(job)->Resolution, 600);
   EXPECT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, Addr(s.data())), 1u);
   EXPECT_EQ(DrvFBEndPage(job, 1, 0, 0, 0, 0), 1u);

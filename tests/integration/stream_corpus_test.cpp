@@ -721,6 +721,21 @@ std::vector<CorpusJob> Corpus() {
                     RandomJob(named + "WatermarkMode = 2\n", 114, 2, plain),
                     {overlay, portrait}});
   }
+  // The two-pass modes: both spooler documents, one after the other. Without a prompt handler
+  // no box can be shown, and the second pass follows at once.
+  {
+    Style half = text;
+    half.rows = 2800;
+    half.columns = 4000;
+    add("booklet-8-pages-colour",
+        RandomJob("BookletMode = 1\nPagesPerSheet = 2\nSecondPassForward = 1\n", 110, 8, half));
+    add("booklet-5-pages-mono-landscape",
+        RandomJob(mono + "BookletMode = 1\nPagesPerSheet = 2\nOrientation = 1\n", 111, 5, half));
+    add("manual-duplex-5-pages-colour",
+        RandomJob("ManualDuplexMode = 1\nSecondPassForward = 1\n", 112, 5, text));
+    add("manual-duplex-2-up-mono-backward",
+        RandomJob(mono + "ManualDuplexMode = 2\nPagesPerSheet = 2\n", 113, 5, plain));
+  }
   return jobs;
 }
 

@@ -24,10 +24,10 @@ TEST_F(TwoModes, OnlyTheModeWhoseFileHoldsTheJobPrintsIt) {
     const char* what;
     uint16_t duplex, order, booklet;
     bool twoPass;
-    int sheets;  // sent by the side order
+    int sheets;  // sheets sent
   } cases[] = {
       {"order alone", 0, 1, 0, false, 2},
-      {"duplex with an order: duplex prints", 1, 1, 0, true, 0},
+      {"duplex with an order: duplex prints", 1, 1, 0, true, 2},  // side 1, then side 2
       {"booklet with an order: the order file holds the pages", 0, 1, 1, false, 2},
       {"booklet other than 1 with an order", 0, 1, 3, false, 2},
   };

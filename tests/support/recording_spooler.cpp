@@ -77,7 +77,10 @@ int RecordingSpooler::OnEndPage(void* ctx) {
 int RecordingSpooler::OnEndDoc(void* ctx) {
   auto* self = static_cast<RecordingSpooler*>(ctx);
   self->calls.push_back({SpoolerCall::EndDoc, {}, {}, {}, {}});
-  return self->failEndDoc ? 0 : 1;
+  ++self->endDocs_;
+  const bool fails =
+      self->failEndDoc || (self->failEndDocNumber && self->endDocs_ == self->failEndDocNumber);
+  return fails ? 0 : 1;
 }
 int RecordingSpooler::OnClose(void* ctx) {
   static_cast<RecordingSpooler*>(ctx)->calls.push_back({SpoolerCall::Close, {}, {}, {}, {}});

@@ -31,6 +31,7 @@ class RecordingSpooler {
   int failWriteNumber = 0;  // 1-based index of the write call that fails; 0 = none fails
   bool failStartDoc = false;
   bool failEndDoc = false;
+  int failEndDocNumber = 0;  // 1-based index of the one EndDocPrinter call that fails; 0 = none
   // The count that the n-th write (1-based) reports while it succeeds, from its length: all of
   // it unless a test says otherwise. Only the bytes reported (at most the length) are received;
   // a failed write receives nothing.
@@ -51,6 +52,7 @@ class RecordingSpooler {
  private:
   uintptr_t handle_ = 0;
   int writes_ = 0;
+  int endDocs_ = 0;
   static int OnWrite(void* ctx, const void* bytes, uint32_t length, uint32_t* written);
   static int OnStartDoc(void* ctx, const char16_t* name, const char16_t* out, const char16_t* type);
   static int OnEndPage(void* ctx);

@@ -370,14 +370,14 @@ TEST_F(RunTest, RefusedJobFailsNamingTheCall) {
 }
 
 TEST_F(RunTest, AModeNotBuiltIsRefusedWithTheFieldAndItsValue) {
-  const fs::path job = dir / "booklet.job";
-  std::ofstream(job) << "BookletMode = 1\nstart-doc\nstart-page\nend-page\nend-doc\n";
+  const fs::path job = dir / "poster.job";
+  std::ofstream(job) << "PosterTiles = 2\nstart-doc\nstart-page\nend-page\nend-doc\n";
   ::testing::internal::CaptureStderr();
-  const int status = Run({job.string(), "-o", (dir / "booklet.prn").string()});
+  const int status = Run({job.string(), "-o", (dir / "poster.prn").string()});
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_NE(err.find("tarn5 run: the settings ask for a job mode not built yet: BookletMode = 1\n"
-                     "  detail: reason 6, settings offset 1148, value 1\n"),
+  EXPECT_NE(err.find("tarn5 run: the settings ask for a job mode not built yet: PosterTiles = 2\n"
+                     "  detail: reason 6, settings offset 1152, value 2\n"),
             std::string::npos)
       << err;
 }

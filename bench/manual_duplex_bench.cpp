@@ -1,0 +1,143 @@
+// Manual duplex, a whole job: recorded page by page, then both passes printed at its end (the
+// prompt between them answered at once).
+//
+// Targets: a 2000-page job's peak memory within 1 MiB of a 10-page one's (peak_growth_KiB: the
+// resident high-water mark above what the process held before the job); a 100-page text job
+// printed in two passes at most 1.2 x the time of the same pages printed directly.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "include/byte_order.h"
+#include "include/job_settings.h"
+#include "include/tarn5um.h"
+
+namespace {
+
+using Settings = std::array<uint8_t, tarn5::kSettingsSize>;
+
+int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
+  if (written) *written = length;
+  return 1;
+}
+int Ok(void*) { return 1; }
+int OkDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
+int AnswerOk(void*, const char16_t*, const char16_t*, uint32_t) { return 1; }
+
+uint32_t Next(uint32_t& state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
+}
+
+// 96 glyphs of 58 rows, then `lines` lines of 84 of them: a page of body text.
+std::vector<uint8_t> TextPage(int lines, bool glyphs) {
+  std::vector<uint8_t> dl;
+  uint32_t seed = 12345;
+  for (uint16_t slot = 0; glyphs && slot < 96; ++slot) {
+    const uint16_t rows = 58, width = uint16_t(36 + slot % 8);
+    uint8_t header[8] = {1, 0};
+    tarn5::StoreLe16(header + 2, slot);
+    tarn5::StoreLe16(header + 4, rows);
+    tarn5::StoreLe16(header + 6, width);
+    dl.insert(dl.end(), header, header + 8);
+    for (int r = 0; r < rows * ((width + 31) / 32); ++r) {
+      uint8_t word[4];
+      tarn5::StoreBe32(word, Next(seed) & 0x7E7E7E7E);
+      dl.insert(dl.end(), word, word + 4);
+    }
+  }
+  for (int line = 0; line < lines; ++line) {
+    uint8_t position[6] = {96, 0, 0, 98};
+    tarn5::StoreLe16(position + 1, uint16_t(300 + line * 120));
+    tarn5::StoreLe16(position + 4, 300);
+    dl.insert(dl.end(), position, position + 6);
+    for (int ch = 0; ch < 84; ++ch) {
+      uint8_t draw[7] = {65, 0, 0, 0, 0, 0, uint8_t(ch % 7 == 6 ? 80 : 48)};
+      tarn5::StoreLe16(draw + 3, uint16_t(Next(seed) % 96));
+      dl.insert(dl.end(), draw, draw + 7);
+    }
+  }
+  return dl;
+}
+
+// Plays one job of `pages` pages: the first page sends the glyphs, every page `lines` lines.
+void PlayJob(uint32_t manualDuplex, uint32_t pages, int lines) {
+  static const std::vector<uint8_t> first = TextPage(lines, true);
+  static const std::vector<uint8_t> rest = TextPage(lines, false);
+  Tarn5Spooler spooler{nullptr, DiscardWrite, OkDoc, Ok, Ok, Ok};
+  const uintptr_t printer = Tarn5OpenPrinter(&spooler);
+  Settings settings = tarn5::PlainJobSettings();
+  tarn5::StoreLe32(settings.data() + tarn5::settings::MonoMode, 1);
+  tarn5::StoreLe32(settings.data() + tarn5::settings::ManualDuplexMode, manualDuplex);
+  const uintptr_t job = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"bench"),
+                                      reinterpret_cast<uintptr_t>(settings.data()));
+  for (uint32_t p = 1; p <= pages; ++p) {
+    DrvFBStartPage(job, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
+    const std::vector<uint8_t>& dl = p == 1 ? first : rest;
+    for (std::size_t at = 0; at < dl.size(); at += 60000) {
+      const std::size_t n = std::min<std::size_t>(dl.size() - at, 60000);
+      DrvFBWritePrinter(job, n, 0, 0, 0, reinterpret_cast<uintptr_t>(dl.data() + at));
+    }
+    DrvFBEndPage(job, p, 0, 0, 0, 0);
+  }
+  DrvFBEndDoc(job, 0, 0, 0, 0, 0);
+  Tarn5ClosePrinterHandle(printer);
+}
+
+// 100 text pages: printed as they come, or in the two passes of manual duplex.
+void Direct(benchmark::State& state) {
+  for (auto _ : state) PlayJob(0, uint32_t(state.range(0)), 50);
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+void TwoPasses(benchmark::State& state) {
+  Tarn5SetPromptHandler(&AnswerOk, nullptr);
+  for (auto _ : state) PlayJob(1, uint32_t(state.range(0)), 50);
+  Tarn5SetPromptHandler(nullptr, nullptr);
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(Direct)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwoPasses)->Arg(100)->Unit(benchmark::kMillisecond);
+
+long StatusKiB(const char* field) {
+  long value = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, field, n) == 0) value = std::atol(line + n);
+    std::fclose(f);
+  }
+  return value;
+}
+
+// The whole job of one-line pages; the resident high-water mark is reset before each job.
+void PeakMemory(benchmark::State& state) {
+  Tarn5SetPromptHandler(&AnswerOk, nullptr);
+  PlayJob(1, 2, 1);  // the first job's one-off costs (tables, the file printer) stay out
+  long growth = 0;
+  for (auto _ : state) {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", f);
+      std::fclose(f);
+    }
+    const long before = StatusKiB("VmRSS:");
+    PlayJob(1, uint32_t(state.range(0)), 1);
+    growth = std::max(growth, StatusKiB("VmHWM:") - before);
+  }
+  Tarn5SetPromptHandler(nullptr, nullptr);
+  state.counters["peak_growth_KiB"] = double(growth);
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(PeakMemory)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
