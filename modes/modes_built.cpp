@@ -36,11 +36,6 @@ constexpr UnbuiltMode kUnbuiltModes[] = {
      [](const uint8_t* s) {
        return TakeSetting<settings::PageOrderMode, SettingsMoment::JobStart>(s) != 0;
      }},
-    // Posters: the tiles are not sent, so a sheet would carry its header and nothing else.
-    {settings::PosterTiles,
-     [](const uint8_t* s) {
-       return TakeSetting<settings::PosterTiles, SettingsMoment::JobStart>(s) != 0;
-     }},
 };
 
 }  // namespace

@@ -73,18 +73,17 @@ void ClearSentChunk(JobState& job, int plane, uint32_t k, uint8_t* dots, size_t 
   NoteChunkCleared(job, plane, k);
 }
 
-// The job's work area, of at least `bytes`; taken afresh only when the sheet's bands outgrow
-// it. Null when it cannot be had. Every encoder writes each byte it hands on, so what an
-// earlier page left in it does not show.
-uint8_t* PageWorkArea(JobState& job, size_t bytes) {
+}  // namespace
+
+// Every encoder writes each byte it hands on, so what an earlier page left in the area does
+// not show.
+uint8_t* JobBandWorkArea(JobState& job, size_t bytes) {
   if (job.BandWorkArea && job.BandWorkAreaSize >= bytes) return job.BandWorkArea;
   platform::FreeBlock(job.BandWorkArea);
   job.BandWorkArea = static_cast<uint8_t*>(platform::AllocZeroed(bytes));
   job.BandWorkAreaSize = job.BandWorkArea ? bytes : 0;
   return job.BandWorkArea;
 }
-
-}  // namespace
 
 void EmitPage() {
   JobState& job = Job();
@@ -101,7 +100,7 @@ void EmitPage() {
 
   // Without a work area the plane lines still go out and the page prints blank, rather than
   // the stream losing its structure.
-  uint8_t* work = bandBytes ? PageWorkArea(job, BandWorkAreaBytes(bandBytes)) : nullptr;
+  uint8_t* work = bandBytes ? JobBandWorkArea(job, BandWorkAreaBytes(bandBytes)) : nullptr;
 
   for (int p = 0; p < planes; ++p) {
     if (!IsMono(job) && (colourPresent || p == 0)) WritePlaneLine(colourPresent, p);
@@ -134,8 +133,5 @@ void EmitPage() {
     }
   }
 }
-
-// Poster tiles are emitted by the page-layout work.
-void EmitPosterPage(uint16_t tiles) {}
 
 }  // namespace tarn5

@@ -110,8 +110,6 @@ TEST(Reasons, EveryRefusedStartDocKeepsItsReasonForTheThread) {
        TARN5_FAILURE_MODE_NOT_BUILT, settings::PageOrderMode, 2},
       {"even sides", [](Settings& s) { Set32(s, settings::PageOrderMode, 3); },
        TARN5_FAILURE_MODE_NOT_BUILT, settings::PageOrderMode, 3},
-      {"poster", [](Settings& s) { Set32(s, settings::PosterTiles, 2); },
-       TARN5_FAILURE_MODE_NOT_BUILT, settings::PosterTiles, 2},
   };
   for (const Refusal& r : refusals) {
     FakePortDevice port;
@@ -139,6 +137,7 @@ TEST(Reasons, ModesThatPrintRunThrough) {
   } cases[] = {{"several-up", settings::PagesPerSheet, 4},
                {"alternate paper", settings::AltPaperSettings, 1},
                {"page borders", settings::PageBorders, 1},
+               {"posters", settings::PosterTiles, 2},
                {"colour matching asked", settings::ColourMatchMode, 2},
                {"watermark mode beyond 2 means none", settings::WatermarkMode, 3}};
   for (const Case& c : cases) {
