@@ -11,6 +11,7 @@
 #include "platform/heap.h"
 #include "platform/spooler.h"
 #include "spool/spool_output.h"
+#include "stream/band_sink.h"
 
 namespace tarn5 {
 namespace {
@@ -93,6 +94,8 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
   }
   call.Adopt(job);
   job->HostPrinter = host;
+  // The host's worker threads as they are set now serve the job to its end.
+  job->WorkerThreads = WorkerThreadsSetting();
 
   const uint32_t overlayMode = SettingsUsable(settings) ? ModesDecideOverlay(settings) : 0;
   if (job->LastFailure.reason != TARN5_FAILURE_NONE || !ModesBuilt(settings, overlayMode)) {

@@ -88,6 +88,13 @@ typedef int (*Tarn5PortDevice)(void* context, uint32_t requestCode, uint8_t in, 
 /* NULL: no port device is installed, so opening it fails. */
 TARN5_API void Tarn5SetPortDevice(Tarn5PortDevice device, void* context) TARN5_NOEXCEPT;
 
+/* Worker threads for each job started after the call (0, the default: none; at most 64): a job
+ * compresses the bands of its sheets on that many threads of its own, started at its first
+ * sheet and joined at its end, and writes them in order, so its printer stream is byte for byte
+ * the stream it gives without them. When the threads or their memory cannot be had, the job
+ * compresses on its own thread, as without them. */
+TARN5_API void Tarn5SetWorkerThreads(uint32_t count) TARN5_NOEXCEPT;
+
 /* Why the last call failed or was refused. Every refusal and failure keeps a reason with the job
  * (while it lives) and with the calling thread; the job's copy stays until a later failure of the
  * same job, the thread's is cleared at the start of every entry-point call. When a job ends

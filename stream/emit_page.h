@@ -19,6 +19,17 @@ void EmitPosterPage(uint16_t tiles);
 // `work` must hold rows * bytesPerRow * 5 / 4 + 8 bytes.
 void EmitBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
               uint16_t bandIndex);
+// EmitBand in its two halves: the compression, which reads only the band and writes only the
+// work area (so a worker thread may do it), and the writing of its block, which the job's own
+// thread does in band order.
+struct CompressedBand {
+  uint8_t method;   // or kBandDropped
+  uint32_t length;  // of the payload in the work area
+};
+CompressedBand CompressBand(uint8_t* work, const uint8_t* band, uint16_t rows,
+                            uint16_t bytesPerRow);
+void WriteCompressedBand(const uint8_t* work, CompressedBand band, uint16_t rows,
+                         uint16_t bytesPerRow, uint16_t bandIndex);
 void WriteBlockHeader(uint16_t bandIndex, uint8_t method, uint16_t widthDots, uint16_t rows,
                       uint32_t payloadLength);
 

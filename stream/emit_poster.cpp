@@ -17,6 +17,7 @@
 #include "page/page_geometry.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
+#include "stream/band_sink.h"
 #include "stream/emit_page.h"
 #include "stream/pjl.h"
 
@@ -99,23 +100,21 @@ bool GatherTileRow(const JobState& job, const TileGeometry& g, int plane, uint32
   return true;
 }
 
-// One plane of one tile, band by band through the staging area; a band that received no ink
-// is not sent. The staging band is all zero before and after.
+// One plane of one tile, band by band through a staging area; a band that received no ink
+// is not sent. A staging area is all zero when it is handed out and again once it was sent.
 void EmitTilePlane(JobState& job, const TileGeometry& g, int plane, uint32_t i, uint32_t o,
-                   uint8_t* staging, uint8_t* half, uint8_t* work) {
-  const std::size_t bandBytes = std::size_t(g.bandRows) * g.bytes;
+                   BandSink& sink, uint8_t* half) {
   const uint32_t bands = (g.rows + g.bandRows - 1) / g.bandRows;
   for (uint32_t b = 0; b < bands; ++b) {
+    uint8_t* staging = sink.Staging();
     bool ink = false;
     const uint32_t first = b * g.bandRows;
     const uint32_t end = first + g.bandRows < g.rows ? first + g.bandRows : g.rows;
     for (uint32_t k = first; k < end; ++k)
       ink |=
           GatherTileRow(job, g, plane, i, o, k, staging + std::size_t(k - first) * g.bytes, half);
-    if (!ink) continue;
     // Also the tile's last band has F rows: those below the tile are white.
-    EmitBand(work, staging, g.bandRows, uint16_t(g.bytes), uint16_t(b));
-    std::memset(staging, 0, bandBytes);
+    if (ink) sink.Send(staging, g.bandRows, uint16_t(g.bytes), uint16_t(b), true);
   }
 }
 
@@ -136,18 +135,19 @@ void EmitPosterPage(uint16_t tiles) {
   g.overlap = job.PosterOverlap;
 
   const std::size_t bandBytes = std::size_t(g.bandRows) * g.bytes;
-  platform::HeapBlock<uint8_t> staging(bandBytes ? bandBytes : 1);
+  BandSink sink(job, bandBytes, true);
   platform::HeapBlock<uint8_t> half(g.bytes / 2 + 1);
-  uint8_t* work = bandBytes ? JobBandWorkArea(job, BandWorkAreaBytes(bandBytes)) : nullptr;
   // Without its areas every tile still reaches the printer, blank, so that no sheet goes
   // missing from the poster; the failed request is counted against the job.
-  const bool canGather = bandBytes && g.rows && staging && half && work;
+  const bool canGather = g.rows && sink.Usable() && half;
 
   for (uint32_t i = 0; i < n; ++i)
     for (uint32_t o = 0; o < n; ++o) {
       WritePageHeader();
       for (int p = 0; canGather && p < PlaneCount(job); ++p)
-        EmitTilePlane(job, g, p, i, o, staging.get(), half.get(), work);
+        EmitTilePlane(job, g, p, i, o, sink, half.get());
+      // The tile's blocks end before its page end.
+      sink.Flush();
       WritePageEnd();
     }
 }

@@ -247,9 +247,11 @@ TEST(PosterStream, TilesKeepColourUnderBlack) {
       Play(OnePage("PaperIndex = 14\nCustomWidth = 1600\nCustomHeight = 1200\n", drawing)));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_TRUE(pages[0].Find('K'));
-  for (const char colour : {'C', 'M', 'Y'})
-    if (const tools::PlaneBitmap* plane = pages[0].Find(colour))
-      for (uint8_t b : plane->bits) ASSERT_EQ(b, 0) << colour;
+  for (const char colour : {'C', 'M', 'Y'}) {
+    const tools::PlaneBitmap* plane = pages[0].Find(colour);
+    if (!plane) continue;
+    for (uint8_t b : plane->bits) ASSERT_EQ(b, 0) << colour;
+  }
 }
 
 // A whole monochrome poster job of 2 x 2 tiles of 64 x 5 dots (custom paper 40 dots wide),
