@@ -51,8 +51,16 @@ struct BandPipeline {
   // Counters of slots, never wrapping in a job's life: written <= taken <= handed.
   uint64_t written = 0, taken = 0, handed = 0;
   bool stopping = false;
+  // A task the job's thread shares out while no band is in flight: body(context, i) for every
+  // i below taskCount, each taken once.
+  void (*taskBody)(void*, uint32_t) = nullptr;
+  void* taskContext = nullptr;
+  uint32_t taskCount = 0, taskNext = 0, taskDone = 0;
   std::size_t bandBytes = 0;
   bool staging = false;
+  // Working memory for the tasks, kept from task to task, freed with the pipeline.
+  uint8_t* scratch = nullptr;
+  std::size_t scratchBytes = 0;
   BandSlot slots[kMaxSlots] = {};
   platform::WorkerThreads threads;
 
@@ -61,20 +69,40 @@ struct BandPipeline {
 
 namespace {
 
+bool TaskLeft(const BandPipeline& pipe) { return pipe.taskBody && pipe.taskNext < pipe.taskCount; }
+
+// Runs one part of the task; called and returning with the mutex held.
+void RunTaskPart(BandPipeline& pipe) {
+  const uint32_t i = pipe.taskNext++;
+  void (*body)(void*, uint32_t) = pipe.taskBody;
+  void* context = pipe.taskContext;
+  pipe.mutex.unlock();
+  body(context, i);
+  pipe.mutex.lock();
+  if (++pipe.taskDone == pipe.taskCount) pipe.bandDone.NotifyAll();
+}
+
 void WorkerLoop(void* context) {
   BandPipeline& pipe = *static_cast<BandPipeline*>(context);
   pipe.mutex.lock();
   for (;;) {
-    while (!pipe.stopping && pipe.taken == pipe.handed) pipe.bandReady.Wait(pipe.mutex);
-    if (pipe.taken == pipe.handed) break;  // stopping, with nothing left to take
-    BandSlot& slot = pipe.Slot(pipe.taken++);
-    pipe.mutex.unlock();
-    const CompressedBand result = CompressBand(slot.work, slot.band, slot.rows, slot.bytesPerRow);
-    if (slot.clearAfter) std::memset(slot.band, 0, std::size_t(slot.rows) * slot.bytesPerRow);
-    pipe.mutex.lock();
-    slot.result = result;
-    slot.done = true;
-    pipe.bandDone.NotifyAll();
+    if (TaskLeft(pipe)) {
+      RunTaskPart(pipe);
+      continue;
+    }
+    if (pipe.taken < pipe.handed) {
+      BandSlot& slot = pipe.Slot(pipe.taken++);
+      pipe.mutex.unlock();
+      const CompressedBand result = CompressBand(slot.work, slot.band, slot.rows, slot.bytesPerRow);
+      if (slot.clearAfter) std::memset(slot.band, 0, std::size_t(slot.rows) * slot.bytesPerRow);
+      pipe.mutex.lock();
+      slot.result = result;
+      slot.done = true;
+      pipe.bandDone.NotifyAll();
+      continue;
+    }
+    if (pipe.stopping) break;  // with nothing left to take
+    pipe.bandReady.Wait(pipe.mutex);
   }
   pipe.mutex.unlock();
 }
@@ -91,6 +119,7 @@ void DestroyPipeline(BandPipeline* pipe) {
     platform::FreeBlock(pipe->slots[i].work);
     platform::FreeBlock(pipe->slots[i].staging);
   }
+  platform::FreeBlock(pipe->scratch);
   pipe->~BandPipeline();
   platform::FreeBlock(pipe);
 }
@@ -213,6 +242,49 @@ void BandSink::Send(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint16_t
 void BandSink::Flush() {
   if (!pipeline_) return;
   while (pipeline_->written < pipeline_->handed) WriteHead(*pipeline_);
+}
+
+bool StartJobWorkers(JobState& job) {
+  // Any pipeline of the job serves; a new one gets the areas of the job's bands (a poster's
+  // staging bands are no larger than its chunks).
+  if (!job.BandWorkers) JobPipeline(job, job.Planes[0].ChunkSize, job.PosterTiles != 0);
+  return job.BandWorkers != nullptr;
+}
+
+void RunOnJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t), void* context) {
+  BandPipeline* pipe = count > 1 && StartJobWorkers(job) ? job.BandWorkers : nullptr;
+  if (!pipe) {
+    for (uint32_t i = 0; i < count; ++i) body(context, i);
+    return;
+  }
+  pipe->mutex.lock();
+  pipe->taskBody = body;
+  pipe->taskContext = context;
+  pipe->taskCount = count;
+  pipe->taskNext = pipe->taskDone = 0;
+  pipe->bandReady.NotifyAll();
+  // The job's thread takes parts too, and then waits for the ones still running.
+  while (TaskLeft(*pipe)) RunTaskPart(*pipe);
+  while (pipe->taskDone < pipe->taskCount) pipe->bandDone.Wait(pipe->mutex);
+  pipe->taskBody = nullptr;
+  pipe->mutex.unlock();
+}
+
+uint8_t* JobWorkerScratch(JobState& job, std::size_t bytes) {
+  BandPipeline* pipe = job.BandWorkers;
+  if (!pipe) return nullptr;
+  if (pipe->scratchBytes >= bytes) return pipe->scratch;
+  platform::FreeBlock(pipe->scratch);
+  // Memory the job can do without: a failure is not the job's.
+  const uint32_t failures = job.FailedAllocationCount;
+  const std::size_t lastFailure = job.LastFailedAllocationBytes;
+  pipe->scratch = static_cast<uint8_t*>(platform::AllocZeroed(bytes));
+  pipe->scratchBytes = pipe->scratch ? bytes : 0;
+  if (!pipe->scratch) {
+    job.FailedAllocationCount = failures;
+    job.LastFailedAllocationBytes = lastFailure;
+  }
+  return pipe->scratch;
 }
 
 void ReleaseBandPipeline(JobState& job) {

@@ -49,6 +49,20 @@ class BandSink {
   uint8_t* staging_ = nullptr;  // plain path: the staging band, the sink's own
 };
 
+// Starts the job's workers, when it has any and they are not running yet; whether they run.
+bool StartJobWorkers(JobState& job);
+
+// Runs body(context, i) for every i below `count`, shared out between the job's workers and
+// the calling thread, and returns once all are done; on the calling thread alone, in order, when
+// the job has no workers. Each body may touch only what its i names and what no one writes
+// meanwhile, and must not call Job(). Not while bands are in flight (the sinks are flushed).
+void RunOnJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t), void* context);
+
+// Working memory of at least `bytes` for the job's tasks, kept while the job's workers live
+// (its contents are what the last task left); null when the job has no workers started or the
+// memory cannot be had.
+uint8_t* JobWorkerScratch(JobState& job, std::size_t bytes);
+
 // Stops and joins the job's workers and frees their areas. At the job's end and before a new
 // set-up.
 void ReleaseBandPipeline(JobState& job);

@@ -34,8 +34,9 @@ void Put32(std::vector<uint8_t>& dl, uint32_t v) {
 }
 
 // A page of rectangles in black, grey levels (halftoned: dense bands that take method 16),
-// hatches and colours, and random glyphs, across `rows` x `columns` dots.
-std::vector<uint8_t> RandomPage(CaseRng& rng, uint32_t rows, uint32_t columns) {
+// hatches and colours, random glyphs, and a picture of raster columns, across `rows` x
+// `columns` dots, for a job of the kind `mono` says.
+std::vector<uint8_t> RandomPage(CaseRng& rng, uint32_t rows, uint32_t columns, bool mono) {
   static constexpr uint32_t kColours[] = {0x81000000, 0x81800000, 0x81400000, 0x81C00000,
                                           0x870000FF, 0x85000002, 0x87FF00FF, 0x87406080};
   std::vector<uint8_t> dl;
@@ -63,6 +64,32 @@ std::vector<uint8_t> RandomPage(CaseRng& rng, uint32_t rows, uint32_t columns) {
       dl.push_back(84);  // rectangle
       Put16(dl, h);
       Put16(dl, w);
+    }
+  }
+  // A picture as raster columns, side by side from the right, large enough that a job with
+  // workers halftones and draws it on them.
+  if (!rng.Chance(3) && rows > 64 && columns > 64) {
+    const uint16_t m = uint16_t(64 + rng.Below(rows - 64 < 3000 ? rows - 64 : 3000));
+    const uint16_t n = uint16_t(4 * (4 + rng.Below(200)));
+    const uint32_t count = 20 + rng.Below(columns - 1 < 300 ? columns - 21 : 280);
+    dl.push_back(117);
+    dl.push_back(rng.Chance(3) ? 0xCC : 0x88);
+    Put32(dl, 0x81000000);
+    dl.push_back(96);
+    Put16(dl, m - 1 + rng.Below(rows - m));
+    dl.push_back(98);
+    Put16(dl, count + rng.Below(columns - count));
+    const uint8_t format = rng.Chance(5) ? 1 : 8;
+    const std::size_t dataBytes = format == 1 ? (n + 7) / 8 : mono ? n : 4u * n;
+    uint32_t shade = rng.Next();
+    for (uint32_t c = 0; c < count; ++c) {
+      dl.insert(dl.end(), {4, 0, format});
+      Put16(dl, n);
+      Put16(dl, m);
+      for (std::size_t b = 0; b < dataBytes; ++b) {
+        shade = shade * 1664525u + 1013904223u;
+        dl.push_back(uint8_t((b * 3 + c) ^ (shade >> 29)));
+      }
     }
   }
   return dl;
@@ -122,7 +149,8 @@ JobCase RandomJob(uint32_t n) {
   JobCase c;
   c.settings = PlainJobSettings();
   auto set = [&](std::size_t offset, uint32_t v) { StoreLe32(c.settings.data() + offset, v); };
-  if (rng.Chance(2)) set(settings::MonoMode, 1);
+  const bool mono = rng.Chance(2);
+  if (mono) set(settings::MonoMode, 1);
   const uint32_t resolutions[] = {300, 600, 1200};
   const uint32_t dpi = resolutions[rng.Below(3)];
   set(settings::Resolution, dpi);
@@ -145,7 +173,7 @@ JobCase RandomJob(uint32_t n) {
   rows = rows < 65535 ? rows : 65535;
   columns = columns < 65535 ? columns : 65535;
   for (uint32_t p = 0, pages = 1 + rng.Below(3); p < pages; ++p)
-    c.pages.push_back(RandomPage(rng, rows, columns));
+    c.pages.push_back(RandomPage(rng, rows, columns, mono));
   return c;
 }
 
