@@ -89,10 +89,11 @@ typedef int (*Tarn5PortDevice)(void* context, uint32_t requestCode, uint8_t in, 
 TARN5_API void Tarn5SetPortDevice(Tarn5PortDevice device, void* context) TARN5_NOEXCEPT;
 
 /* Worker threads for each job started after the call (0, the default: none; at most 64): a job
- * compresses the bands of its sheets on that many threads of its own, started at its first
- * sheet and joined at its end, and writes them in order, so its printer stream is byte for byte
- * the stream it gives without them. When the threads or their memory cannot be had, the job
- * compresses on its own thread, as without them. */
+ * compresses the bands of its sheets, and halftones and draws large runs of raster columns, on
+ * that many threads of its own, started when it first needs them and joined at its end, and
+ * writes its bands in order, so its printer stream is byte for byte the stream it gives without
+ * them. When the threads or their memory cannot be had, the job works on its own thread, as
+ * without them, and that is not a failure. */
 TARN5_API void Tarn5SetWorkerThreads(uint32_t count) TARN5_NOEXCEPT;
 
 /* Why the last call failed or was refused. Every refusal and failure keeps a reason with the job
