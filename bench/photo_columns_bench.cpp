@@ -80,6 +80,7 @@ const std::vector<std::vector<uint8_t>>& PhotoBlocks() {
   return blocks;
 }
 
+// The argument: the worker threads the job compresses its bands on (0: none).
 void BM_PhotoColumnsColour(benchmark::State& state) {
   const std::vector<std::vector<uint8_t>>& blocks = PhotoBlocks();
   // The first column at the right edge, at the page's last row: 96, row; 98, column.
@@ -89,6 +90,7 @@ void BM_PhotoColumnsColour(benchmark::State& state) {
   // Taken before the first job of the process: Google Benchmark runs this several times.
   static const double before = PeakRssMiB();
 
+  Tarn5SetWorkerThreads(uint32_t(state.range(0)));
   Tarn5Spooler spooler{nullptr, DiscardWrite, OkDoc, Ok, Ok, Ok};
   const uintptr_t printer = Tarn5OpenPrinter(&spooler);
   auto settings = tarn5::PlainJobSettings();
@@ -106,11 +108,12 @@ void BM_PhotoColumnsColour(benchmark::State& state) {
   }
   DrvFBEndDoc(job, 0, 0, 0, 0, 0);
   Tarn5ClosePrinterHandle(printer);
+  Tarn5SetWorkerThreads(0);
   state.counters["peak_rss_MiB"] = PeakRssMiB();
   state.counters["job_peak_MiB"] = PeakRssMiB() - before;
   state.counters["columns"] = kColumns;
 }
 
-BENCHMARK(BM_PhotoColumnsColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoColumnsColour)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 namespace tarn5 {
 
+struct JobState;
+
 // A line from (x0, y0) to (x1, y1); the other fields are the run-slice working state of the
 // line drawing, filled in by it.
 struct LineRecord {
@@ -42,6 +44,9 @@ void DrawBitmapRecord(std::span<uint8_t> record);
 // which holds ceil(m / 8) bytes.
 void HalftoneColumn(uint16_t startRow, uint16_t column, uint16_t n, uint16_t m,
                     std::span<const uint8_t> samples, uint8_t* bits);
+// The same for `job`, which it only reads: callable on the job's worker threads.
+void HalftoneColumnOf(const JobState& job, uint16_t startRow, uint16_t column, uint16_t n,
+                      uint16_t m, std::span<const uint8_t> samples, uint8_t* bits);
 // Draws m dots of `bits` (ceil(m / 8) bytes) upwards from startRow into `plane` under the
 // current raster operation. Returns the bytes of `bits` consumed, ceil(m / 8).
 uint16_t WriteColumn(uint16_t startRow, uint16_t column, uint16_t m, const uint8_t* bits,

@@ -35,9 +35,13 @@ inline unsigned TileBit(const PatternTile& tile, unsigned row, unsigned column) 
 
 void HalftoneColumn(uint16_t startRow, uint16_t column, uint16_t n, uint16_t m,
                     std::span<const uint8_t> samples, uint8_t* bits) {
+  HalftoneColumnOf(Job(), startRow, column, n, m, samples, bits);
+}
+
+void HalftoneColumnOf(const JobState& job, uint16_t startRow, uint16_t column, uint16_t n,
+                      uint16_t m, std::span<const uint8_t> samples, uint8_t* bits) {
   if (m == 0) return;
   std::memset(bits, 0, (std::size_t(m) + 7) / 8);
-  const JobState& job = Job();
   const std::size_t stride = IsMono(job) ? 1 : 4;
   // Never past the samples given: a shorter span resamples what it holds.
   const std::size_t held = (samples.size() + stride - 1) / stride;

@@ -10,6 +10,7 @@
 #include "platform/port_device.h"
 #include "platform/prompt.h"
 #include "platform/spooler.h"
+#include "stream/band_sink.h"
 
 using tarn5::Printer;
 
@@ -53,5 +54,7 @@ TARN5_API void Tarn5SetPromptHandler(Tarn5PromptHandler handler, void* context) 
 TARN5_API void Tarn5SetPortDevice(Tarn5PortDevice device, void* context) noexcept {
   tarn5::platform::SetPortDevice({device, device ? context : nullptr});
 }
+
+TARN5_API void Tarn5SetWorkerThreads(uint32_t count) noexcept { tarn5::SetWorkerThreads(count); }
 
 }  // extern "C"

@@ -15,6 +15,7 @@
 #include "page/plane_store.h"
 #include "platform/heap.h"
 #include "platform/spooler.h"
+#include "stream/band_sink.h"
 #include "stream/emit_page.h"
 #include "stream/pjl.h"
 
@@ -74,6 +75,7 @@ uint16_t ReleaseJobResources() {
   ReleaseDisplayListCaches();
   ReleaseDrawingTiles();
   ReleasePlanes();
+  ReleaseBandPipeline(job);
   platform::FreePages(job.DisplayList, kDisplayListBytes);
   job.DisplayList = nullptr;
   job.FillCount = 0;

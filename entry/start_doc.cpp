@@ -11,6 +11,7 @@
 #include "platform/heap.h"
 #include "platform/spooler.h"
 #include "spool/spool_output.h"
+#include "stream/band_sink.h"
 
 namespace tarn5 {
 namespace {
@@ -93,11 +94,13 @@ extern "C" uintptr_t DrvFBStartDoc(uintptr_t printer, uintptr_t, uintptr_t, uint
   }
   call.Adopt(job);
   job->HostPrinter = host;
+  // The host's worker threads as they are set now serve the job to its end.
+  job->WorkerThreads = WorkerThreadsSetting();
 
   // An overlay that cannot be used leaves its reason with the job, which goes on without it.
   const bool usable = SettingsUsable(settings);
   const uint32_t overlayMode = usable ? ModesDecideOverlay(settings) : 0;
-  if (!usable || !ModesBuilt(settings, overlayMode)) {
+  if (!usable) {
     FinishJob(call, false);
     return 0;
   }

@@ -41,11 +41,11 @@ extern "C" uintptr_t DrvFBUpdatePInfo(uintptr_t handle, uintptr_t, uintptr_t, ui
     return call.Finish(1);
   }
 
-  // A new set-up. Settings the plane store cannot hold, a mode that is not built, or a new
+  // A new set-up. Settings the plane store cannot hold, or a new
   // display-list buffer that cannot be had leave the job as it was rather than without a
   // usable set-up; the caller hears so (0 and the reason), as its pages would otherwise print
   // with the old settings unannounced.
-  if (!SettingsUsable(s) || !ModesBuilt(s, job->OverlayMode)) return 0;
+  if (!SettingsUsable(s)) return 0;
   auto* buffer = static_cast<uint8_t*>(platform::AllocZeroedPages(kDisplayListBytes));
   if (!buffer) return call.Finish(0);
 

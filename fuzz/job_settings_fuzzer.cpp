@@ -45,8 +45,8 @@ Settings Record(const uint8_t* data, std::size_t size, std::size_t at, bool smal
     tarn5::StoreLe32(s.data() + CustomHeight, 1 + tarn5::LoadLe16(s.data() + CustomHeight) % 384u);
   }
   if (!keepModes) {
-    for (std::size_t field : {WatermarkMode, BookletMode, ManualDuplexMode, PageOrderMode,
-                              PosterTiles, PageBorders, OverlayMode})
+    for (std::size_t field :
+         {WatermarkMode, BookletMode, ManualDuplexMode, PageOrderMode, PageBorders, OverlayMode})
       tarn5::StoreLe32(s.data() + field, 0);
   }
   return s;

@@ -27,7 +27,8 @@ struct PlaneDescriptor {
   uint8_t* ChunkAddress[kMaxChunks];
 };
 
-struct Printer;  // platform/spooler.h: what Tarn5OpenPrinter* hands out
+struct Printer;       // platform/spooler.h: what Tarn5OpenPrinter* hands out
+struct BandPipeline;  // stream/band_sink.cpp: the workers that compress the job's bands
 
 struct SpoolOutput {
   uint32_t Written;                 // what the spooler took of the last write; the rest goes again
@@ -235,6 +236,11 @@ struct JobState {
   // flushes the TLB of every core the process runs on. Freed with the planes.
   uint8_t* BandWorkArea;
   size_t BandWorkAreaSize;
+  // The worker threads the job compresses its bands on, as the host set them when the job
+  // started (0: none), and the pipeline that holds them once a sheet has used it; released
+  // with the job's resources.
+  uint32_t WorkerThreads;
+  BandPipeline* BandWorkers;
   // Requests for memory that failed while the job was served, and the size of the last one:
   // an entry point compares the count before and after its work to tell that memory ran out.
   uint32_t FailedAllocationCount;

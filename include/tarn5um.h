@@ -88,6 +88,14 @@ typedef int (*Tarn5PortDevice)(void* context, uint32_t requestCode, uint8_t in, 
 /* NULL: no port device is installed, so opening it fails. */
 TARN5_API void Tarn5SetPortDevice(Tarn5PortDevice device, void* context) TARN5_NOEXCEPT;
 
+/* Worker threads for each job started after the call (0, the default: none; at most 64): a job
+ * compresses the bands of its sheets, and halftones and draws large runs of raster columns, on
+ * that many threads of its own, started when it first needs them and joined at its end, and
+ * writes its bands in order, so its printer stream is byte for byte the stream it gives without
+ * them. When the threads or their memory cannot be had, the job works on its own thread, as
+ * without them, and that is not a failure. */
+TARN5_API void Tarn5SetWorkerThreads(uint32_t count) TARN5_NOEXCEPT;
+
 /* Why the last call failed or was refused. Every refusal and failure keeps a reason with the job
  * (while it lives) and with the calling thread; the job's copy stays until a later failure of the
  * same job, the thread's is cleared at the start of every entry-point call. When a job ends
@@ -108,8 +116,8 @@ enum {
   /* The output could not be ended or closed cleanly (a late ENOSPC or EIO): what was written
    * may be incomplete. value is the error number when one is known. */
   TARN5_FAILURE_OUTPUT_CLOSE = 5,
-  /* The settings ask for a job mode this module does not print yet: field is the offset of the
-   * settings field, value its value. The job is refused rather than printed without it. */
+  /* No longer given: every job mode prints now. The number stays taken, so that the reasons
+   * keep their values. */
   TARN5_FAILURE_MODE_NOT_BUILT = 6,
   /* The handle is not a live job: one already ended or aborted, or never handed out. value is
    * the handle's low 32 bits. */

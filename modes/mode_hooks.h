@@ -1,7 +1,7 @@
 // The job modes' part in each entry point. The entry points call these at fixed moments, in
 // the order the job's life gives them; what a mode does at each moment lives in modes/.
 //
-//   start-doc   ModesDecideOverlay and ModesBuilt (before anything is made), ModesStartDoc (after
+//   start-doc   ModesDecideOverlay (before anything is made), ModesStartDoc (after
 //   the settings are
 //               taken over, before the first page is placed)
 //   start-page  ModesStartPage (after the sheet is set up)
@@ -41,11 +41,6 @@ struct JobSteps {
 // Start-doc, first: the overlay mode (0 none, 1 create, 2 use) from the overlay name and the
 // caller's wish, written back into the caller's record.
 uint32_t ModesDecideOverlay(uint8_t* settings);
-
-// 1 when every mode the settings ask for can be printed; otherwise 0, with the reason
-// TARN5_FAILURE_MODE_NOT_BUILT naming the settings field and its value. `overlayMode` is the
-// overlay mode start-doc decided (0 none, 1 create, 2 use).
-uint16_t ModesBuilt(const uint8_t* settings, uint32_t overlayMode);
 
 // Start-doc: overlay or watermark creation, the overlay's use, the page-indexed files. 0 when a
 // page-indexed file could not be made (the reason is noted): the job is refused.

@@ -66,7 +66,7 @@ uint16_t DeriveGeometry() {
     // The printer finds each tile's columns by this offset into a row of the enlarged plane;
     // the half-size tiles of large posters are read at half the offset.
     const uint16_t n = in.PosterTiles < 6 ? in.PosterTiles : 6;
-    const bool halfSize = (n == 5 || n == 6) && job.Resolution > 300;
+    const bool halfSize = PosterHalfSize(n, job.Resolution);
     for (uint16_t i = 0; i < n; ++i)
       for (uint16_t j = 0; j < n; ++j) {
         uint16_t offset = uint16_t(j * g.tileBytes);

@@ -18,4 +18,10 @@ struct GeometryInputs {
 // Whether settings with these values give a geometry the store can hold.
 bool GeometryFits(const GeometryInputs& in);
 
+// Large posters above 300 dpi are read from the store at half size and every dot is doubled
+// on the way out: the tile table then holds half offsets and the emission halves the overlap.
+constexpr bool PosterHalfSize(uint16_t tiles, uint16_t resolution) {
+  return (tiles == 5 || tiles == 6) && resolution > 300;
+}
+
 }  // namespace tarn5

@@ -5,6 +5,8 @@
 
 namespace tarn5::platform {
 
+class ConditionVariable;
+
 class Mutex {
  public:
   constexpr Mutex() noexcept = default;
@@ -15,6 +17,7 @@ class Mutex {
   void unlock() noexcept;
 
  private:
+  friend class ConditionVariable;  // waits with the system's mutex
   alignas(16) unsigned char storage_[64] = {};
 };
 

@@ -65,28 +65,41 @@ void WriteBlockHeader(uint16_t bandIndex, uint8_t method, uint16_t widthDots, ui
   SpoolWrite(header, kBlockHeaderBytes);
 }
 
-void EmitBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
-              uint16_t bandIndex) {
+CompressedBand CompressBand(uint8_t* work, const uint8_t* band, uint16_t rows,
+                            uint16_t bytesPerRow) {
   // The block gives the width in dots in 16 bits; a wider band cannot be described to the
   // printer, and a block with a wrapped width would be misread.
-  if (uint32_t(bytesPerRow) * 8 > 0xFFFF) return;
+  if (uint32_t(bytesPerRow) * 8 > 0xFFFF) return {kBandDropped, 0};
   // A band without ink is dropped by the measurement (its run-position code is the 4-byte
   // terminator), except a band of only 4 bytes, which that code does not beat; one pass over
   // its words says so at a fraction of the cost.
   const uint64_t size = uint64_t(rows) * bytesPerRow;
-  if (size > 4 && !BandHasInk(band, size_t(size))) return;
+  if (size > 4 && !BandHasInk(band, size_t(size))) return {kBandDropped, 0};
   // Method 4 is measured in its writing mode, straight into the work area (it never writes
   // more than the band's size): when it is chosen, as for text, its payload is already there.
   const uint32_t v = EncodeRunPositions(work, band, rows, bytesPerRow, false);
   // Method 6 only matters when it is smaller than method 4: its walk stops at v.
   const uint32_t h = MeasureByteRunsBelow(band, rows, bytesPerRow, v);
   const uint8_t method = ChooseFromSizes(band, rows, size, h, v);
-  if (method == kBandDropped) return;
+  if (method == kBandDropped) return {kBandDropped, 0};
   const uint32_t length =
       method == kMethodRunPositions ? v : EncodeBand(work, band, rows, bytesPerRow, method);
-  if (length == kMethodDoesNotApply) return;  // cannot happen after the measurement
-  WriteBlockHeader(bandIndex, method, uint16_t(bytesPerRow * 8), rows, length);
-  SpoolWrite(work, length);
+  if (length == kMethodDoesNotApply)
+    return {kBandDropped, 0};  // cannot happen after the measurement
+  return {method, length};
+}
+
+void WriteCompressedBand(const uint8_t* work, CompressedBand band, uint16_t rows,
+                         uint16_t bytesPerRow, uint16_t bandIndex) {
+  if (band.method == kBandDropped) return;
+  WriteBlockHeader(bandIndex, band.method, uint16_t(bytesPerRow * 8), rows, band.length);
+  SpoolWrite(work, band.length);
+}
+
+void EmitBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
+              uint16_t bandIndex) {
+  WriteCompressedBand(work, CompressBand(work, band, rows, bytesPerRow), rows, bytesPerRow,
+                      bandIndex);
 }
 
 }  // namespace tarn5

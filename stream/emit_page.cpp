@@ -6,6 +6,7 @@
 #include "page/plane_gate.h"
 #include "platform/heap.h"
 #include "stream/band_scan.h"
+#include "stream/band_sink.h"
 #include "stream/emit_page.h"
 #include "stream/pjl.h"
 
@@ -73,18 +74,17 @@ void ClearSentChunk(JobState& job, int plane, uint32_t k, uint8_t* dots, size_t 
   NoteChunkCleared(job, plane, k);
 }
 
-// The job's work area, of at least `bytes`; taken afresh only when the sheet's bands outgrow
-// it. Null when it cannot be had. Every encoder writes each byte it hands on, so what an
-// earlier page left in it does not show.
-uint8_t* PageWorkArea(JobState& job, size_t bytes) {
+}  // namespace
+
+// Every encoder writes each byte it hands on, so what an earlier page left in the area does
+// not show.
+uint8_t* JobBandWorkArea(JobState& job, size_t bytes) {
   if (job.BandWorkArea && job.BandWorkAreaSize >= bytes) return job.BandWorkArea;
   platform::FreeBlock(job.BandWorkArea);
   job.BandWorkArea = static_cast<uint8_t*>(platform::AllocZeroed(bytes));
   job.BandWorkAreaSize = job.BandWorkArea ? bytes : 0;
   return job.BandWorkArea;
 }
-
-}  // namespace
 
 void EmitPage() {
   JobState& job = Job();
@@ -101,11 +101,11 @@ void EmitPage() {
 
   // Without a work area the plane lines still go out and the page prints blank, rather than
   // the stream losing its structure.
-  uint8_t* work = bandBytes ? PageWorkArea(job, BandWorkAreaBytes(bandBytes)) : nullptr;
+  BandSink sink(job, bandBytes, false);
 
   for (int p = 0; p < planes; ++p) {
     if (!IsMono(job) && (colourPresent || p == 0)) WritePlaneLine(colourPresent, p);
-    if (!work) continue;
+    if (!sink.Usable()) continue;
     for (uint32_t k = 0; k < bands; ++k) {
       // A colour chunk held as a copy of black has no memory of its own: the knock-out would
       // leave it white, so it is passed over like a band the knock-out empties.
@@ -118,24 +118,20 @@ void EmitPage() {
         const bool ink = KnockOut(dots, black, bandBytes);
         if (!ink && bandBytes > 4) send = false;
       }
-      // Also the last band carries all its rows; those below the page are blank.
-      if (send) EmitBand(work, dots, rowsPerBand, bytesPerRow, uint16_t(k));
-      // The black chunk goes when the last colour plane has taken its knock-out from it.
+      // The black chunk goes when the last colour plane has taken its knock-out from it; every
+      // other chunk as soon as it is sent. (A colour chunk the knock-out left without ink is
+      // all zero already.)
       const bool blackNeeded = LaterPlaneKnocksOut(job, p, planes, k);
-      if (p == 0 && !blackNeeded) ClearSentChunk(job, 0, k, dots, bandBytes);
-      if (p > 0) {
-        // A chunk the knock-out left without ink is all zero already.
-        if (send)
-          ClearSentChunk(job, p, k, dots, bandBytes);
-        else
-          NoteChunkCleared(job, p, k);
-        if (black && !blackNeeded) ClearSentChunk(job, 0, k, black, bandBytes);
-      }
+      const bool clear = p > 0 || !blackNeeded;
+      // Also the last band carries all its rows; those below the page are blank.
+      if (send) sink.Send(dots, rowsPerBand, bytesPerRow, uint16_t(k), clear);
+      if (clear) NoteChunkCleared(job, p, k);
+      // The black plane's blocks are all written before this plane's line: no one reads it.
+      if (black && !blackNeeded) ClearSentChunk(job, 0, k, black, bandBytes);
     }
+    // The next plane line follows this plane's last block.
+    sink.Flush();
   }
 }
-
-// Poster tiles are emitted by the page-layout work.
-void EmitPosterPage(uint16_t tiles) {}
 
 }  // namespace tarn5

@@ -6,6 +6,8 @@
 
 namespace tarn5 {
 
+struct JobState;
+
 inline constexpr uint32_t kBlockHeaderBytes = 12;
 inline constexpr uint8_t kBandDropped = 0;  // BandChoice::method of a band that is not sent
 
@@ -17,6 +19,17 @@ void EmitPosterPage(uint16_t tiles);
 // `work` must hold rows * bytesPerRow * 5 / 4 + 8 bytes.
 void EmitBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
               uint16_t bandIndex);
+// EmitBand in its two halves: the compression, which reads only the band and writes only the
+// work area (so a worker thread may do it), and the writing of its block, which the job's own
+// thread does in band order.
+struct CompressedBand {
+  uint8_t method;   // or kBandDropped
+  uint32_t length;  // of the payload in the work area
+};
+CompressedBand CompressBand(uint8_t* work, const uint8_t* band, uint16_t rows,
+                            uint16_t bytesPerRow);
+void WriteCompressedBand(const uint8_t* work, CompressedBand band, uint16_t rows,
+                         uint16_t bytesPerRow, uint16_t bandIndex);
 void WriteBlockHeader(uint16_t bandIndex, uint8_t method, uint16_t widthDots, uint16_t rows,
                       uint32_t payloadLength);
 
@@ -32,5 +45,9 @@ uint32_t EncodeBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t 
                     uint8_t method);
 // The compressor's work area for bands of `bandBytes` bytes: the largest payload of any method.
 inline constexpr size_t BandWorkAreaBytes(size_t bandBytes) { return bandBytes * 5 / 4 + 8; }
+// The job's work area of at least `bytes`, kept from page to page (taking and giving back some
+// 100 KB at every page costs page faults) and taken afresh only when the bands outgrow it; freed
+// with the planes. Null when it cannot be had.
+uint8_t* JobBandWorkArea(JobState& job, size_t bytes);
 
 }  // namespace tarn5

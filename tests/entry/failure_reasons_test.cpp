@@ -87,8 +87,6 @@ TEST(Reasons, EveryRefusedStartDocKeepsItsReasonForTheThread) {
          Set32(s, settings::PosterTiles, 4);
        },
        TARN5_FAILURE_SETTINGS_UNUSABLE, settings::PosterTiles, 4},
-      {"poster", [](Settings& s) { Set32(s, settings::PosterTiles, 2); },
-       TARN5_FAILURE_MODE_NOT_BUILT, settings::PosterTiles, 2},
   };
   for (const Refusal& r : refusals) {
     FakePortDevice port;
@@ -116,6 +114,7 @@ TEST(Reasons, ModesThatPrintRunThrough) {
   } cases[] = {{"several-up", settings::PagesPerSheet, 4},
                {"alternate paper", settings::AltPaperSettings, 1},
                {"page borders", settings::PageBorders, 1},
+               {"posters", settings::PosterTiles, 2},
                {"colour matching asked", settings::ColourMatchMode, 2},
                {"watermark mode beyond 2 means none", settings::WatermarkMode, 3},
                {"booklet", settings::BookletMode, 1},
@@ -132,26 +131,6 @@ TEST(Reasons, ModesThatPrintRunThrough) {
     EXPECT_EQ(DrvFBEndPage(job, 1, 0, 0, 0, 0), 1u);
     EXPECT_EQ(DrvFBEndDoc(job, 0, 0, 0, 0, 0), 1u) << c.what;
   }
-}
-
-TEST(Reasons, AnUpdateAskingForAModeNotBuiltIsRefusedAndTheJobGoesOn) {
-  RecordingSpooler spooler;
-  Settings s = PlainJobSettings();
-  const uintptr_t job = Start(spooler, s);
-  ASSERT_NE(job, 0u);
-  Settings poster = s;
-  Set32(poster, settings::Resolution, 300);  // incompatible: a new set-up would take the modes
-  Set32(poster, settings::PosterTiles, 2);
-  EXPECT_EQ(DrvFBUpdatePInfo(job, 0, 0, 0, 0, Addr(poster.data())), 0u);
-  const Tarn5Failure f = LastFailure(job);
-  EXPECT_EQ(f.reason, uint32_t(TARN5_FAILURE_MODE_NOT_BUILT));
-  EXPECT_EQ(f.field, settings::PosterTiles);
-  EXPECT_EQ(reinterpret_cast<JobState*>(job)->PosterTiles, 0);
-  EXPECT_EQ(reinterpret_cast<JobState*>(job)->Resolution, 600);
-  EXPECT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, Addr(s.data())), 1u);
-  EXPECT_EQ(DrvFBEndPage(job, 1, 0, 0, 0, 0), 1u);
-  EXPECT_EQ(DrvFBEndDoc(job, 0, 0, 0, 0, 0), 1u);
-  EXPECT_NE(spooler.StreamText().find("$PJL PRINT 4\r\n"), std::string::npos);
 }
 
 TEST(Reasons, MissingArgumentsAndTheirPositions) {

@@ -736,6 +736,28 @@ std::vector<CorpusJob> Corpus() {
     add("manual-duplex-2-up-mono-backward",
         RandomJob(mono + "ManualDuplexMode = 2\nPagesPerSheet = 2\n", 113, 5, plain));
   }
+  // Posters: the enlarged page's tiles, each a sheet, in colour and monochrome, with overlaps
+  // of whole words and of odd dots, several pages on the enlarged sheet, and the half-size tiles
+  // of 6 x 6 at 600 dpi and of 5 x 5 at 1200 dpi.
+  {
+    Style s = text;
+    s.rows = 13000;
+    s.columns = 9000;
+    add("poster-2x2-colour", RandomJob("PosterTiles = 2\n", 110, 1, s));
+    add("poster-3x3-overlap-mono",
+        RandomJob(mono + "PosterTiles = 3\nPosterOverlap = 64\n", 111, 1, s));
+    add("poster-2x2-odd-overlap-300",
+        RandomJob("Resolution = 300\nPosterTiles = 2\nPosterOverlap = 45\n", 112, 1,
+                  with(s, [](Style& t) { t.rows = 6500, t.columns = 4500; })));
+    add("poster-4x4-4-up-mono",
+        RandomJob(mono + "PosterTiles = 4\nPagesPerSheet = 4\n", 113, 3, s));
+    add("poster-6x6-half-size-colour", RandomJob("PosterTiles = 6\nPosterOverlap = 128\n", 114, 1,
+                                                 with(s, [](Style& t) { t.commands = 60; })));
+    add("poster-5x5-half-size-1200-mono",
+        RandomJob(mono + "Resolution = 1200\nPaperIndex = 14\nCustomWidth = 1800\n"
+                         "CustomHeight = 2400\nPosterTiles = 5\nPosterOverlap = 33\n",
+                  115, 1, s));
+  }
   return jobs;
 }
 

@@ -369,19 +369,6 @@ TEST_F(RunTest, RefusedJobFailsNamingTheCall) {
       << err;
 }
 
-TEST_F(RunTest, AModeNotBuiltIsRefusedWithTheFieldAndItsValue) {
-  const fs::path job = dir / "poster.job";
-  std::ofstream(job) << "PosterTiles = 2\nstart-doc\nstart-page\nend-page\nend-doc\n";
-  ::testing::internal::CaptureStderr();
-  const int status = Run({job.string(), "-o", (dir / "poster.prn").string()});
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(err.find("tarn5 run: the settings ask for a job mode not built yet: PosterTiles = 2\n"
-                     "  detail: reason 6, settings offset 1152, value 2\n"),
-            std::string::npos)
-      << err;
-}
-
 // A disk that reports a late EIO when the printer's file (the one file opened for writing only)
 // is closed.
 struct LateError {

@@ -1,0 +1,50 @@
+// Threads for a job's background work: a condition variable to wait on with the module's
+// Mutex, and a fixed set of threads that all run one function until it returns, joined when
+// the set goes. Nothing here throws: a thread that cannot be started is simply not there.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/mutex.h"
+
+namespace tarn5::platform {
+
+class ConditionVariable {
+ public:
+  ConditionVariable() noexcept;
+  ~ConditionVariable();
+  ConditionVariable(const ConditionVariable&) = delete;
+  ConditionVariable& operator=(const ConditionVariable&) = delete;
+  // `mutex` is locked by the caller; it is released while waiting and locked again after.
+  void Wait(Mutex& mutex) noexcept;
+  void NotifyOne() noexcept;
+  void NotifyAll() noexcept;
+
+ private:
+  alignas(16) unsigned char storage_[64] = {};
+};
+
+class WorkerThreads {
+ public:
+  static constexpr uint32_t kMaxThreads = 64;
+  WorkerThreads() noexcept = default;
+  // Joins every thread: the caller has told them to return.
+  ~WorkerThreads() { Join(); }
+  WorkerThreads(const WorkerThreads&) = delete;
+  WorkerThreads& operator=(const WorkerThreads&) = delete;
+  // Starts up to `count` threads (at most kMaxThreads) running body(context); returns how many
+  // started, which may be fewer (none when the system has no thread to give).
+  uint32_t Start(uint32_t count, void (*body)(void*), void* context) noexcept;
+  // Waits for every started thread to return.
+  void Join() noexcept;
+  uint32_t Count() const noexcept { return count_; }
+
+ private:
+  static void* Run(void* set);
+  void (*body_)(void*) = nullptr;
+  void* context_ = nullptr;
+  unsigned long threads_[kMaxThreads] = {};  // the system's thread ids
+  uint32_t count_ = 0;
+};
+
+}  // namespace tarn5::platform

@@ -1,0 +1,295 @@
+// The bands of a sheet on the plain path or through the job's workers. The pipeline is a ring
+// of slots, each with its own work area (and staging band for posters): the job's thread fills
+// the slot at the tail and hands it over; a worker takes the oldest slot not yet taken,
+// compresses it into the slot's area (clearing the band after, when asked); the job's thread
+// writes the slot at the head once it is done, so blocks leave in the order they came. At most
+// one ring of bands is in flight, so memory does not grow with the sheet. The workers touch
+// nothing of the job but the slots they take: the printer stream, the planes' bookkeeping and
+// the failure counts stay with the job's thread.
+#include "stream/band_sink.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "include/job_state.h"
+#include "platform/heap.h"
+#include "platform/worker_threads.h"
+#include "stream/emit_page.h"
+
+namespace tarn5 {
+
+namespace {
+
+std::atomic<uint32_t> gWorkerThreads{0};
+
+// Two slots a worker, so that every worker has the next band ready when it finishes one while
+// the job's thread writes or gathers.
+constexpr uint32_t kSlotsPerWorker = 2;
+constexpr uint32_t kMaxSlots = kSlotsPerWorker * kMaxWorkerThreads;
+
+struct BandSlot {
+  // Filled by the job's thread before the slot is handed over.
+  uint8_t* band;
+  bool clearAfter;
+  uint16_t rows, bytesPerRow, index;
+  // The slot's own areas.
+  uint8_t* work;
+  uint8_t* staging;
+  // Filled by the worker.
+  CompressedBand result;
+  bool done;
+};
+
+}  // namespace
+
+struct BandPipeline {
+  platform::Mutex mutex;
+  platform::ConditionVariable bandReady;  // workers wait for a slot to take
+  platform::ConditionVariable bandDone;   // the job's thread waits for the head slot
+  uint32_t slotCount = 0;
+  // Counters of slots, never wrapping in a job's life: written <= taken <= handed.
+  uint64_t written = 0, taken = 0, handed = 0;
+  bool stopping = false;
+  // A task the job's thread shares out while no band is in flight: body(context, i) for every
+  // i below taskCount, each taken once.
+  void (*taskBody)(void*, uint32_t) = nullptr;
+  void* taskContext = nullptr;
+  uint32_t taskCount = 0, taskNext = 0, taskDone = 0;
+  std::size_t bandBytes = 0;
+  bool staging = false;
+  // Working memory for the tasks, kept from task to task, freed with the pipeline.
+  uint8_t* scratch = nullptr;
+  std::size_t scratchBytes = 0;
+  BandSlot slots[kMaxSlots] = {};
+  platform::WorkerThreads threads;
+
+  BandSlot& Slot(uint64_t n) { return slots[n % slotCount]; }
+};
+
+namespace {
+
+bool TaskLeft(const BandPipeline& pipe) { return pipe.taskBody && pipe.taskNext < pipe.taskCount; }
+
+// Runs one part of the task; called and returning with the mutex held.
+void RunTaskPart(BandPipeline& pipe) {
+  const uint32_t i = pipe.taskNext++;
+  void (*body)(void*, uint32_t) = pipe.taskBody;
+  void* context = pipe.taskContext;
+  pipe.mutex.unlock();
+  body(context, i);
+  pipe.mutex.lock();
+  if (++pipe.taskDone == pipe.taskCount) pipe.bandDone.NotifyAll();
+}
+
+void WorkerLoop(void* context) {
+  BandPipeline& pipe = *static_cast<BandPipeline*>(context);
+  pipe.mutex.lock();
+  for (;;) {
+    if (TaskLeft(pipe)) {
+      RunTaskPart(pipe);
+      continue;
+    }
+    if (pipe.taken < pipe.handed) {
+      BandSlot& slot = pipe.Slot(pipe.taken++);
+      pipe.mutex.unlock();
+      const CompressedBand result = CompressBand(slot.work, slot.band, slot.rows, slot.bytesPerRow);
+      if (slot.clearAfter) std::memset(slot.band, 0, std::size_t(slot.rows) * slot.bytesPerRow);
+      pipe.mutex.lock();
+      slot.result = result;
+      slot.done = true;
+      pipe.bandDone.NotifyAll();
+      continue;
+    }
+    if (pipe.stopping) break;  // with nothing left to take
+    pipe.bandReady.Wait(pipe.mutex);
+  }
+  pipe.mutex.unlock();
+}
+
+void DestroyPipeline(BandPipeline* pipe) {
+  if (!pipe) return;
+  {
+    platform::MutexLock lock(pipe->mutex);
+    pipe->stopping = true;
+  }
+  pipe->bandReady.NotifyAll();
+  pipe->threads.Join();
+  for (uint32_t i = 0; i < pipe->slotCount; ++i) {
+    platform::FreeBlock(pipe->slots[i].work);
+    platform::FreeBlock(pipe->slots[i].staging);
+  }
+  platform::FreeBlock(pipe->scratch);
+  pipe->~BandPipeline();
+  platform::FreeBlock(pipe);
+}
+
+// A pipeline of `workers` threads for bands of `bandBytes`; null when its memory or not one
+// thread could be had.
+BandPipeline* CreatePipeline(uint32_t workers, std::size_t bandBytes, bool staging) {
+  void* block = platform::AllocZeroed(sizeof(BandPipeline));
+  if (!block) return nullptr;
+  auto* pipe = new (block) BandPipeline;
+  pipe->bandBytes = bandBytes;
+  pipe->staging = staging;
+  pipe->slotCount = kSlotsPerWorker * workers;
+  for (uint32_t i = 0; i < pipe->slotCount; ++i) {
+    BandSlot& slot = pipe->slots[i];
+    slot.work = static_cast<uint8_t*>(platform::AllocZeroed(BandWorkAreaBytes(bandBytes)));
+    slot.staging = staging ? static_cast<uint8_t*>(platform::AllocZeroed(bandBytes)) : nullptr;
+    if (!slot.work || (staging && !slot.staging)) {
+      DestroyPipeline(pipe);
+      return nullptr;
+    }
+  }
+  if (pipe->threads.Start(workers, WorkerLoop, pipe) == 0) {
+    DestroyPipeline(pipe);
+    return nullptr;
+  }
+  return pipe;
+}
+
+// The job's pipeline for bands of `bandBytes`, started or set up anew when the bands outgrew
+// it; null on the plain path. The workers are something the job may do without: when their
+// memory or threads cannot be had, the plain path prints the sheet, the job does not count
+// that as a failure, and it does not ask again.
+BandPipeline* JobPipeline(JobState& job, std::size_t bandBytes, bool staging) {
+  if (job.WorkerThreads == 0 || bandBytes == 0) return nullptr;
+  BandPipeline* pipe = job.BandWorkers;
+  if (pipe && (pipe->bandBytes < bandBytes || (staging && !pipe->staging))) {
+    DestroyPipeline(pipe);
+    pipe = job.BandWorkers = nullptr;
+  }
+  if (pipe) return pipe;
+  const uint32_t failures = job.FailedAllocationCount;
+  const std::size_t lastFailure = job.LastFailedAllocationBytes;
+  pipe = CreatePipeline(job.WorkerThreads, bandBytes, staging);
+  if (!pipe) {
+    job.FailedAllocationCount = failures;
+    job.LastFailedAllocationBytes = lastFailure;
+    job.WorkerThreads = 0;
+  }
+  job.BandWorkers = pipe;
+  return pipe;
+}
+
+// Waits for the head slot and writes its block.
+void WriteHead(BandPipeline& pipe) {
+  BandSlot& slot = pipe.Slot(pipe.written);
+  {
+    platform::MutexLock lock(pipe.mutex);
+    while (!slot.done) pipe.bandDone.Wait(pipe.mutex);
+  }
+  WriteCompressedBand(slot.work, slot.result, slot.rows, slot.bytesPerRow, slot.index);
+  ++pipe.written;
+}
+
+}  // namespace
+
+void SetWorkerThreads(uint32_t count) {
+  gWorkerThreads.store(count < kMaxWorkerThreads ? count : kMaxWorkerThreads,
+                       std::memory_order_relaxed);
+}
+uint32_t WorkerThreadsSetting() { return gWorkerThreads.load(std::memory_order_relaxed); }
+
+BandSink::BandSink(JobState& job, std::size_t bandBytes, bool staging)
+    : job_(job), bandBytes_(bandBytes) {
+  pipeline_ = JobPipeline(job, bandBytes, staging);
+  if (pipeline_ || bandBytes == 0) return;
+  work_ = JobBandWorkArea(job, BandWorkAreaBytes(bandBytes));
+  if (staging) {
+    staging_ = static_cast<uint8_t*>(platform::AllocZeroed(bandBytes));
+    if (!staging_) work_ = nullptr;
+  }
+}
+
+BandSink::~BandSink() {
+  Flush();
+  platform::FreeBlock(staging_);
+}
+
+uint8_t* BandSink::Staging() {
+  if (!pipeline_) return staging_;
+  // The tail slot's staging band is all zero once the slot was written: the worker cleared it.
+  if (pipeline_->handed - pipeline_->written == pipeline_->slotCount) WriteHead(*pipeline_);
+  return pipeline_->Slot(pipeline_->handed).staging;
+}
+
+void BandSink::Send(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint16_t index,
+                    bool clearAfter) {
+  if (!pipeline_) {
+    if (!work_) return;
+    EmitBand(work_, band, rows, bytesPerRow, index);
+    if (clearAfter) std::memset(band, 0, std::size_t(rows) * bytesPerRow);
+    return;
+  }
+  BandPipeline& pipe = *pipeline_;
+  if (pipe.handed - pipe.written == pipe.slotCount) WriteHead(pipe);
+  BandSlot& slot = pipe.Slot(pipe.handed);
+  slot.band = band;
+  slot.clearAfter = clearAfter;
+  slot.rows = rows;
+  slot.bytesPerRow = bytesPerRow;
+  slot.index = index;
+  slot.done = false;
+  {
+    platform::MutexLock lock(pipe.mutex);
+    ++pipe.handed;
+  }
+  pipe.bandReady.NotifyOne();
+}
+
+void BandSink::Flush() {
+  if (!pipeline_) return;
+  while (pipeline_->written < pipeline_->handed) WriteHead(*pipeline_);
+}
+
+bool StartJobWorkers(JobState& job) {
+  // Any pipeline of the job serves; a new one gets the areas of the job's bands (a poster's
+  // staging bands are no larger than its chunks).
+  if (!job.BandWorkers) JobPipeline(job, job.Planes[0].ChunkSize, job.PosterTiles != 0);
+  return job.BandWorkers != nullptr;
+}
+
+void RunOnJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t), void* context) {
+  BandPipeline* pipe = count > 1 && StartJobWorkers(job) ? job.BandWorkers : nullptr;
+  if (!pipe) {
+    for (uint32_t i = 0; i < count; ++i) body(context, i);
+    return;
+  }
+  pipe->mutex.lock();
+  pipe->taskBody = body;
+  pipe->taskContext = context;
+  pipe->taskCount = count;
+  pipe->taskNext = pipe->taskDone = 0;
+  pipe->bandReady.NotifyAll();
+  // The job's thread takes parts too, and then waits for the ones still running.
+  while (TaskLeft(*pipe)) RunTaskPart(*pipe);
+  while (pipe->taskDone < pipe->taskCount) pipe->bandDone.Wait(pipe->mutex);
+  pipe->taskBody = nullptr;
+  pipe->mutex.unlock();
+}
+
+uint8_t* JobWorkerScratch(JobState& job, std::size_t bytes) {
+  BandPipeline* pipe = job.BandWorkers;
+  if (!pipe) return nullptr;
+  if (pipe->scratchBytes >= bytes) return pipe->scratch;
+  platform::FreeBlock(pipe->scratch);
+  // Memory the job can do without: a failure is not the job's.
+  const uint32_t failures = job.FailedAllocationCount;
+  const std::size_t lastFailure = job.LastFailedAllocationBytes;
+  pipe->scratch = static_cast<uint8_t*>(platform::AllocZeroed(bytes));
+  pipe->scratchBytes = pipe->scratch ? bytes : 0;
+  if (!pipe->scratch) {
+    job.FailedAllocationCount = failures;
+    job.LastFailedAllocationBytes = lastFailure;
+  }
+  return pipe->scratch;
+}
+
+void ReleaseBandPipeline(JobState& job) {
+  DestroyPipeline(job.BandWorkers);
+  job.BandWorkers = nullptr;
+}
+
+}  // namespace tarn5

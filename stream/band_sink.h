@@ -1,0 +1,70 @@
+// Where a sheet's bands go. On the plain path each band is compressed and written at once, on
+// the job's thread. When the host gives jobs worker threads, the job's bands are compressed on
+// its workers, a bounded window of bands at a time, and the job's thread writes their blocks in
+// the order it handed the bands over: the stream is byte for byte the same.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarn5 {
+
+struct JobState;
+struct BandPipeline;
+
+// The host's setting for the jobs started after it: how many worker threads each one
+// compresses its bands on (0, the default: none, every band on the job's own thread).
+void SetWorkerThreads(uint32_t count);
+uint32_t WorkerThreadsSetting();
+inline constexpr uint32_t kMaxWorkerThreads = 64;
+
+class BandSink {
+ public:
+  // A sink for bands of `bandBytes` bytes on the job's pipeline when it has workers (started
+  // now if need be), or on the plain path. `staging`: the caller gathers its bands into the
+  // areas SinkStaging gives (posters). Usable() is false when not even the plain path's areas
+  // could be had.
+  BandSink(JobState& job, std::size_t bandBytes, bool staging);
+  ~BandSink();
+  BandSink(const BandSink&) = delete;
+  BandSink& operator=(const BandSink&) = delete;
+
+  bool Usable() const { return work_ != nullptr || pipeline_ != nullptr; }
+  bool OnWorkers() const { return pipeline_ != nullptr; }
+  // An area of bandBytes, all zero, to gather the next band in; it stays the caller's until
+  // the band is handed over with Send (or is left all zero).
+  uint8_t* Staging();
+  // Hands a band over. `clearAfter`: its bytes are left all zero once it has been compressed
+  // (the caller does not touch them again before Flush).
+  void Send(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint16_t index, bool clearAfter);
+  // Writes every band handed over that is not written yet: before any text piece, and before
+  // the caller touches memory of a band it handed over.
+  void Flush();
+
+ private:
+  JobState& job_;
+  std::size_t bandBytes_;
+  BandPipeline* pipeline_ = nullptr;
+  uint8_t* work_ = nullptr;     // plain path: the job's work area
+  uint8_t* staging_ = nullptr;  // plain path: the staging band, the sink's own
+};
+
+// Starts the job's workers, when it has any and they are not running yet; whether they run.
+bool StartJobWorkers(JobState& job);
+
+// Runs body(context, i) for every i below `count`, shared out between the job's workers and
+// the calling thread, and returns once all are done; on the calling thread alone, in order, when
+// the job has no workers. Each body may touch only what its i names and what no one writes
+// meanwhile, and must not call Job(). Not while bands are in flight (the sinks are flushed).
+void RunOnJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t), void* context);
+
+// Working memory of at least `bytes` for the job's tasks, kept while the job's workers live
+// (its contents are what the last task left); null when the job has no workers started or the
+// memory cannot be had.
+uint8_t* JobWorkerScratch(JobState& job, std::size_t bytes);
+
+// Stops and joins the job's workers and frees their areas. At the job's end and before a new
+// set-up.
+void ReleaseBandPipeline(JobState& job);
+
+}  // namespace tarn5

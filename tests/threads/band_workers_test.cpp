@@ -1,0 +1,274 @@
+// Jobs whose bands are compressed on worker threads: every printer stream must be byte for
+// byte the stream of the same job without workers, for ordinary pages and posters, colour and
+// monochrome, with any number of workers, several such jobs at once, and jobs that end early;
+// and a job whose workers cannot be had prints on its own thread, without a failure.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "include/job_settings.h"
+#include "include/job_state.h"
+#include "include/tarn5um.h"
+#include "platform/heap.h"
+#include "tests/support/case_rng.h"
+#include "tests/support/recording_spooler.h"
+
+namespace tarn5 {
+namespace {
+
+using testing::CaseRng;
+using testing::RecordingSpooler;
+using Settings = std::array<uint8_t, kSettingsSize>;
+
+void Put16(std::vector<uint8_t>& dl, uint32_t v) {
+  dl.push_back(uint8_t(v));
+  dl.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& dl, uint32_t v) {
+  Put16(dl, v & 0xFFFF);
+  Put16(dl, v >> 16);
+}
+
+// A page of rectangles in black, grey levels (halftoned: dense bands that take method 16),
+// hatches and colours, random glyphs, and a picture of raster columns, across `rows` x
+// `columns` dots, for a job of the kind `mono` says.
+std::vector<uint8_t> RandomPage(CaseRng& rng, uint32_t rows, uint32_t columns, bool mono) {
+  static constexpr uint32_t kColours[] = {0x81000000, 0x81800000, 0x81400000, 0x81C00000,
+                                          0x870000FF, 0x85000002, 0x87FF00FF, 0x87406080};
+  std::vector<uint8_t> dl;
+  for (int c = 0, count = 10 + int(rng.Below(30)); c < count; ++c) {
+    dl.push_back(117);  // raster operation and colour
+    dl.push_back(rng.Chance(4) ? 0xFA : 0xF0);
+    Put32(dl, kColours[rng.Below(std::size(kColours))]);
+    const uint32_t h = 1 + rng.Below(rows / 3), w = 1 + rng.Below(columns / 2);
+    dl.push_back(96);
+    Put16(dl, rng.Below(rows - h));
+    dl.push_back(98);
+    Put16(dl, rng.Below(columns - w));
+    if (rng.Chance(4)) {
+      // Glyph: 12 rows of 20 random dots, defined and drawn.
+      const uint16_t slot = uint16_t(rng.Below(32));
+      dl.push_back(1);
+      dl.push_back(0);
+      Put16(dl, slot);
+      Put16(dl, 12);
+      Put16(dl, 20);
+      for (int r = 0; r < 12; ++r) Put32(dl, rng.Next() & 0xFFFFF000u);
+      dl.push_back(64);
+      Put16(dl, slot);
+    } else {
+      dl.push_back(84);  // rectangle
+      Put16(dl, h);
+      Put16(dl, w);
+    }
+  }
+  // A picture as raster columns, side by side from the right, large enough that a job with
+  // workers halftones and draws it on them.
+  if (!rng.Chance(3) && rows > 64 && columns > 64) {
+    const uint16_t m = uint16_t(64 + rng.Below(rows - 64 < 3000 ? rows - 64 : 3000));
+    const uint16_t n = uint16_t(4 * (4 + rng.Below(200)));
+    const uint32_t count = 20 + rng.Below(columns - 1 < 300 ? columns - 21 : 280);
+    dl.push_back(117);
+    dl.push_back(rng.Chance(3) ? 0xCC : 0x88);
+    Put32(dl, 0x81000000);
+    dl.push_back(96);
+    Put16(dl, m - 1 + rng.Below(rows - m));
+    dl.push_back(98);
+    Put16(dl, count + rng.Below(columns - count));
+    const uint8_t format = rng.Chance(5) ? 1 : 8;
+    const std::size_t dataBytes = format == 1 ? (n + 7) / 8 : mono ? n : 4u * n;
+    uint32_t shade = rng.Next();
+    for (uint32_t c = 0; c < count; ++c) {
+      dl.insert(dl.end(), {4, 0, format});
+      Put16(dl, n);
+      Put16(dl, m);
+      for (std::size_t b = 0; b < dataBytes; ++b) {
+        shade = shade * 1664525u + 1013904223u;
+        dl.push_back(uint8_t((b * 3 + c) ^ (shade >> 29)));
+      }
+    }
+  }
+  return dl;
+}
+
+struct JobCase {
+  Settings settings;
+  std::vector<std::vector<uint8_t>> pages;
+  bool abortAfterFirstPage = false;
+};
+
+struct Played {
+  std::string stream;
+  bool ok = false;         // every call succeeded
+  bool onWorkers = false;  // the first sheet went through the job's workers
+  uint32_t requests = 0;   // with a plan: the requests for memory of the first end of page
+};
+
+// Plays the job through the entry points with `workers` worker threads; `plan`, when given,
+// makes requests for memory fail from the first end of page on, until it returns.
+Played Play(const JobCase& c, uint32_t workers,
+            const platform::AllocationFailurePlan* plan = nullptr) {
+  Tarn5SetWorkerThreads(workers);
+  RecordingSpooler spooler;
+  Settings s = c.settings;
+  const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+  const uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, at(u"workers"), at(s.data()));
+  Played out;
+  out.ok = job != 0;
+  for (std::size_t p = 0; job && p < c.pages.size(); ++p) {
+    out.ok &= DrvFBStartPage(job, 0, 0, 0, 0, at(s.data())) == 1;
+    out.ok &= DrvFBWritePrinter(job, c.pages[p].size(), 0, 0, 0, at(c.pages[p].data())) == 1;
+    if (p == 0 && plan) {
+      platform::ScopedAllocationFailure failing(*plan);
+      out.ok &= DrvFBEndPage(job, p + 1, 0, 0, 0, 0) == 1;
+      out.requests = failing.Calls();
+    } else {
+      out.ok &= DrvFBEndPage(job, p + 1, 0, 0, 0, 0) == 1;
+    }
+    if (p == 0) out.onWorkers = reinterpret_cast<JobState*>(job)->BandWorkers != nullptr;
+    if (c.abortAfterFirstPage) {
+      DrvFBStartPage(job, 0, 0, 0, 0, at(s.data()));
+      out.ok &= DrvFBAbort(job, 2, 0, 0, 0, 0) == 1;
+      break;
+    }
+  }
+  if (job && !c.abortAfterFirstPage) out.ok &= DrvFBEndDoc(job, 0, 0, 0, 0, 0) == 1;
+  Tarn5SetWorkerThreads(0);
+  out.stream = spooler.StreamText();
+  return out;
+}
+
+// Job n: colour or monochrome, A4 or custom paper at 300, 600 or 1200 dpi, a poster of up to
+// 3 x 3 tiles with an overlap in some, one to three pages.
+JobCase RandomJob(uint32_t n) {
+  CaseRng rng(n);
+  JobCase c;
+  c.settings = PlainJobSettings();
+  auto set = [&](std::size_t offset, uint32_t v) { StoreLe32(c.settings.data() + offset, v); };
+  const bool mono = rng.Chance(2);
+  if (mono) set(settings::MonoMode, 1);
+  const uint32_t resolutions[] = {300, 600, 1200};
+  const uint32_t dpi = resolutions[rng.Below(3)];
+  set(settings::Resolution, dpi);
+  uint32_t rows = 6814, columns = 4768;
+  if (rng.Chance(2)) {
+    set(settings::PaperIndex, 14);
+    columns = 200 + rng.Below(2000);
+    rows = 200 + rng.Below(3000);
+    set(settings::CustomWidth, columns);
+    set(settings::CustomHeight, rows);
+  }
+  if (dpi == 300 && columns == 4768) rows /= 2, columns /= 2;
+  if (dpi == 1200) rows *= 2, columns *= 2;
+  if (rng.Chance(3)) {
+    const uint32_t tiles = 1 + rng.Below(3);
+    set(settings::PosterTiles, tiles);
+    set(settings::PosterOverlap, rng.Chance(2) ? 32 * rng.Below(3) : rng.Below(100));
+    rows *= tiles, columns *= tiles;
+  }
+  rows = rows < 65535 ? rows : 65535;
+  columns = columns < 65535 ? columns : 65535;
+  for (uint32_t p = 0, pages = 1 + rng.Below(3); p < pages; ++p)
+    c.pages.push_back(RandomPage(rng, rows, columns, mono));
+  return c;
+}
+
+TEST(BandWorkers, StreamsAreThoseOfTheJobsOwnThread) {
+  for (uint32_t n = 0; n < 24; ++n) {
+    const JobCase c = RandomJob(n);
+    const Played plain = Play(c, 0);
+    ASSERT_TRUE(plain.ok) << "case " << n;
+    EXPECT_FALSE(plain.onWorkers);
+    const uint32_t workers = 1 + CaseRng(1000 + n).Below(8);
+    const Played threaded = Play(c, workers);
+    EXPECT_TRUE(threaded.onWorkers) << "case " << n;
+    EXPECT_TRUE(threaded.ok) << "case " << n;
+    EXPECT_TRUE(plain.stream == threaded.stream)
+        << "case " << n << " with " << workers << " workers";
+  }
+}
+
+// Several jobs with workers of their own at once, each on its own thread.
+TEST(BandWorkers, JobsAtOnceEachWithItsWorkers) {
+  constexpr uint32_t kJobs = 6;
+  std::vector<JobCase> cases;
+  std::vector<std::string> expected;
+  for (uint32_t n = 0; n < kJobs; ++n) {
+    cases.push_back(RandomJob(200 + n));
+    expected.push_back(Play(cases.back(), 0).stream);
+  }
+  // Every job takes the host's setting when it starts; the threads below start theirs while it
+  // stands at 4.
+  Tarn5SetWorkerThreads(4);
+  std::vector<std::string> got(kJobs);
+  std::vector<std::thread> threads;
+  for (uint32_t n = 0; n < kJobs; ++n)
+    threads.emplace_back([&, n] {
+      RecordingSpooler spooler;
+      Settings s = cases[n].settings;
+      const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+      const uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, at(u"at once"), at(s.data()));
+      for (std::size_t p = 0; job && p < cases[n].pages.size(); ++p) {
+        DrvFBStartPage(job, 0, 0, 0, 0, at(s.data()));
+        DrvFBWritePrinter(job, cases[n].pages[p].size(), 0, 0, 0, at(cases[n].pages[p].data()));
+        DrvFBEndPage(job, p + 1, 0, 0, 0, 0);
+      }
+      if (job) DrvFBEndDoc(job, 0, 0, 0, 0, 0);
+      got[n] = spooler.StreamText();
+    });
+  for (auto& t : threads) t.join();
+  Tarn5SetWorkerThreads(0);
+  for (uint32_t n = 0; n < kJobs; ++n) EXPECT_TRUE(got[n] == expected[n]) << "job " << n;
+}
+
+// A job that ends in an abort after a sheet gives back its workers with the rest of it.
+TEST(BandWorkers, AnAbortedJobStopsItsWorkers) {
+  JobCase c = RandomJob(300);
+  c.pages.push_back(c.pages.front());
+  c.abortAfterFirstPage = true;
+  const Played plain = Play(c, 0);
+  ASSERT_TRUE(plain.ok);
+  const Played threaded = Play(c, 8);
+  EXPECT_TRUE(threaded.onWorkers);
+  EXPECT_TRUE(threaded.ok);
+  EXPECT_TRUE(threaded.stream == plain.stream);
+}
+
+// Without memory for the workers the job prints on its own thread and every call succeeds:
+// the workers are something it can do without. The first sheet's end asks for the same memory
+// with workers as without (tone tiles as the page is drawn) until the emission, where the job
+// alone asks for its work area last and the job with workers asks for its pipeline's block
+// and then its slots' areas instead.
+TEST(BandWorkers, WithoutMemoryForTheWorkersTheJobPrintsAlone) {
+  JobCase c;
+  c.settings = PlainJobSettings();
+  std::vector<uint8_t> page = {117, 0xF0, 0, 0, 0x80, 0x81};  // a grey
+  for (uint16_t r = 0; r < 40; ++r) {
+    page.insert(page.end(), {96, uint8_t(r * 150), uint8_t((r * 150) >> 8), 98, uint8_t(r * 90),
+                             uint8_t((r * 90) >> 8), 84, 100, 0, 0x20, 0x03});
+  }
+  c.pages = {page, page};
+  const platform::AllocationFailurePlan counting{};
+  const Played plain = Play(c, 0, &counting);
+  ASSERT_TRUE(plain.ok);
+  ASSERT_GT(plain.requests, 0u);
+  const uint32_t pipelineBlock = plain.requests;
+  for (const uint32_t failing : {pipelineBlock, pipelineBlock + 1, pipelineBlock + 6}) {
+    const platform::AllocationFailurePlan plan{.failOnly = failing};
+    const Played threaded = Play(c, 4, &plan);
+    EXPECT_FALSE(threaded.onWorkers) << "request " << failing;
+    EXPECT_TRUE(threaded.ok) << "request " << failing;
+    EXPECT_TRUE(threaded.stream == plain.stream) << "request " << failing;
+  }
+  // And with every request of the workers granted, they are used.
+  const Played threaded = Play(c, 4, &counting);
+  EXPECT_TRUE(threaded.onWorkers);
+  EXPECT_TRUE(threaded.stream == plain.stream);
+}
+
+}  // namespace
+}  // namespace tarn5
