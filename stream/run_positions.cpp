@@ -236,6 +236,13 @@ __attribute__((target("avx2"))) void ReverseStretchAvx2(uint64_t* words, const u
 }
 #endif
 
+// The position of the lowest set bit of t, for any t: a word's positions are taken past its
+// last transition as well, unasked, and only the counted ones are used. Through
+// std::countr_zero the compiler would test t for zero after every position and branch to a
+// tail that stores the constant 64; that branch mispredicts about once a word. Bit 63 set
+// keeps the count defined for zero (63) and changes it for no other t.
+inline uint32_t LowestAt(uint64_t t) { return uint32_t(__builtin_ctzll(t | uint64_t(1) << 63)); }
+
 // Positions of the transitions of `count` words, dot `base` onwards, written to `at`; returns
 // how many. Four positions (eight past four) are stored for every word whatever it holds, and
 // counted only as far as the word has them, so `at` needs room for 8 beyond the last.
@@ -251,26 +258,26 @@ __attribute__((always_inline)) inline uint32_t Transitions(uint32_t* at, const u
     const uint32_t b = base + 64 * i;
     const uint32_t c = uint32_t(std::popcount(t));
     uint32_t* p = at + n;
-    p[0] = b + uint32_t(std::countr_zero(t));
+    p[0] = b + LowestAt(t);
     t &= t - 1;
-    p[1] = b + uint32_t(std::countr_zero(t));
+    p[1] = b + LowestAt(t);
     t &= t - 1;
-    p[2] = b + uint32_t(std::countr_zero(t));
+    p[2] = b + LowestAt(t);
     t &= t - 1;
-    p[3] = b + uint32_t(std::countr_zero(t));
+    p[3] = b + LowestAt(t);
     t &= t - 1;
     // A word of text holds up to about eight transitions: the next four are stored unasked too
     // when there are more than four.
     if (c > 4) {
-      p[4] = b + uint32_t(std::countr_zero(t));
+      p[4] = b + LowestAt(t);
       t &= t - 1;
-      p[5] = b + uint32_t(std::countr_zero(t));
+      p[5] = b + LowestAt(t);
       t &= t - 1;
-      p[6] = b + uint32_t(std::countr_zero(t));
+      p[6] = b + LowestAt(t);
       t &= t - 1;
-      p[7] = b + uint32_t(std::countr_zero(t));
+      p[7] = b + LowestAt(t);
       t &= t - 1;
-      for (uint32_t j = 8; t; ++j, t &= t - 1) p[j] = b + uint32_t(std::countr_zero(t));
+      for (uint32_t j = 8; t; ++j, t &= t - 1) p[j] = b + LowestAt(t);
     }
     n += c;
   }
