@@ -24,8 +24,12 @@ inline void OrGlyphRows(const SpanRecord& r, const SpanWords& g) {
   const uint32_t lastMask = InMemoryOrder(g.lastMask);
   const std::size_t stride = r.stride;
   const uint8_t* source = r.source;
+  const uint32_t rows = r.rows;
   uint8_t* p = g.first;
-  for (uint32_t row = 0; row < r.rows; ++row, source += 4 * SourceWords, p += stride) {
+  for (uint32_t row = 0; row < rows; ++row, source += 4 * SourceWords, p += stride) {
+    // Glyphs along a line come left to right: the plane's next line of bytes in this row is
+    // the one the glyphs after this one will meet, fetched while they are still to come.
+    __builtin_prefetch(p + 64, 1);
     // The source row with its first dot in bit 63.
     const uint64_t s = SourceWords == 2 ? LoadBe64(source) : uint64_t{LoadBe32(source)} << 32;
     const uint64_t pair = s >> shift;
