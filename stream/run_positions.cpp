@@ -176,8 +176,8 @@ bool ScanRow(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
 // branches left are the code forms.
 constexpr uint32_t kFlatWords = 32;  // a stretch: 256 bytes, 2048 dots
 
-// How a stretch is turned and its transitions found: kAvx512 turns it as kAvx2 does and takes
-// each word's positions with one compress of the bit numbers.
+// How a stretch is turned and its transitions found: kAvx512 turns it with GFNI and takes each
+// word's positions with one compress of the bit numbers.
 enum class Reverse { kSse2, kAvx2, kAvx512 };
 
 #if defined(__x86_64__)
@@ -234,6 +234,21 @@ __attribute__((target("avx2"))) void ReverseStretchAvx2(uint64_t* words, const u
     const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(reinterpret_cast<uint8_t*>(words) + i),
                         ReverseBitsAvx2(v));
+  }
+}
+
+// Bits of each byte reversed by one affine transform over GF(2), 64 bytes at a time; the last
+// bytes through a masked load, which reads nothing past them and zero-fills the rest.
+__attribute__((target("avx512f,avx512bw,gfni"))) void ReverseStretchGfni(uint64_t* words,
+                                                                         const uint8_t* bytes,
+                                                                         uint32_t n) {
+  const __m512i reverse = _mm512_set1_epi64(int64_t(0x8040201008040201));
+  uint8_t* out = reinterpret_cast<uint8_t*>(words);
+  for (uint32_t i = 0; i < n; i += 64) {
+    const uint32_t left = n - i;
+    const __m512i v = left >= 64 ? _mm512_loadu_si512(bytes + i)
+                                 : _mm512_maskz_loadu_epi8(~uint64_t(0) >> (64 - left), bytes + i);
+    _mm512_storeu_si512(out + i, _mm512_gf2p8affine_epi64_epi8(v, reverse, 0));
   }
 }
 
@@ -362,7 +377,9 @@ __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const u
   while (i < width) {
     const uint32_t bytes = width - i < 8 * kFlatWords ? width - i : 8 * kFlatWords;
 #if defined(__x86_64__)
-    if constexpr (R != Reverse::kSse2)
+    if constexpr (R == Reverse::kAvx512)
+      ReverseStretchGfni(words, row + i, bytes);
+    else if constexpr (R == Reverse::kAvx2)
       ReverseStretchAvx2(words, row + i, bytes);
     else
       ReverseStretchSse2(words, row + i, bytes);
@@ -472,7 +489,7 @@ RunScanPath ProcessorRunScanPath() {
   const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                     __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
   if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vbmi2"))
+      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("gfni"))
     return RunScanPath::kAvx512;
   if (avx2) return RunScanPath::kAvx2;
   return RunScanPath::kSse2;
