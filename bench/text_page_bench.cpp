@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <thread>
 #include <vector>
@@ -259,6 +260,19 @@ void BM_BlankPage(benchmark::State& state) {
   ReportPeakMemory(state, before);
 }
 
+// The yardstick of the text page rows: one copy of the four planes of the A4 600 dpi page
+// (16.2 MB) between buffers that are already committed.
+void BM_CopyOfFourPlanes(benchmark::State& state) {
+  constexpr std::size_t kBytes = 16'200'000;
+  std::vector<uint8_t> from(kBytes, 1), to(kBytes, 0);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+}
+
+BENCHMARK(BM_CopyOfFourPlanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPageColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPageMono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlankPage)->Unit(benchmark::kMicrosecond);

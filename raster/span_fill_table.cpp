@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "raster/glyph_or.h"
 #include "raster/rop_eval.h"
 #include "raster/span_words.h"
 
@@ -40,8 +41,12 @@ struct PatternDestLoop {
 struct SourceDestLoop {
   template <uint8_t InkCode>
   static void Fill(SpanRecord& r, const SpanOperands&) {
-    span::DrawBlock<true, false>(
-        r, [](auto s, auto, auto d) { return EvalRopAs<InkCode, decltype(d)>(s, 0, d); });
+    auto op = [](auto s, auto, auto d) { return EvalRopAs<InkCode, decltype(d)>(s, 0, d); };
+    // Text glyphs: source OR destination has a loop of its own for glyph-shaped blocks.
+    if constexpr (InkCode == 0xEE)
+      span::DrawOrGlyph(r, op);
+    else
+      span::DrawBlock<true, false>(r, op);
   }
 };
 

@@ -27,9 +27,10 @@ uint32_t EncodeRunPositions(uint8_t* out, const uint8_t* band, uint16_t rows, ui
                             bool sizeOnly);
 // The ways method 4 finds its runs, each giving the same codes: the plain scan of 64-bit
 // words, and the flat scans that turn the row 16 (SSE2) or 32 (AVX2) bytes at a time and find
-// its transitions without a branch per run. The best the processor has is chosen once, at the
-// first band; a later path includes what an earlier one needs.
-enum class RunScanPath : uint8_t { kPlain, kSse2, kAvx2 };
+// its transitions without a branch per run, the last (AVX-512 with VBMI2 and GFNI) each
+// word's positions with one compress. The best the processor has is chosen once, at the first band;
+// a later path includes what an earlier one needs.
+enum class RunScanPath : uint8_t { kPlain, kSse2, kAvx2, kAvx512 };
 RunScanPath BestRunScanPath();
 // Method 4 through a given path, so the tests can hold every path against the plain one; a path
 // the processor lacks runs the plain one.

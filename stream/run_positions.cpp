@@ -176,7 +176,9 @@ bool ScanRow(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
 // branches left are the code forms.
 constexpr uint32_t kFlatWords = 32;  // a stretch: 256 bytes, 2048 dots
 
-enum class Reverse { kSse2, kAvx2 };
+// How a stretch is turned and its transitions found: kAvx512 turns it with GFNI and takes each
+// word's positions with one compress of the bit numbers.
+enum class Reverse { kSse2, kAvx2, kAvx512 };
 
 #if defined(__x86_64__)
 // Bits of each byte reversed by three swaps (halves, pairs, single bits).
@@ -234,7 +236,71 @@ __attribute__((target("avx2"))) void ReverseStretchAvx2(uint64_t* words, const u
                         ReverseBitsAvx2(v));
   }
 }
+
+// Bits of each byte reversed by one affine transform over GF(2), 64 bytes at a time; the last
+// bytes through a masked load, which reads nothing past them and zero-fills the rest.
+__attribute__((target("avx512f,avx512bw,gfni"))) void ReverseStretchGfni(uint64_t* words,
+                                                                         const uint8_t* bytes,
+                                                                         uint32_t n) {
+  const __m512i reverse = _mm512_set1_epi64(int64_t(0x8040201008040201));
+  uint8_t* out = reinterpret_cast<uint8_t*>(words);
+  for (uint32_t i = 0; i < n; i += 64) {
+    const uint32_t left = n - i;
+    const __m512i v = left >= 64 ? _mm512_loadu_si512(bytes + i)
+                                 : _mm512_maskz_loadu_epi8(~uint64_t(0) >> (64 - left), bytes + i);
+    _mm512_storeu_si512(out + i, _mm512_gf2p8affine_epi64_epi8(v, reverse, 0));
+  }
+}
+
+// Sixteen bit numbers widened to positions. The masked forms, with every lane kept, are used
+// because the plain ones start from an undefined vector that GCC 12 warns about.
+__attribute__((target("avx512f"), always_inline)) inline __m512i Widen(__m128i bytes) {
+  return _mm512_maskz_cvtepu8_epi32(__mmask16(0xFFFF), bytes);
+}
+
+// The positions of the transitions of `count` words, as Transitions below gives them, found by
+// compressing the bit numbers 0 to 63 under each word's transitions: the first 16 positions
+// are widened and stored for every word, the rest only for a word that has them, so `at` needs
+// room for 16 beyond the last. Called once a stretch, so it is not inlined into the scan.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t TransitionsAvx512(
+    uint32_t* at, const uint64_t* words, uint32_t count, uint32_t base, uint64_t& carry) {
+  alignas(64) static constexpr uint8_t kBitNumbers[64] = {
+      0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+      22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+      44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+  const __m512i bitNumbers = _mm512_load_si512(kBitNumbers);
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t x = words[i];
+    const uint64_t t = x ^ (x << 1 | carry);
+    carry = x >> 63;
+    const uint32_t c = uint32_t(__builtin_popcountll(t));
+    const __m512i positions = _mm512_maskz_compress_epi8(__mmask64(t), bitNumbers);
+    const __m512i b = _mm512_set1_epi32(int(base + 64 * i));
+    uint32_t* p = at + n;
+    _mm512_storeu_si512(
+        p, _mm512_add_epi32(Widen(_mm512_maskz_extracti32x4_epi32(0xF, positions, 0)), b));
+    if (c > 16) {
+      // Rare in text: the rest are widened from the bit numbers laid out in memory.
+      alignas(64) uint8_t rest[64];
+      _mm512_store_si512(rest, positions);
+      for (uint32_t k = 16; k < c; k += 16)
+        _mm512_storeu_si512(
+            p + k,
+            _mm512_add_epi32(Widen(_mm_load_si128(reinterpret_cast<const __m128i*>(rest + k))), b));
+    }
+    n += c;
+  }
+  return n;
+}
 #endif
+
+// The position of the lowest set bit of t, for any t: a word's positions are taken past its
+// last transition as well, unasked, and only the counted ones are used. Through
+// std::countr_zero the compiler would test t for zero after every position and branch to a
+// tail that stores the constant 64; that branch mispredicts about once a word. Bit 63 set
+// keeps the count defined for zero (63) and changes it for no other t.
+inline uint32_t LowestAt(uint64_t t) { return uint32_t(__builtin_ctzll(t | uint64_t(1) << 63)); }
 
 // Positions of the transitions of `count` words, dot `base` onwards, written to `at`; returns
 // how many. Four positions (eight past four) are stored for every word whatever it holds, and
@@ -243,6 +309,9 @@ template <Reverse R>
 __attribute__((always_inline)) inline uint32_t Transitions(uint32_t* at, const uint64_t* words,
                                                            uint32_t count, uint32_t base,
                                                            uint64_t& carry) {
+#if defined(__x86_64__)
+  if constexpr (R == Reverse::kAvx512) return TransitionsAvx512(at, words, count, base, carry);
+#endif
   uint32_t n = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t x = words[i];
@@ -251,26 +320,26 @@ __attribute__((always_inline)) inline uint32_t Transitions(uint32_t* at, const u
     const uint32_t b = base + 64 * i;
     const uint32_t c = uint32_t(std::popcount(t));
     uint32_t* p = at + n;
-    p[0] = b + uint32_t(std::countr_zero(t));
+    p[0] = b + LowestAt(t);
     t &= t - 1;
-    p[1] = b + uint32_t(std::countr_zero(t));
+    p[1] = b + LowestAt(t);
     t &= t - 1;
-    p[2] = b + uint32_t(std::countr_zero(t));
+    p[2] = b + LowestAt(t);
     t &= t - 1;
-    p[3] = b + uint32_t(std::countr_zero(t));
+    p[3] = b + LowestAt(t);
     t &= t - 1;
     // A word of text holds up to about eight transitions: the next four are stored unasked too
     // when there are more than four.
     if (c > 4) {
-      p[4] = b + uint32_t(std::countr_zero(t));
+      p[4] = b + LowestAt(t);
       t &= t - 1;
-      p[5] = b + uint32_t(std::countr_zero(t));
+      p[5] = b + LowestAt(t);
       t &= t - 1;
-      p[6] = b + uint32_t(std::countr_zero(t));
+      p[6] = b + LowestAt(t);
       t &= t - 1;
-      p[7] = b + uint32_t(std::countr_zero(t));
+      p[7] = b + LowestAt(t);
       t &= t - 1;
-      for (uint32_t j = 8; t; ++j, t &= t - 1) p[j] = b + uint32_t(std::countr_zero(t));
+      for (uint32_t j = 8; t; ++j, t &= t - 1) p[j] = b + LowestAt(t);
     }
     n += c;
   }
@@ -296,7 +365,7 @@ template <bool Checked, Reverse R, typename Coder>
 __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const uint8_t* row,
                                                            uint32_t r, uint16_t width) {
   uint64_t words[kFlatWords];
-  uint32_t at[kFlatWords * 64 + 8];
+  uint32_t at[kFlatWords * 64 + 16];
   RowScan scan{r};
   uint64_t carry = 0;
   uint32_t i = 0;
@@ -308,7 +377,9 @@ __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const u
   while (i < width) {
     const uint32_t bytes = width - i < 8 * kFlatWords ? width - i : 8 * kFlatWords;
 #if defined(__x86_64__)
-    if constexpr (R == Reverse::kAvx2)
+    if constexpr (R == Reverse::kAvx512)
+      ReverseStretchGfni(words, row + i, bytes);
+    else if constexpr (R == Reverse::kAvx2)
       ReverseStretchAvx2(words, row + i, bytes);
     else
       ReverseStretchSse2(words, row + i, bytes);
@@ -343,10 +414,19 @@ __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) bool ScanRowAvx2(Coder& co
   return ScanRowFlat<Checked, Reverse::kAvx2>(coder, row, r, width);
 }
 
+template <bool Checked, typename Coder>
+__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) bool ScanRowAvx512(Coder& coder,
+                                                                         const uint8_t* row,
+                                                                         uint32_t r,
+                                                                         uint16_t width) {
+  return ScanRowFlat<Checked, Reverse::kAvx512>(coder, row, r, width);
+}
+
 // One row through the chosen path.
 template <RunScanPath Path, bool Checked, typename Coder>
 inline bool ScanRowBy(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
 #if defined(__x86_64__)
+  if constexpr (Path == RunScanPath::kAvx512) return ScanRowAvx512<Checked>(coder, row, r, width);
   if constexpr (Path == RunScanPath::kAvx2) return ScanRowAvx2<Checked>(coder, row, r, width);
   if constexpr (Path == RunScanPath::kSse2) return ScanRowSse2<Checked>(coder, row, r, width);
 #endif
@@ -401,14 +481,17 @@ using EncodeFunction = uint32_t (*)(uint8_t*, const uint8_t*, uint16_t, uint16_t
 
 // Every path by its number; a path the processor lacks is never chosen.
 constexpr EncodeFunction kPaths[] = {EncodeBy<RunScanPath::kPlain>, EncodeBy<RunScanPath::kSse2>,
-                                     EncodeBy<RunScanPath::kAvx2>};
+                                     EncodeBy<RunScanPath::kAvx2>, EncodeBy<RunScanPath::kAvx512>};
 
 RunScanPath ProcessorRunScanPath() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"))
-    return RunScanPath::kAvx2;
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                    __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("gfni"))
+    return RunScanPath::kAvx512;
+  if (avx2) return RunScanPath::kAvx2;
   return RunScanPath::kSse2;
 #else
   return RunScanPath::kPlain;

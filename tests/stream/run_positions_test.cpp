@@ -262,7 +262,7 @@ TEST(RunPositions, DecoderRefusesMalformedPayloads) {
 // 6-byte forms or no form at all, bands that give up, and text. A path this processor lacks
 // runs the plain one, so the comparison then holds trivially.
 TEST(RunPositions, EveryScanPathCodesAsThePlainOne) {
-  const RunScanPath paths[] = {RunScanPath::kSse2, RunScanPath::kAvx2};
+  const RunScanPath paths[] = {RunScanPath::kSse2, RunScanPath::kAvx2, RunScanPath::kAvx512};
   for (uint64_t n = 0; n < 1500; ++n) {
     CasePrng prng(n);
     const uint16_t width = n < 320 ? uint16_t(1 + n % 80) : uint16_t(1 + prng.Below(1400));
