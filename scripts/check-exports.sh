@@ -8,7 +8,7 @@ if [ -n "$bad" ]; then echo "unexpected exports:"; echo "$bad"; exit 1; fi
 for s in DrvFBStartDoc DrvFBStartPage DrvFBWritePrinter DrvFBEndPage DrvFBEndDoc DrvFBAbort DrvFBUpdatePInfo \
          Tarn5OpenPrinter Tarn5OpenPrinterFile Tarn5ClosePrinterHandle Tarn5SetSystemDirectory \
          Tarn5SetPromptHandler Tarn5SetPortDevice Tarn5SetWorkerThreads Tarn5LastFailure Tarn5PrinterLastFailure Tarn5FailureText; do
-  printf '%s\n' "$syms" | grep -qx "$s" || { echo "missing export: $s"; exit 1; }
+  grep -qx "$s" <<< "$syms" || { echo "missing export: $s"; exit 1; }
 done
 soname=$(objdump -p "$lib" | awk '/SONAME/{print $2}')
 case "$soname" in libtarn5um.so.[0-9]*) ;; *) echo "bad soname: $soname"; exit 1;; esac
