@@ -19,54 +19,22 @@
 #include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
+#include "text_job_parts.h"
 
 namespace {
 
 using Settings = std::array<uint8_t, tarn5::kSettingsSize>;
 
-int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
-  if (written) *written = length;
-  return 1;
-}
-int Ok(void*) { return 1; }
-int OkDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
+using tarn5::bench::DiscardWrite;
+using tarn5::bench::Ok;
+using tarn5::bench::OkDoc;
 int AnswerOk(void*, const char16_t*, const char16_t*, uint32_t) { return 1; }
 
-uint32_t Next(uint32_t& state) {
-  state ^= state << 13;
-  state ^= state >> 17;
-  state ^= state << 5;
-  return state;
-}
-
-// 96 glyphs of 58 rows, then `lines` lines of 84 of them: a page of body text.
+// The glyphs (on the first page only), then `lines` lines of 84 of them: a page of body text.
 std::vector<uint8_t> TextPage(int lines, bool glyphs) {
-  std::vector<uint8_t> dl;
-  uint32_t seed = 12345;
-  for (uint16_t slot = 0; glyphs && slot < 96; ++slot) {
-    const uint16_t rows = 58, width = uint16_t(36 + slot % 8);
-    uint8_t header[8] = {1, 0};
-    tarn5::StoreLe16(header + 2, slot);
-    tarn5::StoreLe16(header + 4, rows);
-    tarn5::StoreLe16(header + 6, width);
-    dl.insert(dl.end(), header, header + 8);
-    for (int r = 0; r < rows * ((width + 31) / 32); ++r) {
-      uint8_t word[4];
-      tarn5::StoreBe32(word, Next(seed) & 0x7E7E7E7E);
-      dl.insert(dl.end(), word, word + 4);
-    }
-  }
-  for (int line = 0; line < lines; ++line) {
-    uint8_t position[6] = {96, 0, 0, 98};
-    tarn5::StoreLe16(position + 1, uint16_t(300 + line * 120));
-    tarn5::StoreLe16(position + 4, 300);
-    dl.insert(dl.end(), position, position + 6);
-    for (int ch = 0; ch < 84; ++ch) {
-      uint8_t draw[7] = {65, 0, 0, 0, 0, 0, uint8_t(ch % 7 == 6 ? 80 : 48)};
-      tarn5::StoreLe16(draw + 3, uint16_t(Next(seed) % 96));
-      dl.insert(dl.end(), draw, draw + 7);
-    }
-  }
+  std::vector<uint8_t> dl = glyphs ? tarn5::bench::GlyphDownloads() : std::vector<uint8_t>{};
+  const std::vector<uint8_t> text = tarn5::bench::BodyText(lines);
+  dl.insert(dl.end(), text.begin(), text.end());
   return dl;
 }
 
