@@ -160,6 +160,17 @@ struct ThreadCost {
   }
 };
 
+// The same for the whole process, whose joined threads' costs it includes.
+struct ProcessCost {
+  double faults = 0, systemSeconds = 0;
+  static ProcessCost Now() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return {double(usage.ru_minflt + usage.ru_majflt),
+            double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6};
+  }
+};
+
 void ReportCostPerPage(benchmark::State& state, const ThreadCost& before, double pages) {
   const ThreadCost after = ThreadCost::Now();
   if (pages <= 0) return;
@@ -218,7 +229,8 @@ void BM_FirstTextPageMono(benchmark::State& state) { FirstTextPage(state, true);
 
 // Whole colour jobs (start, downloads, range(1) pages of text, end), range(0) of them at once,
 // each on a thread of its own. The wall time per page of one job, against one job alone,
-// gives how far jobs on threads scale; `speedup` says it when the one-job row ran first.
+// gives how far jobs on threads scale; `speedup` says it when the one-job row ran first. Faults
+// and system time are per page of every job, the downloads' page counted.
 void BM_TextJobsOnThreads(benchmark::State& state) {
   const int jobs = int(state.range(0));
   const int pages = int(state.range(1));
@@ -228,8 +240,9 @@ void BM_TextJobsOnThreads(benchmark::State& state) {
     job.Page(Glyphs(), 1);
     for (int i = 0; i < pages; ++i) job.Page(Text(), uint32_t(i + 2));
   };
-  double seconds = 0;
+  double seconds = 0, faults = 0, systemSeconds = 0;
   for (auto _ : state) {
+    const ProcessCost before = ProcessCost::Now();
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (int j = 0; j < jobs; ++j) threads.emplace_back(runJob);
@@ -237,8 +250,14 @@ void BM_TextJobsOnThreads(benchmark::State& state) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(took.count());
     seconds += took.count();
+    const ProcessCost after = ProcessCost::Now();
+    faults += after.faults - before.faults;
+    systemSeconds += after.systemSeconds - before.systemSeconds;
   }
   const double perRound = seconds / double(state.iterations());
+  const double allPages = double(jobs) * (pages + 1) * double(state.iterations());
+  state.counters["faults_per_page"] = faults / allPages;
+  state.counters["sys_us_per_page"] = systemSeconds * 1e6 / allPages;
   if (jobs == 1) oneJobSeconds[pages] = perRound;
   state.counters["pages_per_s"] = double(jobs) * pages / perRound;
   if (jobs > 1 && oneJobSeconds.count(pages))
