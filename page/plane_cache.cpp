@@ -71,6 +71,11 @@ void ReleaseEvicted(const Evicted* evicted, int count) {
       if (region) (void)platform::ReleaseRegion(region, evicted[i].reservedSize);
 }
 
+// A host that unloads the module gets the parked memory back with it.
+struct ReleaseAtUnload {
+  ~ReleaseAtUnload();
+} gReleaseAtUnload;
+
 }  // namespace
 
 bool ParkPlanes(JobState& job) {
@@ -178,6 +183,11 @@ void ReleaseParkedPlanes() {
 ParkedPlanesCount CountParkedPlanes() {
   platform::MutexLock lock(gMutex);
   return {gParkedEntries, gParkedBytes};
+}
+
+ReleaseAtUnload::~ReleaseAtUnload() {
+  AllowParkedPlanes(false);  // a job still ending now releases its own planes
+  ReleaseParkedPlanes();
 }
 
 void AllowParkedPlanes(bool allowed) { gAllowed.store(allowed, std::memory_order_relaxed); }
