@@ -12,6 +12,7 @@
 #include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
+#include "page/plane_cache.h"
 
 namespace {
 
@@ -200,9 +201,12 @@ void TextPage(benchmark::State& state, bool mono) {
   state.counters["glyphs"] = 4200;
 }
 
-// The first sheet a job draws, into planes that hold no memory yet: its chunks are committed
-// afresh. Only that sheet is timed.
-void FirstTextPage(benchmark::State& state, bool mono) {
+// The first sheet a job draws. In a process that has run jobs before, it takes the planes the
+// last job parked; with `fresh`, nothing is parked and its chunks are committed afresh, as in a
+// process's first job. Only that sheet is timed.
+void FirstTextPage(benchmark::State& state, bool mono, bool fresh = false) {
+  tarn5::ReleaseParkedPlanes();
+  tarn5::AllowParkedPlanes(!fresh);
   double faults = 0, systemSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -219,6 +223,7 @@ void FirstTextPage(benchmark::State& state, bool mono) {
     }
     state.ResumeTiming();
   }
+  tarn5::AllowParkedPlanes(true);
   const double pages = double(state.iterations());
   state.counters["faults_per_page"] = faults / pages;
   state.counters["sys_us_per_page"] = systemSeconds * 1e6 / pages;
@@ -226,6 +231,8 @@ void FirstTextPage(benchmark::State& state, bool mono) {
 
 void BM_FirstTextPageColour(benchmark::State& state) { FirstTextPage(state, false); }
 void BM_FirstTextPageMono(benchmark::State& state) { FirstTextPage(state, true); }
+void BM_FirstTextPageFreshColour(benchmark::State& state) { FirstTextPage(state, false, true); }
+void BM_FirstTextPageFreshMono(benchmark::State& state) { FirstTextPage(state, true, true); }
 
 // Whole colour jobs (start, downloads, range(1) pages of text, end), range(0) of them at once,
 // each on a thread of its own. The wall time per page of one job, against one job alone,
@@ -283,6 +290,8 @@ BENCHMARK(BM_TextPageMono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlankPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstTextPageColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstTextPageMono)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstTextPageFreshColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstTextPageFreshMono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextJobsOnThreads)
     ->ArgNames({"jobs", "pages"})
     ->Args({1, 5})
