@@ -242,18 +242,24 @@ void BM_TextJobsOnThreads(benchmark::State& state) {
   const int jobs = int(state.range(0));
   const int pages = int(state.range(1));
   static std::map<int, double> oneJobSeconds;  // per page count
-  auto runJob = [pages] {
+  // Each job's own time too: a round lasts as long as its slowest job, and on a loaded machine
+  // one job held back by the scheduler makes the round look slow however well the rest scale.
+  auto runJob = [pages](double* took) {
+    const auto start = std::chrono::steady_clock::now();
     Job job(false);
     job.Page(Glyphs(), 1);
     for (int i = 0; i < pages; ++i) job.Page(Text(), uint32_t(i + 2));
+    *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  double seconds = 0, faults = 0, systemSeconds = 0;
+  double seconds = 0, faults = 0, systemSeconds = 0, jobSeconds = 0;
+  std::vector<double> jobTook(std::size_t(jobs), 0.0);
   for (auto _ : state) {
     const ProcessCost before = ProcessCost::Now();
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
-    for (int j = 0; j < jobs; ++j) threads.emplace_back(runJob);
+    for (int j = 0; j < jobs; ++j) threads.emplace_back(runJob, &jobTook[std::size_t(j)]);
     for (auto& t : threads) t.join();
+    for (double t : jobTook) jobSeconds += t;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(took.count());
     seconds += took.count();
@@ -267,8 +273,12 @@ void BM_TextJobsOnThreads(benchmark::State& state) {
   state.counters["sys_us_per_page"] = systemSeconds * 1e6 / allPages;
   if (jobs == 1) oneJobSeconds[pages] = perRound;
   state.counters["pages_per_s"] = double(jobs) * pages / perRound;
-  if (jobs > 1 && oneJobSeconds.count(pages))
+  if (jobs > 1 && oneJobSeconds.count(pages)) {
     state.counters["speedup"] = double(jobs) * oneJobSeconds[pages] / perRound;
+    // As the same jobs in separate processes are timed: each by its own duration.
+    const double meanJob = jobSeconds / (double(jobs) * double(state.iterations()));
+    state.counters["speedup_per_job"] = double(jobs) * oneJobSeconds[pages] / meanJob;
+  }
 }
 
 void BM_TextPageColour(benchmark::State& state) { TextPage(state, false); }
