@@ -13,6 +13,7 @@
 #include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
+#include "page/plane_cache.h"
 
 namespace {
 
@@ -161,6 +162,17 @@ struct ThreadCost {
   }
 };
 
+// The same for the whole process, whose joined threads' costs it includes.
+struct ProcessCost {
+  double faults = 0, systemSeconds = 0;
+  static ProcessCost Now() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return {double(usage.ru_minflt + usage.ru_majflt),
+            double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6};
+  }
+};
+
 void ReportCostPerPage(benchmark::State& state, const ThreadCost& before, double pages) {
   const ThreadCost after = ThreadCost::Now();
   if (pages <= 0) return;
@@ -190,9 +202,12 @@ void TextPage(benchmark::State& state, bool mono) {
   state.counters["glyphs"] = 4200;
 }
 
-// The first sheet a job draws, into planes that hold no memory yet: its chunks are committed
-// afresh. Only that sheet is timed.
-void FirstTextPage(benchmark::State& state, bool mono) {
+// The first sheet a job draws. In a process that has run jobs before, it takes the planes the
+// last job parked; with `fresh`, nothing is parked and its chunks are committed afresh, as in a
+// process's first job. Only that sheet is timed.
+void FirstTextPage(benchmark::State& state, bool mono, bool fresh = false) {
+  tarn5::ReleaseParkedPlanes();
+  tarn5::AllowParkedPlanes(!fresh);
   double faults = 0, systemSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -209,6 +224,7 @@ void FirstTextPage(benchmark::State& state, bool mono) {
     }
     state.ResumeTiming();
   }
+  tarn5::AllowParkedPlanes(true);
   const double pages = double(state.iterations());
   state.counters["faults_per_page"] = faults / pages;
   state.counters["sys_us_per_page"] = systemSeconds * 1e6 / pages;
@@ -216,34 +232,54 @@ void FirstTextPage(benchmark::State& state, bool mono) {
 
 void BM_FirstTextPageColour(benchmark::State& state) { FirstTextPage(state, false); }
 void BM_FirstTextPageMono(benchmark::State& state) { FirstTextPage(state, true); }
+void BM_FirstTextPageFreshColour(benchmark::State& state) { FirstTextPage(state, false, true); }
+void BM_FirstTextPageFreshMono(benchmark::State& state) { FirstTextPage(state, true, true); }
 
 // Whole colour jobs (start, downloads, range(1) pages of text, end), range(0) of them at once,
 // each on a thread of its own. The wall time per page of one job, against one job alone,
-// gives how far jobs on threads scale; `speedup` says it when the one-job row ran first.
+// gives how far jobs on threads scale; `speedup` says it when the one-job row ran first. Faults
+// and system time are per page of every job, the downloads' page counted.
 void BM_TextJobsOnThreads(benchmark::State& state) {
   const int jobs = int(state.range(0));
   const int pages = int(state.range(1));
   static std::map<int, double> oneJobSeconds;  // per page count
-  auto runJob = [pages] {
+  // Each job's own time too: a round lasts as long as its slowest job, and on a loaded machine
+  // one job held back by the scheduler makes the round look slow however well the rest scale.
+  auto runJob = [pages](double* took) {
+    const auto start = std::chrono::steady_clock::now();
     Job job(false);
     job.Page(Glyphs(), 1);
     for (int i = 0; i < pages; ++i) job.Page(Text(), uint32_t(i + 2));
+    *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  double seconds = 0;
+  double seconds = 0, faults = 0, systemSeconds = 0, jobSeconds = 0;
+  std::vector<double> jobTook(std::size_t(jobs), 0.0);
   for (auto _ : state) {
+    const ProcessCost before = ProcessCost::Now();
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
-    for (int j = 0; j < jobs; ++j) threads.emplace_back(runJob);
+    for (int j = 0; j < jobs; ++j) threads.emplace_back(runJob, &jobTook[std::size_t(j)]);
     for (auto& t : threads) t.join();
+    for (double t : jobTook) jobSeconds += t;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(took.count());
     seconds += took.count();
+    const ProcessCost after = ProcessCost::Now();
+    faults += after.faults - before.faults;
+    systemSeconds += after.systemSeconds - before.systemSeconds;
   }
   const double perRound = seconds / double(state.iterations());
+  const double allPages = double(jobs) * (pages + 1) * double(state.iterations());
+  state.counters["faults_per_page"] = faults / allPages;
+  state.counters["sys_us_per_page"] = systemSeconds * 1e6 / allPages;
   if (jobs == 1) oneJobSeconds[pages] = perRound;
   state.counters["pages_per_s"] = double(jobs) * pages / perRound;
-  if (jobs > 1 && oneJobSeconds.count(pages))
+  if (jobs > 1 && oneJobSeconds.count(pages)) {
     state.counters["speedup"] = double(jobs) * oneJobSeconds[pages] / perRound;
+    // As the same jobs in separate processes are timed: each by its own duration.
+    const double meanJob = jobSeconds / (double(jobs) * double(state.iterations()));
+    state.counters["speedup_per_job"] = double(jobs) * oneJobSeconds[pages] / meanJob;
+  }
 }
 
 void BM_TextPageColour(benchmark::State& state) { TextPage(state, false); }
@@ -278,6 +314,8 @@ BENCHMARK(BM_TextPageMono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlankPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstTextPageColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstTextPageMono)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstTextPageFreshColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstTextPageFreshMono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextJobsOnThreads)
     ->ArgNames({"jobs", "pages"})
     ->Args({1, 5})

@@ -5,6 +5,7 @@
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "page/page_geometry.h"
+#include "page/plane_cache.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
 #include "platform/virtual_memory.h"
@@ -63,6 +64,9 @@ void RetirePlane(JobState& job, int p, uint32_t chunkSize, uint32_t reservedSize
 
 void ReleasePlanes() {
   JobState& job = Job();
+  // Planes whose memory the emission left all zero wait for the process's next job of the same
+  // geometry; any others go back to the system.
+  (void)ParkPlanes(job);
   for (int p = 0; p < kPlaneCount; ++p)
     ReleasePlane(job, p, job.Planes[0].ChunkSize, job.ReservedSize);
   std::memset(job.MirroredChunks, 0, sizeof job.MirroredChunks);
@@ -109,6 +113,9 @@ uint16_t StartSheet(const uint8_t* settings) {
   job.ReservedSize = reserved;
   job.SheetUnusable = fits ? 0 : 1;
 
+  // A job's first sheet takes the planes an earlier job parked, their memory committed already.
+  if (fits && !job.Planes[0].Region)
+    (void)TakeParkedPlanes(job, chunkSize, reserved, PlaneCount(job));
   for (int p = 0; fits && p < PlaneCount(job); ++p) {
     if (!job.Planes[p].Region)
       job.Planes[p].Region = static_cast<uint8_t*>(platform::ReserveRegion(reserved));

@@ -11,7 +11,8 @@ uint16_t StartSheet(const uint8_t* settings);
 // Ends the sheet: forgets every committed chunk but keeps the memory of the job's planes for
 // the next sheet of the same geometry.
 void RetirePlanes();
-// Decommits every chunk that holds memory and releases every plane's range.
+// Gives up every plane's range: parked for the process's next job of the same geometry when
+// all its memory is known to be zero (page/plane_cache.h), else released with its memory.
 void ReleasePlanes();
 
 }  // namespace tarn5

@@ -111,7 +111,8 @@ void* MapZeroedPages(std::size_t bytes) {
   const std::size_t inside = (bytes + page - 1) / page * page;
   auto* region = static_cast<uint8_t*>(ReserveRegion(inside + 2 * page));
   if (!region) return nullptr;
-  if (!CommitRange(region + page, bytes)) {
+  // Touched as used: a short page writes a few pages of the display-list buffer.
+  if (!CommitRangeOnTouch(region + page, bytes)) {
     ReleaseRegion(region, inside + 2 * page);
     return nullptr;
   }

@@ -49,6 +49,21 @@ void FaultInWritable(void* first, std::size_t bytes, std::size_t page) {
   }
 }
 
+// Makes every page the range touches readable and writable; `inWritable` also faults them in.
+bool MakeUsable(void* address, std::size_t bytes, bool inWritable) {
+  if (address == nullptr) return false;
+  if (bytes == 0) return true;
+  const std::size_t page = PageSize();
+  const auto start = reinterpret_cast<std::uintptr_t>(address);
+  if (bytes > UINTPTR_MAX - start - page) return false;
+  const std::uintptr_t first = RoundDown(start, page);
+  const std::uintptr_t end = RoundUp(start + bytes, page);
+  void* p = reinterpret_cast<void*>(first);
+  if (Sys().mprotect(p, end - first, PROT_READ | PROT_WRITE) != 0) return false;
+  if (inWritable) FaultInWritable(p, end - first, page);
+  return true;
+}
+
 }  // namespace
 
 std::size_t PageSize() {
@@ -66,18 +81,10 @@ void* ReserveRegion(std::size_t bytes) {
   return p == MAP_FAILED ? nullptr : p;
 }
 
-bool CommitRange(void* address, std::size_t bytes) {
-  if (address == nullptr) return false;
-  if (bytes == 0) return true;
-  const std::size_t page = PageSize();
-  const auto start = reinterpret_cast<std::uintptr_t>(address);
-  if (bytes > UINTPTR_MAX - start - page) return false;
-  const std::uintptr_t first = RoundDown(start, page);
-  const std::uintptr_t end = RoundUp(start + bytes, page);
-  void* p = reinterpret_cast<void*>(first);
-  if (Sys().mprotect(p, end - first, PROT_READ | PROT_WRITE) != 0) return false;
-  FaultInWritable(p, end - first, page);
-  return true;
+bool CommitRange(void* address, std::size_t bytes) { return MakeUsable(address, bytes, true); }
+
+bool CommitRangeOnTouch(void* address, std::size_t bytes) {
+  return MakeUsable(address, bytes, false);
 }
 
 bool DecommitRange(void* address, std::size_t bytes) {

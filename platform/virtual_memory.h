@@ -19,6 +19,9 @@ void* ReserveRegion(std::size_t bytes);
 // False when the pages cannot be made usable. On success they are in memory and writable, so
 // neither a read nor a write of them faults.
 bool CommitRange(void* address, std::size_t bytes);
+// Makes the pages usable without bringing them in: each takes memory, and one fault, when first
+// touched. For a large block of which a job uses little, and which it writes before it reads.
+bool CommitRangeOnTouch(void* address, std::size_t bytes);
 // Returns the memory to the system at once; the pages fault again until committed.
 bool DecommitRange(void* address, std::size_t bytes);
 // Keeps the pages committed but lets the system take them back whenever it needs memory; until

@@ -15,6 +15,7 @@
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "include/tarn5um.h"
+#include "page/plane_cache.h"
 #include "platform/heap.h"
 #include "platform/system_calls.h"
 #include "tests/support/fake_port_device.h"
@@ -201,6 +202,12 @@ struct NoCommit {
 // printer, but the pages that close it and a job end that sends it report failure; the next
 // sheet starts clean.
 TEST(EndPage, ASheetWhoseDrawingHadNoMemoryIsSentAndReported) {
+  // Planes an earlier job parked hold memory already and would need no commit.
+  ReleaseParkedPlanes();
+  AllowParkedPlanes(false);
+  struct AllowAgain {
+    ~AllowAgain() { AllowParkedPlanes(true); }
+  } allowAgain;
   platform::SystemCalls calls = platform::RealSystemCalls();
   calls.mprotect = &NoCommit::Mprotect;
   platform::ScopedSystemCalls seam(calls);

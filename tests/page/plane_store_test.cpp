@@ -9,6 +9,7 @@
 #include "entry/job_lifecycle.h"
 #include "include/byte_order.h"
 #include "include/job_settings.h"
+#include "page/plane_cache.h"
 #include "page/plane_gate.h"
 #include "page/plane_store.h"
 #include "platform/system_calls.h"
@@ -23,12 +24,18 @@ using testing::RecordingSpooler;
 using testing::Set32;
 using testing::TestJob;
 
-// Counts reservations, releases and commits, and fails them on request.
+// Counts reservations, releases and commits, and fails them on request. Planes parked between
+// jobs would hide the plain path's calls: parking is off while it watches.
 struct VmWatch {
   static inline int reserves, releases, commits;
   static inline bool failReserve, failCommit;
   platform::ScopedSystemCalls scope{Make()};
-  VmWatch() { reserves = releases = commits = 0, failReserve = failCommit = false; }
+  VmWatch() {
+    ReleaseParkedPlanes();
+    AllowParkedPlanes(false);
+    reserves = releases = commits = 0, failReserve = failCommit = false;
+  }
+  ~VmWatch() { AllowParkedPlanes(true); }
   static platform::SystemCalls Make() {
     platform::SystemCalls c = platform::RealSystemCalls();
     c.mmap = [](void* a, std::size_t n, int prot, int flags, int fd, off_t off) -> void* {

@@ -43,6 +43,25 @@ TEST(VirtualMemory, CommitGivesZeroedMemoryAndDecommitReturnsIt) {
   for (std::size_t i = 0; i < 8 * page; ++i) ASSERT_EQ(base[4 * page + i], 0);
 }
 
+// A range committed on touch is usable at once but takes memory only where it is touched: a
+// large block of which a job writes a little costs that little.
+TEST(VirtualMemory, ARangeCommittedOnTouchHoldsOnlyWhatIsTouched) {
+  const std::size_t page = PageSize();
+  UniqueRegion region(64 * page);
+  ASSERT_TRUE(region);
+  auto* base = static_cast<uint8_t*>(region.Get());
+  ASSERT_TRUE(CommitRangeOnTouch(base + page, 32 * page));
+  EXPECT_EQ(Resident(base + page, 32 * page), std::vector<bool>(32, false));
+  base[3 * page + 7] = 0x5A;
+  std::vector<bool> expected(32, false);
+  expected[2] = true;
+  EXPECT_EQ(Resident(base + page, 32 * page), expected);
+  for (std::size_t i = 0; i < 32 * page; ++i)
+    ASSERT_EQ(base[page + i], i == 2 * page + 7 ? 0x5A : 0) << i;
+  EXPECT_FALSE(CommitRangeOnTouch(nullptr, page));
+  EXPECT_TRUE(CommitRangeOnTouch(base, 0));
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
