@@ -205,16 +205,12 @@ inline uint32_t Interpolate(const ColourTransform& t, uint8_t red, uint8_t green
     }
   }
   const uint64_t lanes = ((sum + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
-  return uint32_t(lanes & 0xFF) | uint32_t(lanes >> 8 & 0xFF00) | uint32_t(lanes >> 16 & 0xFF0000) |
-         uint32_t(lanes >> 24 & 0xFF000000);
+  // The lanes' low bytes side by side: C and M in the low half of `pairs`, Y and K at bits 32.
+  const uint64_t pairs = lanes | lanes >> 8;
+  return uint32_t(pairs & 0xFFFF) | uint32_t(pairs >> 16 & 0xFFFF0000u);
 }
 
-inline void PutInks(uint8_t* cmyk, uint32_t inks) {
-  cmyk[0] = uint8_t(inks);
-  cmyk[1] = uint8_t(inks >> 8);
-  cmyk[2] = uint8_t(inks >> 16);
-  cmyk[3] = uint8_t(inks >> 24);
-}
+inline void PutInks(uint8_t* cmyk, uint32_t inks) { StoreLe32(cmyk, inks); }
 
 }  // namespace
 
