@@ -2,8 +2,8 @@
 // raster, converting its colours, writing the display list and, in the driver, rendering,
 // compressing and writing the printer stream (into memory). The page is a full-sheet
 // photograph-like shading with grain, the hardest page for the screens and the compressors,
-// in colour as RGB (plain inks, and through the colour-matching module) and in greyscale as
-// W; and a page of black text in greyscale.
+// in colour as RGB (plain inks, and through the colour-matching module, alone and in a job of
+// four pages) and in greyscale as W; and a page of black text in greyscale.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -42,7 +42,7 @@ std::vector<uint8_t> TextRaster() {
   return stream;
 }
 
-std::vector<uint8_t> PhotoRaster(bool colour, bool matched = false) {
+std::vector<uint8_t> PhotoRaster(bool colour, bool matched = false, int pages = 1) {
   cups_page_header2_t h =
       MakeRasterHeader(kWidth, kHeight, 600, colour ? CUPS_CSPACE_RGB : CUPS_CSPACE_W, 8, 595, 842);
   h.ImagingBoundingBox[0] = 12;
@@ -70,13 +70,20 @@ std::vector<uint8_t> PhotoRaster(bool colour, bool matched = false) {
     }
   }
   std::vector<uint8_t> stream;
-  AppendRasterPage(stream, h, pixels);
+  for (int page = 0; page < pages; ++page) AppendRasterPage(stream, h, pixels);
   return stream;
 }
 
+// A job of several pages, so that what is done once a job (opening the colour-matching
+// transform) is told apart from what each page costs.
+constexpr int kJobPages = 4;
+
+// Each iteration prints one job; s_per_page is the time of a page within it.
 void FilterPage(benchmark::State& state, int page) {
-  static const std::vector<uint8_t> rasters[4] = {PhotoRaster(false), PhotoRaster(true),
-                                                  TextRaster(), PhotoRaster(true, true)};
+  static const std::vector<uint8_t> rasters[5] = {PhotoRaster(false), PhotoRaster(true),
+                                                  TextRaster(), PhotoRaster(true, true),
+                                                  PhotoRaster(true, true, kJobPages)};
+  const int pages = page == 4 ? kJobPages : 1;
   const std::vector<uint8_t>& raster = rasters[page];
   // The colour-matching module's profiles from the source tree.
   tarn5::cups_filter::RasterJobSetup setup;
@@ -91,14 +98,18 @@ void FilterPage(benchmark::State& state, int page) {
   }
   state.counters["stream_MiB"] = double(streamBytes) / (1 << 20);
   state.counters["raster_MiB"] = double(raster.size()) / (1 << 20);
+  state.counters["s_per_page"] = benchmark::Counter(
+      pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_FilterColourPage(benchmark::State& state) { FilterPage(state, 1); }
 void BM_FilterColourPageMatched(benchmark::State& state) { FilterPage(state, 3); }
+void BM_FilterColourPagesMatched(benchmark::State& state) { FilterPage(state, 4); }
 void BM_FilterGreyPage(benchmark::State& state) { FilterPage(state, 0); }
 void BM_FilterGreyTextPage(benchmark::State& state) { FilterPage(state, 2); }
 BENCHMARK(BM_FilterColourPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterColourPageMatched)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterColourPagesMatched)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterGreyPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterGreyTextPage)->Unit(benchmark::kMillisecond);
 

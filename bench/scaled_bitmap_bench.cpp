@@ -3,11 +3,13 @@
 // pixel each way), straight and turned, under a copy and under a general raster operation.
 // The sheet's chunks are committed beforehand, so the figures are the drawing's own cost. The
 // same picture in a colour job, its pixels indexing a table of 256 colours, is drawn into the
-// four planes.
+// four planes. The page's own greys at their own size (4720 x 6686 pixels, as a raster
+// filter sends a grey page) are drawn by the direct expansion and by the plain one.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "bench/committed_sheet.h"
@@ -84,7 +86,35 @@ void BM_PictureCopy(benchmark::State& state) { DrawPicture(state, 0xCC, false); 
 void BM_PictureGeneralB8(benchmark::State& state) { DrawPicture(state, 0xB8, false); }
 void BM_PictureTurnedCopy(benchmark::State& state) { DrawPicture(state, 0xCC, true); }
 void BM_ColourPictureCopy(benchmark::State& state) { DrawPicture(state, 0xCC, false, false); }
+// Strips of 64 rows of a 4720 x 6686 picture at their own size, through each expansion.
+void DrawOwnSize(benchmark::State& state, ScaledBitmapPath path) {
+  BenchSheet sheet(true);
+  sheet.job().Rop = SelectRop(0xCC);
+  constexpr uint16_t kRows = 6686, kWidth = 4720, kStrip = 64;
+  std::vector<uint8_t> pixels = Picture(kRows, kWidth);
+  for (auto _ : state) {
+    for (uint32_t top = 0; top < kRows; top += kStrip) {
+      ScaledBitmap image{};
+      const uint16_t rows = uint16_t(top + kStrip <= kRows ? kStrip : kRows - top);
+      image.data = std::span(pixels).subspan(std::size_t(top) * kWidth, std::size_t(rows) * kWidth);
+      image.row = uint16_t(64 + top);
+      image.column = 24;
+      image.depth = 8;
+      image.sourceRows = image.targetRows = rows;
+      image.sourceWidth = image.targetWidth = kWidth;
+      image.kTile = sheet.tile();
+      DrawScaledBitmapBy(path, image);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kRows);
+}
+void BM_OwnSizeDirect(benchmark::State& state) { DrawOwnSize(state, ScaledBitmapPath::kOneToOne); }
+void BM_OwnSizePlain(benchmark::State& state) { DrawOwnSize(state, ScaledBitmapPath::kPlain); }
+
 BENCHMARK(BM_PictureCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnSizeDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnSizePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureGeneralB8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureTurnedCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourPictureCopy)->Unit(benchmark::kMillisecond);

@@ -176,51 +176,54 @@ TransformPtr CreateColourTransform(const TransformRequest& request) {
   return t;
 }
 
-void TranslateRgbs(const ColourTransform& t, const uint8_t* rgb, std::size_t count, uint8_t* cmyk) {
+namespace {
+
+// One colour through the table: C, M, Y, K in the bytes of the result from the lowest up.
+inline uint32_t Interpolate(const ColourTransform& t, uint8_t red, uint8_t green, uint8_t blue) {
   constexpr uint32_t kR = kGridPoints * kGridPoints, kG = kGridPoints, kB = 1;
-  const uint64_t* grid = t.Grid.data();
+  const uint32_t fr = t.Place[red], fg = t.Place[green], fb = t.Place[blue];
+  const uint64_t* c = t.Grid.data() + t.Cell[0][red] + t.Cell[1][green] + t.Cell[2][blue];
+  // The tetrahedron of the cell that holds the point: walk from the near corner along the
+  // axes in order of their places; the four weights add up to 256, and each lane of the
+  // weighed sum stays below 65536 (255 x 256).
+  uint64_t sum;
+  if (fr >= fg) {
+    if (fg >= fb) {
+      sum = (256 - fr) * c[0] + (fr - fg) * c[kR] + (fg - fb) * c[kR + kG] + fb * c[kR + kG + kB];
+    } else if (fr >= fb) {
+      sum = (256 - fr) * c[0] + (fr - fb) * c[kR] + (fb - fg) * c[kR + kB] + fg * c[kR + kG + kB];
+    } else {
+      sum = (256 - fb) * c[0] + (fb - fr) * c[kB] + (fr - fg) * c[kR + kB] + fg * c[kR + kG + kB];
+    }
+  } else {
+    if (fr >= fb) {
+      sum = (256 - fg) * c[0] + (fg - fr) * c[kG] + (fr - fb) * c[kR + kG] + fb * c[kR + kG + kB];
+    } else if (fg >= fb) {
+      sum = (256 - fg) * c[0] + (fg - fb) * c[kG] + (fb - fr) * c[kG + kB] + fr * c[kR + kG + kB];
+    } else {
+      sum = (256 - fb) * c[0] + (fb - fg) * c[kB] + (fg - fr) * c[kG + kB] + fr * c[kR + kG + kB];
+    }
+  }
+  const uint64_t lanes = ((sum + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
+  // The lanes' low bytes side by side: C and M in the low half of `pairs`, Y and K at bits 32.
+  const uint64_t pairs = lanes | lanes >> 8;
+  return uint32_t(pairs & 0xFFFF) | uint32_t(pairs >> 16 & 0xFFFF0000u);
+}
+
+inline void PutInks(uint8_t* cmyk, uint32_t inks) { StoreLe32(cmyk, inks); }
+
+}  // namespace
+
+void TranslateRgbs(const ColourTransform& t, const uint8_t* rgb, std::size_t count, uint8_t* cmyk) {
   // Runs of one colour are common in documents: the last colour is kept.
-  uint32_t lastKey = 0xFFFFFFFF;
-  uint64_t last = 0;
+  uint32_t lastKey = 0xFFFFFFFF, last = 0;
   for (std::size_t i = 0; i < count; ++i, rgb += 3, cmyk += 4) {
     const uint32_t key = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
     if (key != lastKey) {
-      const uint32_t fr = t.Place[rgb[0]], fg = t.Place[rgb[1]], fb = t.Place[rgb[2]];
-      const uint64_t* c = grid + t.Cell[0][rgb[0]] + t.Cell[1][rgb[1]] + t.Cell[2][rgb[2]];
-      // The tetrahedron of the cell that holds the point: walk from the near corner along
-      // the axes in order of their places; the four weights add up to 256, and each lane of
-      // the weighed sum stays below 65536 (255 x 256).
-      uint64_t sum;
-      if (fr >= fg) {
-        if (fg >= fb) {
-          sum =
-              (256 - fr) * c[0] + (fr - fg) * c[kR] + (fg - fb) * c[kR + kG] + fb * c[kR + kG + kB];
-        } else if (fr >= fb) {
-          sum =
-              (256 - fr) * c[0] + (fr - fb) * c[kR] + (fb - fg) * c[kR + kB] + fg * c[kR + kG + kB];
-        } else {
-          sum =
-              (256 - fb) * c[0] + (fb - fr) * c[kB] + (fr - fg) * c[kR + kB] + fg * c[kR + kG + kB];
-        }
-      } else {
-        if (fr >= fb) {
-          sum =
-              (256 - fg) * c[0] + (fg - fr) * c[kG] + (fr - fb) * c[kR + kG] + fb * c[kR + kG + kB];
-        } else if (fg >= fb) {
-          sum =
-              (256 - fg) * c[0] + (fg - fb) * c[kG] + (fb - fr) * c[kG + kB] + fr * c[kR + kG + kB];
-        } else {
-          sum =
-              (256 - fb) * c[0] + (fb - fg) * c[kB] + (fg - fr) * c[kG + kB] + fr * c[kR + kG + kB];
-        }
-      }
-      last = ((sum + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
+      last = Interpolate(t, rgb[0], rgb[1], rgb[2]);
       lastKey = key;
     }
-    cmyk[0] = uint8_t(last);
-    cmyk[1] = uint8_t(last >> 16);
-    cmyk[2] = uint8_t(last >> 32);
-    cmyk[3] = uint8_t(last >> 48);
+    PutInks(cmyk, last);
   }
 }
 

@@ -68,6 +68,11 @@ struct ScaledBitmap {
 // plane with the colour screen, with the plane's own brush as a raster column reads it. Only
 // the part on the page is drawn and committed.
 void DrawScaledBitmap(const ScaledBitmap& image);
+// The ways a row is expanded, each drawing the same dots: the plain walk of every pixel's
+// count, and the direct one for a row drawn at its own width (which DrawScaledBitmap takes
+// when it can). The tests hold the direct way against the plain one.
+enum class ScaledBitmapPath : uint8_t { kPlain, kOneToOne };
+void DrawScaledBitmapBy(ScaledBitmapPath path, const ScaledBitmap& image);
 
 // One destination row's darkness values, in the order of raster/halftone_words.h, from buffer
 // position `first` on: each source pixel's darkness repeated by its count, `visible` dots in

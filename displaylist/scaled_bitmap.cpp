@@ -4,7 +4,9 @@
 // a colour job each table entry becomes four ink amounts, and each plane is screened with
 // the colour screen, aligned with the page, under the same raster operation.
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "colour/colour_screen16.h"
 #include "colour/entry_inks.h"
@@ -78,6 +80,38 @@ uint32_t Expand(const Expansion& e, uint32_t pixels, Pixel pixel, uint8_t* out) 
   return end;
 }
 
+// A row drawn at its own width: pixel k lands on dot first + k, with no counts to walk. Eight
+// dots from a multiple of eight are kept reversed, so a group is written as one word whose
+// first pixel is its high byte.
+template <typename Pixel>
+uint32_t ExpandOneToOne(const Expansion& e, Pixel pixel, uint8_t* out) {
+  const uint32_t end = e.first + e.visible;
+  uint32_t at = e.first, k = 0;
+  for (; at < end && at % 8; ++at, ++k) out[HalftoneIndex(at)] = e.darkness[pixel(k)];
+  for (; at + 8 <= end; at += 8, k += 8) {
+    uint64_t group = 0;
+    for (uint32_t j = 0; j < 8; ++j) group = group << 8 | e.darkness[pixel(k + j)];
+    if constexpr (std::endian::native == std::endian::big) group = __builtin_bswap64(group);
+    std::memcpy(out + at, &group, 8);
+  }
+  for (; at < end; ++at, ++k) out[HalftoneIndex(at)] = e.darkness[pixel(k)];
+  return end;
+}
+
+// ExpandRow for a record whose row is drawn at its own width.
+uint32_t ExpandRowOneToOne(const ScaledBitmap& image, uint32_t sourceRow, const Expansion& e,
+                           uint8_t* out) {
+  const uint8_t* rows = image.data.data() + image.tableBytes;
+  const std::size_t stride = SourceRowBytes(image);
+  if (image.depth == 8) {
+    const uint8_t* r = rows + std::size_t(sourceRow) * stride;
+    return ExpandOneToOne(
+        e, [r](uint32_t k) { return r[k]; }, out);
+  }
+  return ExpandOneToOne(
+      e, [&](uint32_t k) { return PixelValue(image, rows, stride, sourceRow, k); }, out);
+}
+
 }  // namespace
 
 uint32_t ExpandRow(const ScaledBitmap& image, uint32_t sourceRow, const Expansion& e,
@@ -104,6 +138,10 @@ uint32_t ExpandColumn(const ScaledBitmap& image, uint32_t r, const Expansion& e,
 }
 
 void DrawScaledBitmap(const ScaledBitmap& image) {
+  DrawScaledBitmapBy(ScaledBitmapPath::kOneToOne, image);
+}
+
+void DrawScaledBitmapBy(ScaledBitmapPath path, const ScaledBitmap& image) {
   JobState& job = Job();
   const bool mono = IsMono(job);
   if (image.depth != 1 && image.depth != 4 && image.depth != 8) return;
@@ -176,12 +214,15 @@ void DrawScaledBitmap(const ScaledBitmap& image) {
     if (!rows) return;
     uint8_t* const firstWord = rows + 4 * std::size_t(x / 32);
     const Expansion expansion{darkness, counts.get(), first, visible};
+    const bool ownWidth = path == ScaledBitmapPath::kOneToOne && pixels == width;
     uint32_t pageRow = y;
     for (uint32_t j = 0; j < lines && pageRow < rowsPerPage; ++j) {
       const uint32_t repeat = RepeatCount(j, lines, height);
       if (!repeat) continue;
       if (image.turn)
         ExpandColumn(image, j, expansion, darkRow.get());
+      else if (ownWidth)
+        ExpandRowOneToOne(image, j, expansion, darkRow.get());
       else
         ExpandRow(image, j, expansion, darkRow.get());
       for (uint32_t t = 0; t < repeat && pageRow < rowsPerPage; ++t, ++pageRow) {
