@@ -19,7 +19,7 @@
 #include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
-#include "text_job_parts.h"
+#include "text_job_makers.h"
 
 namespace {
 

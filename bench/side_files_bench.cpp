@@ -18,7 +18,7 @@
 #include "include/job_state.h"
 #include "include/tarn5um.h"
 #include "modes/side_files.h"
-#include "text_job_parts.h"
+#include "text_job_makers.h"
 
 namespace {
 

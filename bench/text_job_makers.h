@@ -1,4 +1,4 @@
-// The parts of the benchmarks' text jobs: a spooler that takes everything, the glyphs of a
+// What the benchmarks' text jobs are made of: a spooler that takes everything, the glyphs of a
 // page of body text and its lines of glyph draws.
 #pragma once
 
