@@ -286,3 +286,67 @@ TEST(BandWorkers, WithoutMemoryForTheWorkersTheJobPrintsAlone) {
 
 }  // namespace
 }  // namespace tarn5
+
+namespace tarn5 {
+namespace {
+
+// A picture of `count` colour columns of n / 4 four-byte samples and m dots, from the right
+// edge at row m - 1, in blocks of eight columns.
+std::vector<std::vector<uint8_t>> ColumnPicture(uint16_t n, uint16_t m, uint32_t count) {
+  std::vector<std::vector<uint8_t>> blocks(1);
+  std::vector<uint8_t>* dl = &blocks.back();
+  dl->insert(dl->end(), {117, 0xCC, 0, 0, 0, 0x81, 96});
+  Put16(*dl, m - 1u);
+  dl->push_back(98);
+  Put16(*dl, 4000);
+  for (uint32_t c = 0; c < count; ++c) {
+    if (c % 8 == 0) dl = &blocks.emplace_back();
+    dl->insert(dl->end(), {4, 0, 8});
+    Put16(*dl, n);
+    Put16(*dl, m);
+    for (uint32_t b = 0; b < 4u * n; ++b) dl->push_back(uint8_t(b * 7 + c * 13));
+  }
+  return blocks;
+}
+
+// A run whose working memory on the workers cannot be had is drawn on the job's thread, with
+// the same dots and without a failure: here the second page's run wants more of it than the
+// first page's run left, and requests that large are refused.
+TEST(BandWorkers, ARunWithoutMemoryOnTheWorkersIsDrawnOnTheJobsThread) {
+  const std::vector<std::vector<std::vector<uint8_t>>> pages = {ColumnPicture(64, 200, 512),
+                                                                ColumnPicture(2040, 200, 512)};
+  const auto play = [&](uint32_t workers, uint64_t* sharedOnSecondPage) {
+    Tarn5SetWorkerThreads(workers);
+    RecordingSpooler spooler;
+    Settings s = PlainJobSettings();
+    const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    const uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, at(u"scratch"), at(s.data()));
+    EXPECT_NE(job, 0u);
+    for (std::size_t p = 0; job && p < pages.size(); ++p) {
+      EXPECT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, at(s.data())), 1);
+      for (const std::vector<uint8_t>& block : pages[p])
+        EXPECT_EQ(DrvFBWritePrinter(job, block.size(), 0, 0, 0, at(block.data())), 1);
+      if (p == 0) {
+        EXPECT_EQ(DrvFBEndPage(job, p + 1, 0, 0, 0, 0), 1);
+        continue;
+      }
+      const uint64_t before = ColumnRunsDrawnOnWorkers();
+      platform::ScopedAllocationFailure failing({.failAbove = 100 * 1024});
+      EXPECT_EQ(DrvFBEndPage(job, p + 1, 0, 0, 0, 0), 1);
+      *sharedOnSecondPage = ColumnRunsDrawnOnWorkers() - before;
+    }
+    if (job) EXPECT_EQ(DrvFBEndDoc(job, 0, 0, 0, 0, 0), 1);
+    Tarn5SetWorkerThreads(0);
+    return spooler.StreamText();
+  };
+  uint64_t plainShared = 0, threadedShared = 0;
+  const std::string plain = play(0, &plainShared);
+  const uint64_t before = ColumnRunsDrawnOnWorkers();
+  const std::string threaded = play(4, &threadedShared);
+  EXPECT_GT(ColumnRunsDrawnOnWorkers(), before) << "the first page's run is drawn on the workers";
+  EXPECT_EQ(threadedShared, 0u);
+  EXPECT_TRUE(threaded == plain);
+}
+
+}  // namespace
+}  // namespace tarn5
