@@ -146,6 +146,15 @@ bool PlanColumnSpread(uint32_t samples, uint16_t dots, uint8_t* area, ColumnSpre
   return true;
 }
 
+std::size_t ColumnSampleRoomBytes(uint32_t samples) { return 4 * LayoutOf(samples, 1).each; }
+
+ColumnSpread SpreadWithRoom(const ColumnSpread& spread, uint8_t* room) {
+  ColumnSpread copy = spread;
+  const std::size_t each = LayoutOf(spread.samples, 1).each;
+  for (std::size_t b = 0; b < 4; ++b) copy.gathered[b] = room + b * each;
+  return copy;
+}
+
 void GatherColumnSamples(ColumnSpread& spread, const uint8_t* data, bool mono) {
   if (mono)
     std::memcpy(spread.gathered[0], data, spread.samples);
@@ -155,7 +164,13 @@ void GatherColumnSamples(ColumnSpread& spread, const uint8_t* data, bool mono) {
 
 void HalftoneColumnWords(const ColumnSpread& spread, int b, uint16_t startRow, uint16_t column,
                          uint32_t* words, std::size_t wordStride) {
-  const uint16_t select = Job().ScreenSelect;
+  HalftoneColumnWordsOf(Job(), spread, b, startRow, column, words, wordStride);
+}
+
+void HalftoneColumnWordsOf(const JobState& job, const ColumnSpread& spread, int b,
+                           uint16_t startRow, uint16_t column, uint32_t* words,
+                           std::size_t wordStride) {
+  const uint16_t select = job.ScreenSelect;
   const Screen screen = MonoScreenPair(select);
   const std::array<uint8_t, 256>& least = select == 0 ? kLeastReaching0 : kLeastReaching1;
   // Dot k lies in row startRow - k: its threshold is entry k mod period, as HalftoneColumn

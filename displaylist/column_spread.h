@@ -9,6 +9,8 @@
 
 namespace tarn5 {
 
+struct JobState;
+
 // The dots in steps of 16: the first sample of each step and, for each of its dots in
 // reverse order (so that a compare's mask reads as the column's bits), which of the 16
 // samples from there it takes. Only spreads where 16 dots never take more than 16 samples
@@ -29,6 +31,14 @@ std::size_t ColumnSpreadBytes(uint32_t samples, uint16_t dots);
 // bytes, 16-byte aligned); false when it does not fit or the processor cannot run it.
 bool PlanColumnSpread(uint32_t samples, uint16_t dots, uint8_t* area, ColumnSpread& spread);
 
+// Bytes of the room for one column's samples that a spread gathers them into (a multiple of
+// 16), the last part of PlanColumnSpread's area.
+std::size_t ColumnSampleRoomBytes(uint32_t samples);
+
+// The same spread with a room of its own at `room` (ColumnSampleRoomBytes bytes, 16-byte
+// aligned): copies of one spread halftone columns side by side, each gathering into its room.
+ColumnSpread SpreadWithRoom(const ColumnSpread& spread, uint8_t* room);
+
 // Takes one column's samples apart into spread.gathered: `data` holds spread.samples bytes
 // (a monochrome job, into gathered[0]) or as many four-byte samples (a colour job).
 void GatherColumnSamples(ColumnSpread& spread, const uint8_t* data, bool mono);
@@ -39,5 +49,10 @@ void GatherColumnSamples(ColumnSpread& spread, const uint8_t* data, bool mono);
 // Uses the current job's screen and curve.
 void HalftoneColumnWords(const ColumnSpread& spread, int b, uint16_t startRow, uint16_t column,
                          uint32_t* words, std::size_t wordStride);
+// The same with the screen and curve of `job`, which it only reads: callable on the job's
+// worker threads.
+void HalftoneColumnWordsOf(const JobState& job, const ColumnSpread& spread, int b,
+                           uint16_t startRow, uint16_t column, uint32_t* words,
+                           std::size_t wordStride);
 
 }  // namespace tarn5

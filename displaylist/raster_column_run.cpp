@@ -1,5 +1,13 @@
+// A run is drawn in two steps: its columns are gathered (each halftoned, or its bits taken as
+// they are, into 32-bit words of dots side by side), then each plane's rows are drawn from the
+// words 32 rows at a time. A large run of a job with workers takes both steps on them: the
+// gathering in groups of columns, each group writing only its own columns' words, then the
+// drawing in groups of 32-row blocks, each group writing only its own rows. The job's thread
+// sets up everything the groups read (the spread, the planes' rows, the raster operation and
+// tiles) before it shares them out, so the workers read nothing of the job that changes.
 #include "displaylist/raster_column_run.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "displaylist/column_spread.h"
@@ -13,6 +21,7 @@
 #include "raster/bit_transpose.h"
 #include "raster/rop_eval.h"
 #include "raster/rop_tables.h"
+#include "stream/band_sink.h"
 
 namespace tarn5 {
 namespace {
@@ -24,6 +33,16 @@ constexpr unsigned kTonePhase = 16;
 constexpr int kMaxRun = 512;
 constexpr uint32_t kFetchAhead = 16;
 constexpr int kMaxWords = kMaxRun / kWordDots + 1;
+
+// A run worth the workers, the columns a worker gathers at a time (a cache line of each row
+// of words, so that no two groups write into one line but at the run's ends), and the 32-row
+// blocks a worker draws at a time.
+constexpr uint64_t kDotsWorthSharing = 1u << 16;
+constexpr int kColumnsPerGroup = 16;
+constexpr uint32_t kBlocksPerGroup = 8;
+constexpr std::size_t kLine = 64;
+
+std::atomic<uint64_t> gRunsOnWorkers{0};
 
 // What one column command draws: the planes, in drawing order, and the dots of each.
 struct ColumnShape {
@@ -50,9 +69,9 @@ ColumnShape ShapeOf(const uint8_t* p, bool mono) {
 }
 
 // The bits plane kPlaneOrder[b] receives from the command at p, into `bits` (ceil(dots / 8)
-// bytes, the rest left as it is).
-void ColumnBits(const uint8_t* p, std::size_t length, const ColumnShape& s, bool mono, int b,
-                uint16_t row, uint16_t column, uint8_t* bits) {
+// bytes, the rest left as it is). Reads `job` only.
+void ColumnBits(const JobState& job, const uint8_t* p, std::size_t length, const ColumnShape& s,
+                bool mono, int b, uint16_t row, uint16_t column, uint8_t* bits) {
   const uint8_t* data = p + 7;
   const std::size_t dataBytes = length - 7;
   if (s.format == 1) {
@@ -60,10 +79,11 @@ void ColumnBits(const uint8_t* p, std::size_t length, const ColumnShape& s, bool
     return;
   }
   if (mono) {
-    HalftoneColumn(row, column, s.n, s.m, {data, dataBytes}, bits);
+    HalftoneColumnOf(job, row, column, s.n, s.m, {data, dataBytes}, bits);
     return;
   }
-  HalftoneColumn(row, column, uint16_t(s.n / 4), s.m, {data + b, dataBytes - std::size_t(b)}, bits);
+  HalftoneColumnOf(job, row, column, uint16_t(s.n / 4), s.m, {data + b, dataBytes - std::size_t(b)},
+                   bits);
 }
 
 // The samples HalftoneColumn resamples for plane b of a command of `length` bytes, as
@@ -89,9 +109,234 @@ void DrawOneColumn(uint16_t row, uint16_t column, const uint8_t* p, std::size_t 
   }
   uint8_t bits[8192];  // ceil(65535 / 8) bytes: any m fits
   for (int b = 0; b < s.planes; ++b) {
-    ColumnBits(p, length, s, mono, b, row, column, bits);
+    ColumnBits(Job(), p, length, s, mono, b, row, column, bits);
     WriteColumn(row, column, s.dots, bits, mono ? 0 : kPlaneOrder[b]);
   }
+}
+
+// A run's columns and where their words go: dots 32k to 32k + 31 of column i for sample
+// byte b in words[b * planeWords + k * count + i], dot 32k in bit 31.
+struct RunGather {
+  const JobState* job;  // read only
+  const uint8_t* const* commands;
+  const std::size_t* lengths;
+  const uint16_t* columns;
+  ColumnShape shape;
+  bool mono;
+  uint16_t row;
+  int count;
+  std::size_t blocks;  // words of each column and plane
+  std::size_t planeWords;
+  uint32_t* words;
+  bool spread;       // the run's samples spread once over its dots
+  uint32_t samples;  // the samples of that spread
+};
+
+// Gathers columns `from` to `to` - 1 of the run into the words of every plane, halftoning
+// through `spread` (its room this caller's own) the columns whose data hold every sample it
+// spreads; writes nothing else.
+void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
+  uint8_t bits[8192 + 4];  // ceil(65535 / 8) bytes and a word past them
+  const std::size_t used = (std::size_t(g.shape.dots) + 7) / 8;
+  const std::size_t stride = std::size_t(g.count);
+  for (int i = from; i < to; ++i) {
+    // A column whose data hold every sample of every plane takes the run's spread.
+    const std::size_t dataBytes = g.lengths[i] - 7;
+    const bool spreadHere = g.spread && SamplesOf(g.shape, g.mono, g.lengths[i], 0) == g.samples &&
+                            (g.mono || 4 * std::size_t(g.samples) <= dataBytes);
+    if (spreadHere) GatherColumnSamples(spread, g.commands[i] + 7, g.mono);
+    for (int b = 0; b < g.shape.planes; ++b) {
+      uint32_t* words = g.words + std::size_t(b) * g.planeWords + std::size_t(i);
+      if (spreadHere) {
+        HalftoneColumnWordsOf(*g.job, spread, b, g.row, g.columns[i], words, stride);
+        continue;
+      }
+      ColumnBits(*g.job, g.commands[i], g.lengths[i], g.shape, g.mono, b, g.row, g.columns[i],
+                 bits);
+      std::memset(bits + used, 0, 4);
+      for (std::size_t k = 0; k < g.blocks; ++k) words[k * stride] = LoadBe32(bits + 4 * k);
+    }
+  }
+}
+
+// One plane's drawing of a run, set up on the job's thread with the plane's rows open: all a
+// group of blocks needs, none of it read from the job.
+struct ColumnPass {
+  RopMux mux;
+  const PatternTile* tile;  // null: the raster operation reads no brush
+  unsigned phaseRows;
+  const uint16_t* columns;
+  int count;
+  const uint32_t* words;
+  uint32_t leftWord;
+  int spanned;
+  uint32_t masks[kMaxWords];
+  std::size_t stride;
+  uint8_t* leftOfFirst;  // word leftWord of row `first`
+  uint32_t startRow, first, kFirst, kLast;
+  bool wide;  // the 32 x 32 turns on the processor's vectors
+};
+
+// Sets up the drawing of `count` columns, m dots each, from `words` (laid out as RunGather
+// lays out one plane's) into `plane`, its rows opened; false when nothing is drawn.
+bool PrepareColumnPass(JobState& job, uint16_t startRow, const uint16_t* columns, int count,
+                       uint16_t m, const uint32_t* words, int plane, ColumnPass& pass) {
+  if (m == 0 || count <= 0 || count > kMaxRun || job.RowsPerChunk == 0 || job.RowsPerPage == 0)
+    return false;
+  if (plane < 0 || plane >= PlaneCount(job)) return false;
+  const int32_t lowest = int32_t(startRow) - int32_t(m) + 1;
+  const uint32_t first = lowest < 0 ? 0u : uint32_t(lowest);
+  const uint32_t last = startRow < job.RowsPerPage ? startRow : job.RowsPerPage - 1u;
+  if (first > last) return false;
+
+  // The words the columns lie in, from the left; words at or past the row's end are left out.
+  const uint32_t rowWords = job.BytesPerRow / 4u;
+  const uint32_t leftWord = columns[count - 1] / kWordDots;
+  if (leftWord >= rowWords) return false;
+  const uint32_t rightWord =
+      columns[0] / kWordDots < rowWords ? columns[0] / kWordDots : rowWords - 1;
+  uint8_t* rows = OpenPlaneRows(job, plane, first, last);
+  if (!rows) return false;
+
+  const uint8_t ink = JobRop(job).InkCode;
+  const PlaneTile brush = TileOfPlane(job, plane);
+  pass.mux = RopMux::For(ink);
+  pass.tile = RopUsesPattern(ink) ? brush.tile : nullptr;
+  pass.phaseRows = brush.phaseRows;
+  pass.columns = columns;
+  pass.count = count;
+  pass.words = words;
+  pass.leftWord = leftWord;
+  pass.spanned = int(rightWord - leftWord) + 1;
+  std::memset(pass.masks, 0, sizeof pass.masks);
+  for (int i = 0; i < count; ++i) {
+    const uint32_t w = columns[i] / kWordDots - leftWord;
+    if (int(w) < pass.spanned) pass.masks[w] |= 0x80000000u >> (columns[i] % kWordDots);
+  }
+  pass.stride = PlaneStride(job);
+  pass.leftOfFirst = rows + 4 * std::size_t(leftWord);
+  pass.startRow = startRow;
+  pass.first = first;
+  // Dot k of the columns lies in row startRow - k.
+  pass.kFirst = startRow - last;
+  pass.kLast = startRow - first;
+  pass.wide = BitTransposeWide();
+  return true;
+}
+
+// The pass's blocks of 32 dots k (from the 32 that hold its first dot on), and its groups of
+// kBlocksPerGroup of them, whose rows are apart.
+uint32_t BlocksOf(const ColumnPass& pass) { return pass.kLast / 32 - pass.kFirst / 32 + 1; }
+uint32_t GroupsOf(const ColumnPass& pass) {
+  return (BlocksOf(pass) + kBlocksPerGroup - 1) / kBlocksPerGroup;
+}
+
+// Draws `blocks` blocks of the pass from block `from` on. 32 dots of the columns at a time
+// are turned into the 32 rows' words of the columns' bits, and each row's words are drawn side
+// by side; only the rows of those blocks are written.
+void DrawColumnBlocks(const ColumnPass& c, uint32_t from, uint32_t blocks) {
+  const uint32_t firstK = (c.kFirst & ~31u) + 32 * from;
+  for (uint32_t k0 = firstK, b = 0; b < blocks && k0 <= c.kLast; ++b, k0 += 32) {
+    // Every word between the run's first and last holds 32 of its columns; only those two
+    // may have dots of no column.
+    uint32_t block[kMaxWords][32];
+    std::memset(block[0], 0, sizeof block[0]);
+    std::memset(block[c.spanned - 1], 0, sizeof block[0]);
+    const uint32_t* dotsOfBlock = c.words + std::size_t(k0 / 32) * std::size_t(c.count);
+    for (int i = 0; i < c.count; ++i) {
+      const uint32_t w = c.columns[i] / kWordDots - c.leftWord;
+      if (int(w) < c.spanned) block[w][c.columns[i] % kWordDots] = dotsOfBlock[i];
+    }
+    if (c.wide)
+      for (int w = 0; w < c.spanned; ++w) Transpose32Wide(block[w]);
+    else
+      for (int w = 0; w < c.spanned; ++w) Transpose32(block[w]);
+    for (uint32_t j = 0; j < 32; ++j) {
+      const uint32_t k = k0 + j;
+      if (k < c.kFirst) continue;
+      if (k > c.kLast) break;
+      const uint32_t row = c.startRow - k;
+      uint8_t* dest = c.leftOfFirst + std::size_t(row - c.first) * c.stride;
+      // The walk goes up the page a plane row at a time: ask for the rows ahead early.
+      if (row >= c.first + kFetchAhead) __builtin_prefetch(dest - kFetchAhead * c.stride, 1);
+      for (int w = 0; w < c.spanned; ++w, dest += 4) {
+        const uint32_t d = LoadBe32(dest);
+        const uint32_t p =
+            c.tile ? TileWord(*c.tile, row % c.phaseRows, (c.leftWord + uint32_t(w)) % 3) : 0u;
+        const uint32_t result = c.mux.Eval<uint32_t>(block[w][j], p, d);
+        StoreBe32(dest, (d & ~c.masks[w]) | (result & c.masks[w]));
+      }
+    }
+  }
+}
+
+std::size_t LineUp(std::size_t bytes) { return (bytes + kLine - 1) & ~(kLine - 1); }
+
+// The run drawn on the job's workers: every plane's columns gathered in groups side by side,
+// then every plane's rows drawn in groups side by side (the planes' memory lies apart). Two
+// rounds for the whole run, rather than two for each plane, keep the workers busy. False,
+// with nothing drawn, when the memory for it cannot be had.
+bool DrawRunOnWorkers(JobState& job, RunGather& g) {
+  const int groups = (g.count + kColumnsPerGroup - 1) / kColumnsPerGroup;
+  // The words of every plane, the run's spread, a room for each group's samples; every byte
+  // that is read is written first, on this thread or by the group that reads it.
+  const std::size_t wordBytes =
+      LineUp(g.planeWords * std::size_t(g.shape.planes) * sizeof(uint32_t));
+  const bool halftoned = g.shape.format != 1;
+  const std::size_t spreadBytes =
+      halftoned ? LineUp(ColumnSpreadBytes(g.samples, g.shape.dots)) : 0;
+  const std::size_t roomBytes = halftoned ? LineUp(ColumnSampleRoomBytes(g.samples)) : 0;
+  uint8_t* scratch =
+      JobWorkerScratch(job, wordBytes + spreadBytes + std::size_t(groups) * roomBytes);
+  if (!scratch) return false;
+  g.words = reinterpret_cast<uint32_t*>(scratch);
+
+  struct Shared {
+    const RunGather* gather;
+    ColumnSpread spread;
+    uint8_t* rooms;
+    std::size_t roomBytes;
+    ColumnPass passes[kPlaneCount];
+    uint32_t firstPart[kPlaneCount + 1];  // each plane's first part of the drawing
+  } shared{};
+  shared.gather = &g;
+  shared.rooms = scratch + wordBytes + spreadBytes;
+  shared.roomBytes = roomBytes;
+  g.spread =
+      halftoned && PlanColumnSpread(g.samples, g.shape.dots, scratch + wordBytes, shared.spread);
+  RunOnJobWorkers(
+      job, uint32_t(groups),
+      [](void* context, uint32_t group) {
+        const Shared& s = *static_cast<const Shared*>(context);
+        const RunGather& run = *s.gather;
+        ColumnSpread own =
+            run.spread ? SpreadWithRoom(s.spread, s.rooms + group * s.roomBytes) : ColumnSpread{};
+        const int from = int(group) * kColumnsPerGroup;
+        const int to = from + kColumnsPerGroup < run.count ? from + kColumnsPerGroup : run.count;
+        GatherColumns(run, from, to, own);
+      },
+      &shared);
+
+  uint32_t parts = 0;
+  for (int b = 0; b < g.shape.planes; ++b) {
+    shared.firstPart[b] = parts;
+    if (PrepareColumnPass(job, g.row, g.columns, g.count, g.shape.dots,
+                          g.words + std::size_t(b) * g.planeWords, g.mono ? 0 : kPlaneOrder[b],
+                          shared.passes[b]))
+      parts += GroupsOf(shared.passes[b]);
+  }
+  shared.firstPart[g.shape.planes] = parts;
+  RunOnJobWorkers(
+      job, parts,
+      [](void* context, uint32_t part) {
+        const Shared& s = *static_cast<const Shared*>(context);
+        int b = 0;
+        while (part >= s.firstPart[b + 1]) ++b;
+        DrawColumnBlocks(s.passes[b], (part - s.firstPart[b]) * kBlocksPerGroup, kBlocksPerGroup);
+      },
+      &shared);
+  gRunsOnWorkers.fetch_add(1, std::memory_order_relaxed);
+  return true;
 }
 
 }  // namespace
@@ -111,74 +356,12 @@ PlaneTile TileOfPlane(const JobState& job, int plane) {
 
 void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uint16_t m,
                       const uint32_t* words, int plane) {
-  JobState& job = Job();
-  if (m == 0 || count <= 0 || count > kMaxRun || job.RowsPerChunk == 0 || job.RowsPerPage == 0)
-    return;
-  if (plane < 0 || plane >= PlaneCount(job)) return;
-  const int32_t lowest = int32_t(startRow) - int32_t(m) + 1;
-  const uint32_t first = lowest < 0 ? 0u : uint32_t(lowest);
-  const uint32_t last = startRow < job.RowsPerPage ? startRow : job.RowsPerPage - 1u;
-  if (first > last) return;
-
-  // The words the columns lie in, from the left; words at or past the row's end are left out.
-  const uint32_t rowWords = job.BytesPerRow / 4u;
-  const uint32_t leftWord = columns[count - 1] / kWordDots;
-  if (leftWord >= rowWords) return;
-  const uint32_t rightWord =
-      columns[0] / kWordDots < rowWords ? columns[0] / kWordDots : rowWords - 1;
-  const int spanned = int(rightWord - leftWord) + 1;
-  uint32_t masks[kMaxWords] = {};
-  for (int i = 0; i < count; ++i) {
-    const uint32_t w = columns[i] / kWordDots - leftWord;
-    if (int(w) < spanned) masks[w] |= 0x80000000u >> (columns[i] % kWordDots);
-  }
-  uint8_t* rows = OpenPlaneRows(job, plane, first, last);
-  if (!rows) return;
-
-  const uint8_t ink = JobRop(job).InkCode;
-  const RopMux mux = RopMux::For(ink);
-  const PlaneTile brush = TileOfPlane(job, plane);
-  const PatternTile* tile = RopUsesPattern(ink) ? brush.tile : nullptr;
-  const std::size_t stride = PlaneStride(job);
-  uint8_t* const leftOfFirst = rows + 4 * std::size_t(leftWord);
-  const bool wide = BitTransposeWide();
-
-  // Dot k of the columns lies in row startRow - k; 32 of them at a time are turned into the
-  // 32 rows' words of the columns' bits, and each row's words are drawn side by side.
-  const uint32_t kFirst = startRow - last, kLast = startRow - first;
-  for (uint32_t k0 = kFirst & ~31u; k0 <= kLast; k0 += 32) {
-    // Every word between the run's first and last holds 32 of its columns; only those two
-    // may have dots of no column.
-    uint32_t block[kMaxWords][32];
-    std::memset(block[0], 0, sizeof block[0]);
-    std::memset(block[spanned - 1], 0, sizeof block[0]);
-    const uint32_t* dotsOfBlock = words + std::size_t(k0 / 32) * std::size_t(count);
-    for (int i = 0; i < count; ++i) {
-      const uint32_t w = columns[i] / kWordDots - leftWord;
-      if (int(w) < spanned) block[w][columns[i] % kWordDots] = dotsOfBlock[i];
-    }
-    if (wide)
-      for (int w = 0; w < spanned; ++w) Transpose32Wide(block[w]);
-    else
-      for (int w = 0; w < spanned; ++w) Transpose32(block[w]);
-    for (uint32_t j = 0; j < 32; ++j) {
-      const uint32_t k = k0 + j;
-      if (k < kFirst) continue;
-      if (k > kLast) break;
-      const uint32_t row = startRow - k;
-      uint8_t* dest = leftOfFirst + std::size_t(row - first) * stride;
-      // The walk goes up the page a plane row at a time: ask for the rows ahead early.
-      if (row >= first + kFetchAhead) __builtin_prefetch(dest - kFetchAhead * stride, 1);
-      for (int w = 0; w < spanned; ++w, dest += 4) {
-        const uint32_t d = LoadBe32(dest);
-        const uint32_t p =
-            tile ? TileWord(*tile, row % brush.phaseRows, (leftWord + uint32_t(w)) % 3) : 0u;
-        const uint32_t result = mux.Eval<uint32_t>(block[w][j], p, d);
-        StoreBe32(dest, (d & ~masks[w]) | (result & masks[w]));
-      }
-    }
-  }
+  ColumnPass pass;
+  if (!PrepareColumnPass(Job(), startRow, columns, count, m, words, plane, pass)) return;
+  DrawColumnBlocks(pass, 0, BlocksOf(pass));
 }
+
+uint64_t ColumnRunsDrawnOnWorkers() { return gRunsOnWorkers.load(std::memory_order_relaxed); }
 
 std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buffer,
                               std::size_t pos, std::size_t end, bool mono) {
@@ -205,16 +388,41 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
     ++count;
     next += std::size_t(size.length);
   }
+  const auto moveLeft = [&] {
+    for (int i = 0; i < count; ++i)
+      if (column != 0) --column;
+  };
 
   // Each column's dots in 32-bit words, the words of all columns for dots 32b to 32b + 31
   // side by side, so that a pass reads them in order; the words of every plane, then how the
   // run's samples spread over its dots, in one block.
+  JobState& job = Job();
   const std::size_t blocks = (std::size_t(shape.dots) + 31) / 32;
   const bool gather = count > 1 && shape.dots;
-  const std::size_t wordCount = blocks * std::size_t(count);
-  const uint32_t samples = SamplesOf(shape, mono, lengths[0], 0);
   const bool halftoned = shape.format != 1;
-  const std::size_t spreadBytes = halftoned ? ColumnSpreadBytes(samples, shape.dots) : 0;
+  RunGather run{&job,
+                commands,
+                lengths,
+                columns,
+                shape,
+                mono,
+                row,
+                count,
+                blocks,
+                blocks * std::size_t(count),
+                nullptr,
+                false,
+                SamplesOf(shape, mono, lengths[0], 0)};
+
+  // A large run of a job with workers is drawn on them; the result is the same.
+  if (gather && job.WorkerThreads && uint64_t(count) * shape.dots >= kDotsWorthSharing &&
+      StartJobWorkers(job) && DrawRunOnWorkers(job, run)) {
+    moveLeft();
+    return next;
+  }
+
+  const std::size_t wordCount = run.planeWords;
+  const std::size_t spreadBytes = halftoned ? ColumnSpreadBytes(run.samples, shape.dots) : 0;
   // Words are 4 bytes and the spread wants 16-byte alignment: round the words up to 4.
   const std::size_t spreadAt = (std::size_t(shape.planes) * wordCount + 3) & ~std::size_t(3);
   platform::HeapBlock<uint32_t> scratch(gather ? spreadAt + (spreadBytes + 3) / 4 : 0);
@@ -227,34 +435,15 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
     return next;
   }
   ColumnSpread spread;
-  const bool spreadOnce =
-      halftoned && PlanColumnSpread(samples, shape.dots,
+  run.words = scratch.get();
+  run.spread =
+      halftoned && PlanColumnSpread(run.samples, shape.dots,
                                     reinterpret_cast<uint8_t*>(scratch.get() + spreadAt), spread);
-  uint8_t bits[8192 + 4];  // ceil(65535 / 8) bytes and a word past them
-  const std::size_t used = (std::size_t(shape.dots) + 7) / 8;
-  for (int i = 0; i < count; ++i) {
-    // A column whose data hold every sample of every plane takes the run's spread.
-    const std::size_t dataBytes = lengths[i] - 7;
-    const bool spreadHere = spreadOnce && SamplesOf(shape, mono, lengths[i], 0) == samples &&
-                            (mono || 4 * std::size_t(samples) <= dataBytes);
-    if (spreadHere) GatherColumnSamples(spread, commands[i] + 7, mono);
-    for (int b = 0; b < shape.planes; ++b) {
-      uint32_t* words = scratch.get() + std::size_t(b) * wordCount + std::size_t(i);
-      if (spreadHere) {
-        HalftoneColumnWords(spread, b, row, columns[i], words, std::size_t(count));
-        continue;
-      }
-      ColumnBits(commands[i], lengths[i], shape, mono, b, row, columns[i], bits);
-      std::memset(bits + used, 0, 4);
-      for (std::size_t k = 0; k < blocks; ++k)
-        words[k * std::size_t(count)] = LoadBe32(bits + 4 * k);
-    }
-  }
+  GatherColumns(run, 0, count, spread);
   for (int b = 0; b < shape.planes; ++b)
     WriteColumnWords(row, columns, count, shape.dots, scratch.get() + std::size_t(b) * wordCount,
                      mono ? 0 : kPlaneOrder[b]);
-  for (int i = 0; i < count; ++i)
-    if (column != 0) --column;
+  moveLeft();
   return next;
 }
 

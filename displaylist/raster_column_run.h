@@ -22,7 +22,8 @@ PlaneTile TileOfPlane(const JobState& job, int plane);
 // Draws the raster column (opcode 4) at buffer[pos], measured whole, and the ones right after
 // it that carry on leftwards, up to 512, with the same format and counts.
 // `column` moves as the interpreter moves it after each; returns the position after the last
-// column drawn.
+// column drawn. A large run of a job with worker threads is halftoned and drawn on them, with
+// the same dots.
 std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buffer,
                               std::size_t pos, std::size_t end, bool mono);
 
@@ -31,5 +32,9 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
 // column i are words[b * count + i], dot 32b in bit 31.
 void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uint16_t m,
                       const uint32_t* words, int plane);
+
+// Runs this process has drawn on a job's workers: the thread tests make sure theirs take that
+// path.
+uint64_t ColumnRunsDrawnOnWorkers();
 
 }  // namespace tarn5

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "displaylist/raster_column_run.h"
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "include/tarn5um.h"
@@ -66,15 +67,21 @@ std::vector<uint8_t> RandomPage(CaseRng& rng, uint32_t rows, uint32_t columns, b
       Put16(dl, w);
     }
   }
-  // A picture as raster columns, side by side from the right, large enough that a job with
-  // workers halftones and draws it on them.
+  // A picture as raster columns, side by side from the right, often large enough that a job
+  // with workers halftones and draws it on them; the largest are more than one run, the last
+  // of them drawn on the job's thread.
   if (!rng.Chance(3) && rows > 64 && columns > 64) {
-    const uint16_t m = uint16_t(64 + rng.Below(rows - 64 < 3000 ? rows - 64 : 3000));
+    const bool large = rng.Chance(2) && rows > 300 && columns > 300;
+    const uint32_t least = large ? 256 : 64, most = large ? 300 : 280;
+    const uint16_t m = uint16_t(least + rng.Below(rows - least < 3000 ? rows - least : 3000));
     const uint16_t n = uint16_t(4 * (4 + rng.Below(200)));
-    const uint32_t count = 20 + rng.Below(columns - 1 < 300 ? columns - 21 : 280);
+    const uint32_t count =
+        (large ? 256 : 20) + rng.Below(columns - least - 1 < most ? columns - least - 1 : most);
+    // Raster operations of the source alone, and of source, brush and page together.
+    static constexpr uint8_t kRops[] = {0xCC, 0x88, 0xB8, 0xE2};
     dl.push_back(117);
-    dl.push_back(rng.Chance(3) ? 0xCC : 0x88);
-    Put32(dl, 0x81000000);
+    dl.push_back(kRops[rng.Below(std::size(kRops))]);
+    Put32(dl, kColours[rng.Below(std::size(kColours))]);
     dl.push_back(96);
     Put16(dl, m - 1 + rng.Below(rows - m));
     dl.push_back(98);
@@ -177,19 +184,26 @@ JobCase RandomJob(uint32_t n) {
   return c;
 }
 
+// The pictures of raster columns among them are drawn on the workers (the plain path never
+// is), so the comparison covers their shared drawing.
 TEST(BandWorkers, StreamsAreThoseOfTheJobsOwnThread) {
+  uint32_t casesWithSharedRuns = 0;
   for (uint32_t n = 0; n < 24; ++n) {
     const JobCase c = RandomJob(n);
+    const uint64_t runsBefore = ColumnRunsDrawnOnWorkers();
     const Played plain = Play(c, 0);
     ASSERT_TRUE(plain.ok) << "case " << n;
     EXPECT_FALSE(plain.onWorkers);
+    EXPECT_EQ(ColumnRunsDrawnOnWorkers(), runsBefore) << "case " << n;
     const uint32_t workers = 1 + CaseRng(1000 + n).Below(8);
     const Played threaded = Play(c, workers);
+    if (ColumnRunsDrawnOnWorkers() != runsBefore) ++casesWithSharedRuns;
     EXPECT_TRUE(threaded.onWorkers) << "case " << n;
     EXPECT_TRUE(threaded.ok) << "case " << n;
     EXPECT_TRUE(plain.stream == threaded.stream)
         << "case " << n << " with " << workers << " workers";
   }
+  EXPECT_GE(casesWithSharedRuns, 8u);
 }
 
 // Several jobs with workers of their own at once, each on its own thread.
@@ -268,6 +282,70 @@ TEST(BandWorkers, WithoutMemoryForTheWorkersTheJobPrintsAlone) {
   const Played threaded = Play(c, 4, &counting);
   EXPECT_TRUE(threaded.onWorkers);
   EXPECT_TRUE(threaded.stream == plain.stream);
+}
+
+}  // namespace
+}  // namespace tarn5
+
+namespace tarn5 {
+namespace {
+
+// A picture of `count` colour columns of n / 4 four-byte samples and m dots, from the right
+// edge at row m - 1, in blocks of eight columns.
+std::vector<std::vector<uint8_t>> ColumnPicture(uint16_t n, uint16_t m, uint32_t count) {
+  std::vector<std::vector<uint8_t>> blocks(1);
+  std::vector<uint8_t>* dl = &blocks.back();
+  dl->insert(dl->end(), {117, 0xCC, 0, 0, 0, 0x81, 96});
+  Put16(*dl, m - 1u);
+  dl->push_back(98);
+  Put16(*dl, 4000);
+  for (uint32_t c = 0; c < count; ++c) {
+    if (c % 8 == 0) dl = &blocks.emplace_back();
+    dl->insert(dl->end(), {4, 0, 8});
+    Put16(*dl, n);
+    Put16(*dl, m);
+    for (uint32_t b = 0; b < 4u * n; ++b) dl->push_back(uint8_t(b * 7 + c * 13));
+  }
+  return blocks;
+}
+
+// A run whose working memory on the workers cannot be had is drawn on the job's thread, with
+// the same dots and without a failure: here the second page's run wants more of it than the
+// first page's run left, and requests that large are refused.
+TEST(BandWorkers, ARunWithoutMemoryOnTheWorkersIsDrawnOnTheJobsThread) {
+  const std::vector<std::vector<std::vector<uint8_t>>> pages = {ColumnPicture(64, 200, 512),
+                                                                ColumnPicture(2040, 200, 512)};
+  const auto play = [&](uint32_t workers, uint64_t* sharedOnSecondPage) {
+    Tarn5SetWorkerThreads(workers);
+    RecordingSpooler spooler;
+    Settings s = PlainJobSettings();
+    const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    const uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, at(u"scratch"), at(s.data()));
+    EXPECT_NE(job, 0u);
+    for (std::size_t p = 0; job && p < pages.size(); ++p) {
+      EXPECT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, at(s.data())), 1);
+      for (const std::vector<uint8_t>& block : pages[p])
+        EXPECT_EQ(DrvFBWritePrinter(job, block.size(), 0, 0, 0, at(block.data())), 1);
+      if (p == 0) {
+        EXPECT_EQ(DrvFBEndPage(job, p + 1, 0, 0, 0, 0), 1);
+        continue;
+      }
+      const uint64_t before = ColumnRunsDrawnOnWorkers();
+      platform::ScopedAllocationFailure failing({.failAbove = 100 * 1024});
+      EXPECT_EQ(DrvFBEndPage(job, p + 1, 0, 0, 0, 0), 1);
+      *sharedOnSecondPage = ColumnRunsDrawnOnWorkers() - before;
+    }
+    if (job) EXPECT_EQ(DrvFBEndDoc(job, 0, 0, 0, 0, 0), 1);
+    Tarn5SetWorkerThreads(0);
+    return spooler.StreamText();
+  };
+  uint64_t plainShared = 0, threadedShared = 0;
+  const std::string plain = play(0, &plainShared);
+  const uint64_t before = ColumnRunsDrawnOnWorkers();
+  const std::string threaded = play(4, &threadedShared);
+  EXPECT_GT(ColumnRunsDrawnOnWorkers(), before) << "the first page's run is drawn on the workers";
+  EXPECT_EQ(threadedShared, 0u);
+  EXPECT_TRUE(threaded == plain);
 }
 
 }  // namespace
