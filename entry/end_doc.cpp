@@ -23,10 +23,11 @@ extern "C" uintptr_t DrvFBEndDoc(uintptr_t handle, uintptr_t, uintptr_t, uintptr
   }
 
   uint16_t result = 1;
-  bool drawingLost = false;
+  bool drawingLost = false, outOfReach = false;
   if (job->PagesOnSheet) {
     if (!IsRecordingJob(*job)) result = ClosePage(0, 0, true);
     drawingLost = job->SheetDrawingLost != 0;
+    outOfReach = !IsRecordingJob(*job) && NoteSheetOutOfReach(*job);
     job->PagesOnSheet = 0;
   }
   const EndDocWork work = ModesEndDoc(*job, result, JobSteps{&ClosePage});
@@ -41,6 +42,8 @@ extern "C" uintptr_t DrvFBEndDoc(uintptr_t handle, uintptr_t, uintptr_t, uintptr
     NoteFailure(TARN5_FAILURE_NO_MEMORY);
     result = 0;
   }
+  // The last sheet went out blank: its paper was out of the plane store's reach.
+  if (outOfReach) result = 0;
   // Some of the recorded pages could not be read back; the damage's reason is noted.
   if (work.pagesLost) result = 0;
   // The document's end is where the file printer learns that its bytes did not all reach

@@ -54,5 +54,6 @@ extern "C" uintptr_t DrvFBEndPage(uintptr_t handle, uintptr_t pageNumber, uintpt
     NoteFailure(TARN5_FAILURE_NO_MEMORY);
     result = 0;
   }
+  if (NoteSheetOutOfReach(*job)) result = 0;
   return call.Finish(result);
 }

@@ -11,7 +11,9 @@
 #include "entry/live_jobs.h"
 #include "include/job_failure.h"
 #include "include/job_settings.h"
+#include "include/paper_tables.h"
 #include "modes/mode_hooks.h"
+#include "page/page_geometry.h"
 #include "page/plane_store.h"
 #include "platform/heap.h"
 #include "platform/spooler.h"
@@ -67,6 +69,33 @@ uint16_t ClosePage(int16_t rowOrigin, int16_t columnOrigin, bool emit) {
   }
   RetirePlanes();
   return 1;
+}
+
+std::size_t FieldOutOfReach(const GeometryInputs& in) {
+  GeometryInputs without = in;
+  without.PosterTiles = 0;
+  if (in.PosterTiles && GeometryFits(without)) return settings::PosterTiles;
+  if (in.PaperIndex == kCustomPaper) {
+    GeometryInputs lowRows = without;
+    lowRows.CustomHeight = 1;
+    return in.CustomWidth == 0 || !GeometryFits(lowRows) ? settings::CustomWidth
+                                                         : settings::CustomHeight;
+  }
+  return settings::Resolution;
+}
+
+bool NoteSheetOutOfReach(const JobState& job) {
+  // Without address space the sheet is unusable too; that is a shortage of memory, told apart.
+  if (!job.SheetUnusable || job.SheetDrawingLost) return false;
+  const GeometryInputs in{job.PaperIndex, job.Resolution, job.CustomWidth, job.CustomHeight,
+                          job.PosterTiles};
+  const std::size_t field = FieldOutOfReach(in);
+  const uint16_t value = field == settings::PosterTiles    ? in.PosterTiles
+                         : field == settings::CustomWidth  ? in.CustomWidth
+                         : field == settings::CustomHeight ? in.CustomHeight
+                                                           : in.Resolution;
+  NoteFailure(TARN5_FAILURE_SETTINGS_UNUSABLE, uint32_t(field), value);
+  return true;
 }
 
 uint16_t ReleaseJobResources() {

@@ -6,6 +6,7 @@
 
 #include "entry/entry_support.h"
 #include "include/job_state.h"
+#include "page/page_geometry.h"
 
 namespace tarn5 {
 
@@ -17,6 +18,16 @@ void ReplaceSettingsCopy(const uint8_t* settings);
 // Interprets what is left of the logical page at the given origins; with emit, sends the sheet
 // (the pending job header first) and retires its planes. Returns 1.
 uint16_t ClosePage(int16_t rowOrigin, int16_t columnOrigin, bool emit);
+
+// The settings field that puts a sheet of these inputs out of the plane store's reach: the
+// poster tiles when the sheet fits without them, the custom size on custom paper, else the
+// resolution.
+std::size_t FieldOutOfReach(const GeometryInputs& in);
+
+// A sheet whose paper, resolution and poster tiles as its page set them are more than the plane
+// store can hold: it is still sent, blank, so that no sheet goes missing at the printer, but the
+// calls of its pages fail. True with the reason noted (the field at fault and its value).
+bool NoteSheetOutOfReach(const JobState& job);
 
 // Gives back everything the job draws with: the colour module, the display-list caches and
 // tiles, the planes and the display-list buffer. Returns 1.

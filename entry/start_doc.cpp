@@ -56,17 +56,7 @@ GeometryInputs InputsOf(const uint8_t* s) {
 bool SettingsUsable(const uint8_t* s) {
   GeometryInputs in = InputsOf(s);
   if (GeometryFits(in)) return true;
-  std::size_t field = settings::Resolution;
-  GeometryInputs without = in;
-  without.PosterTiles = 0;
-  if (in.PosterTiles && GeometryFits(without)) {
-    field = settings::PosterTiles;
-  } else if (in.PaperIndex == 14) {
-    GeometryInputs lowRows = without;
-    lowRows.CustomHeight = 1;
-    field = in.CustomWidth == 0 || !GeometryFits(lowRows) ? settings::CustomWidth
-                                                          : settings::CustomHeight;
-  }
+  const std::size_t field = FieldOutOfReach(in);
   NoteFailure(TARN5_FAILURE_SETTINGS_UNUSABLE, uint32_t(field), LoadLe32(s + field));
   return false;
 }

@@ -54,5 +54,6 @@ extern "C" uintptr_t DrvFBStartPage(uintptr_t handle, uintptr_t, uintptr_t, uint
   }
   if (!job->PagesOnSheet) job->SheetOrientation = job->Orientation;
   PlacePage();
+  if (NoteSheetOutOfReach(*job)) result = 0;
   return call.Finish(result);
 }

@@ -333,15 +333,20 @@ TEST(UpdatePInfo, SettingsTheStoreCannotHoldAreNotTaken) {
   EXPECT_EQ(p.End(), 1u);
 }
 
+// The sheet still reaches the printer, blank, so that no sheet goes missing; its page's calls
+// say that it could not be drawn, naming the field at fault.
 TEST(StartPage, PageSettingsBeyondTheStoreGiveABlankSheetNotAFault) {
   Player p;
   ASSERT_NE(p.Start(), 0u);
   Settings custom = p.settings;
   Set32(custom, settings::PaperIndex, 14);  // custom paper, while the job's custom size is 0
   const uint8_t box[] = {117, 0xF0, 0, 0, 0, 0x81, 84, 10, 0, 100, 0};
-  ASSERT_EQ(DrvFBStartPage(p.job, 0, 0, 0, 0, Addr(custom.data())), 1u);
+  ASSERT_EQ(DrvFBStartPage(p.job, 0, 0, 0, 0, Addr(custom.data())), 0u);
+  Tarn5Failure failure{};
+  EXPECT_EQ(Tarn5LastFailure(p.job, &failure), uint32_t(TARN5_FAILURE_SETTINGS_UNUSABLE));
+  EXPECT_EQ(failure.field, settings::CustomWidth);
   DrvFBWritePrinter(p.job, sizeof box, 0, 0, 0, Addr(box));
-  ASSERT_EQ(DrvFBEndPage(p.job, 1, 0, 0, 0, 0), 1u);
+  ASSERT_EQ(DrvFBEndPage(p.job, 1, 0, 0, 0, 0), 0u);
   EXPECT_EQ(p.End(), 1u);
   EXPECT_EQ(Occurrences(p.spooler.StreamText(), "$PJL PRINT 4"), 1);
 }

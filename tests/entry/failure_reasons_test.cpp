@@ -133,6 +133,34 @@ TEST(Reasons, ModesThatPrintRunThrough) {
   }
 }
 
+// A page that takes longer paper at a higher resolution under a poster puts its enlarged sheet
+// out of the plane store's reach (legal at 1200 dpi, 4 x 4: 67200 rows): the sheet still goes out,
+// blank, so that no sheet goes missing, but the calls of its page fail with the reason and the
+// field at fault instead of reporting it printed.
+TEST(Reasons, ASheetOutOfReachAtItsPageIsSentBlankAndReported) {
+  RecordingSpooler spooler;
+  Settings s = PlainJobSettings();
+  Set32(s, settings::PosterTiles, 4);
+  const uintptr_t job = Start(spooler, s);
+  ASSERT_NE(job, 0u);
+  Settings page = s;
+  Set32(page, settings::PaperIndex, 2);
+  Set32(page, settings::Resolution, 1200);
+  EXPECT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, Addr(page.data())), 0u);
+  Tarn5Failure f = LastFailure(job);
+  EXPECT_EQ(f.reason, uint32_t(TARN5_FAILURE_SETTINGS_UNUSABLE));
+  EXPECT_EQ(f.field, settings::PosterTiles);
+  EXPECT_EQ(f.value, 4u);
+  EXPECT_EQ(DrvFBEndPage(job, 1, 0, 0, 0, 0), 0u);
+  EXPECT_EQ(LastFailure(job).reason, uint32_t(TARN5_FAILURE_SETTINGS_UNUSABLE));
+  // The next page is back within reach and prints as usual.
+  EXPECT_EQ(DrvFBStartPage(job, 0, 0, 0, 0, Addr(s.data())), 1u);
+  EXPECT_EQ(DrvFBEndPage(job, 2, 0, 0, 0, 0), 1u);
+  EXPECT_EQ(DrvFBEndDoc(job, 0, 0, 0, 0, 0), 1u);
+  const std::string text = spooler.StreamText();
+  EXPECT_NE(text.find("$PJL PRINT 4\r\n"), std::string::npos);
+}
+
 TEST(Reasons, MissingArgumentsAndTheirPositions) {
   RecordingSpooler spooler;
   Settings s = PlainJobSettings();
