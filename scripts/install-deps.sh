@@ -3,7 +3,7 @@
 set -euo pipefail
 need=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev pkg-config
       cups cups-client cups-bsd cups-filters cups-ppdc libcups2-dev libcupsimage2-dev ghostscript
-      poppler-utils python3 liblcms2-dev libfreetype-dev fonts-dejavu-core)
+      poppler-utils python3 liblcms2-dev libfreetype-dev fonts-dejavu-core dpkg-dev)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
