@@ -20,28 +20,23 @@ struct OverlayFileCheck {
   int error;  // errno of the failed open, 0 when usable
 };
 OverlayFileCheck CheckOverlayFile(const char16_t* path);
-// 1 when `path` names an existing overlay file this job can read now.
-uint16_t OverlayFileExists(const char16_t* path);
 
 // Overlays. Creation asks first and, on OK, creates the file at OverlayName; use asks first when
 // the settings want confirmation. The replay draws the whole overlay file into the page being
-// built, at the job's current RowOrigin and ColumnOrigin (ReplayOverlayAt: at the given ones).
+// built, at the job's current RowOrigin and ColumnOrigin.
 void StartOverlayCreation();
 void PrepareOverlayUse();
 // The overlay and the watermark replays hand their records over at the current RowOrigin and
 // ColumnOrigin; while a recorded page is built these are the page's recorded origins, and the
 // current Orientation is the page's recorded one for the watermark.
 uint16_t ReplayOverlay();
-uint16_t ReplayOverlayAt(int16_t rowOrigin, int16_t columnOrigin);
 
 // Watermarks: the portrait file for Orientation 0, the landscape file otherwise, both in the
 // system directory. A create job records into the file of the Orientation at its start; the
 // replay draws the file of the job's current Orientation (set it to a recorded page's before
-// replaying for that page) at the current origins (ReplayWatermarkAt: at the given ones).
-void OpenWatermarkFile();
+// replaying for that page) at the current origins.
 void StartWatermarkCreation();
 uint16_t ReplayWatermark();
-uint16_t ReplayWatermarkAt(int16_t rowOrigin, int16_t columnOrigin);
 // The watermark over the page just drawn in normal printing.
 void AddWatermark();
 

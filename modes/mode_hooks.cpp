@@ -52,7 +52,7 @@ uint16_t ModesStartDoc(JobState& job) {
   job.DuplexChain.PageCount = 0;
   if (job.PageOrderMode && !OpenPageFile(PageFile::Order)) opened = 0;
   job.OrderChain.PageCount = 0;
-  if (job.BookletMode == 1 && !OpenPageFile(PageFile::Booklet)) opened = 0;
+  if (IsBooklet(job) && !OpenPageFile(PageFile::Booklet)) opened = 0;
   job.BookletChain.PageCount = 0;
   return opened;
 }
@@ -68,7 +68,7 @@ uint16_t ModesStartPage(JobState& job, uint16_t sheetResult) {
     result = BeginPageBlock(PageFile::Order);
     ++job.OrderChain.PageCount;
   }
-  if (job.BookletMode == 1) {
+  if (IsBooklet(job)) {
     result = BeginPageBlock(PageFile::Booklet);
     ++job.BookletChain.PageCount;
   }
@@ -103,7 +103,7 @@ bool ModesFinishPage(JobState& job, uint32_t pageNumber) {
     RecordPageSlot(pageNumber);
     // A recorded sheet is full as a printed one would be: the next page starts the next sheet,
     // which takes that page's orientation. A booklet's sheets hold two pages.
-    const uint16_t perSheet = job.BookletMode == 1 ? 2 : job.PagesPerSheet ? job.PagesPerSheet : 1;
+    const uint16_t perSheet = IsBooklet(job) ? 2 : job.PagesPerSheet ? job.PagesPerSheet : 1;
     if (job.PagesOnSheet >= perSheet) job.PagesOnSheet = 0;
     return true;
   }

@@ -18,8 +18,4 @@ OverlayFileCheck CheckOverlayFile(const char16_t* path) {
   return {error == ENOENT ? OverlayFile::Missing : OverlayFile::Unusable, error};
 }
 
-uint16_t OverlayFileExists(const char16_t* path) {
-  return CheckOverlayFile(path).state == OverlayFile::Usable ? 1 : 0;
-}
-
 }  // namespace tarn5

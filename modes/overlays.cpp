@@ -25,14 +25,9 @@ void PrepareOverlayUse() {
   if (AskOverlayUse(job.OverlayName) != msgbox::kIdYes) job.OverlayMode = 0;
 }
 
-uint16_t ReplayOverlayAt(int16_t rowOrigin, int16_t columnOrigin) {
-  JobState& job = Job();
-  return ReplayFlatFile(job.OverlayName, job.OverlayFile, rowOrigin, columnOrigin);
-}
-
 uint16_t ReplayOverlay() {
-  const JobState& job = Job();
-  return ReplayOverlayAt(job.RowOrigin, job.ColumnOrigin);
+  JobState& job = Job();
+  return ReplayFlatFile(job.OverlayName, job.OverlayFile, job.RowOrigin, job.ColumnOrigin);
 }
 
 }  // namespace tarn5

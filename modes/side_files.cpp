@@ -20,7 +20,7 @@ namespace {
 PageChain* RecordingChain(JobState& job) {
   if (job.ManualDuplexMode) return &job.DuplexChain;
   if (job.PageOrderMode) return &job.OrderChain;
-  if (job.BookletMode == 1) return &job.BookletChain;
+  if (IsBooklet(job)) return &job.BookletChain;
   return nullptr;
 }
 
@@ -63,7 +63,7 @@ bool DivertBlock(std::span<const uint8_t> block, uint32_t tag, uint16_t* result)
         WriteToPageFile(job.DuplexFile, job.DuplexChain, settings::ManualDuplexMode, block, tag);
   else if (job.PageOrderMode && job.OrderFile)
     written = WriteToPageFile(job.OrderFile, job.OrderChain, settings::PageOrderMode, block, tag);
-  else if (job.BookletMode == 1 && job.BookletFile)
+  else if (IsBooklet(job) && job.BookletFile)
     written = WriteToPageFile(job.BookletFile, job.BookletChain, settings::BookletMode, block, tag);
   else
     return false;

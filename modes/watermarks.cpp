@@ -35,24 +35,16 @@ const char16_t* WatermarkPath(JobState& job, uint16_t orientation) {
 
 // A file that cannot be created leaves an invalid handle, so that every block of the job
 // fails rather than vanishing.
-void OpenWatermarkFile() {
+void StartWatermarkCreation() {
   JobState& job = Job();
   if (platform::IsValidFile(job.WatermarkFile)) (void)platform::CloseFile(job.WatermarkFile);
-  job.WatermarkFile = 0;
   job.WatermarkFile = CreateRecordingFile(WatermarkPath(job, job.Orientation), false);
 }
 
-void StartWatermarkCreation() { OpenWatermarkFile(); }
-
-uint16_t ReplayWatermarkAt(int16_t rowOrigin, int16_t columnOrigin) {
-  JobState& job = Job();
-  return ReplayFlatFile(WatermarkPath(job, job.Orientation), job.WatermarkFile, rowOrigin,
-                        columnOrigin);
-}
-
 uint16_t ReplayWatermark() {
-  const JobState& job = Job();
-  return ReplayWatermarkAt(job.RowOrigin, job.ColumnOrigin);
+  JobState& job = Job();
+  return ReplayFlatFile(WatermarkPath(job, job.Orientation), job.WatermarkFile, job.RowOrigin,
+                        job.ColumnOrigin);
 }
 
 void AddWatermark() { (void)ReplayWatermark(); }
