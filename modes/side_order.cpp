@@ -2,8 +2,9 @@
 // side in the order the mode asks for, within the job's one spooler document.
 #include "include/job_state.h"
 #include "modes/job_modes.h"
+#include "modes/manual_duplex.h"
 #include "modes/side_files.h"
-#include "page/plane_store.h"
+#include "modes/two_pass.h"
 
 namespace tarn5 {
 namespace {
@@ -11,30 +12,27 @@ namespace {
 // Builds side s (from 1) of the recorded pages and sends it: the result of its close.
 uint16_t PrintSide(const BlockOffsets& table, uint32_t s, uint32_t perSide, uint32_t pages) {
   JobState& job = Job();
-  StartSheet(job.SettingsCopy);
-  const uint32_t first = (s - 1) * perSide;
+  BeginSide();
+  const PageRange on = SidePages(s, perSide, pages);
   // The sheet turns with its first page, as it did when the page was recorded.
-  if (first < pages) job.SheetOrientation = uint16_t(RecordedPageSlot(first).orientation);
-  for (uint32_t j = 0; j < perSide; ++j) {
-    const uint32_t k = first + j;
-    if (k >= pages) break;
+  if (on.first < on.end) job.SheetOrientation = uint16_t(RecordedPageSlot(on.first).orientation);
+  for (uint32_t k = on.first; k < on.end; ++k)
     (void)PlaceRecordedPage(PageFile::Order, table, k, 0);
-  }
-  return CloseSidePage(0, 0, true);
+  return SendSide();
 }
 
 }  // namespace
 
 // The sides run over the pages the file gives back: past a damaged block the pages cannot be
-// found, and the ones before it still print. A count of pages per sheet below 1 counts as 1.
+// found, and the ones before it still print. The pages go on the sides as in manual duplex.
 uint16_t PageOrderEndJob() {
   JobState& job = Job();
   FinishPageChain(PageFile::Order);
   job.JobHeaderPending = 1;
   BlockOffsets table = BuildBlockOffsets(PageFile::Order);
   const uint32_t pages = table.count;
-  const uint32_t perSide = job.PagesPerSheet ? job.PagesPerSheet : 1;
-  const uint32_t sides = (pages + perSide - 1) / perSide;
+  const uint32_t perSide = PagesPerSide(job.PagesPerSheet);
+  const uint32_t sides = SideCount(pages, perSide);
 
   uint16_t result = 0;
   bool emitted = false;
