@@ -98,34 +98,31 @@ uint32_t ExpandOneToOne(const Expansion& e, Pixel pixel, uint8_t* out) {
   return end;
 }
 
-// ExpandRow for a record whose row is drawn at its own width.
-uint32_t ExpandRowOneToOne(const ScaledBitmap& image, uint32_t sourceRow, const Expansion& e,
-                           uint8_t* out) {
+// Calls `expand` with the reader of source row `sourceRow`'s pixels: a plain byte read for an
+// eight-bit record, which is most of them, and the packed read otherwise.
+template <typename Expander>
+uint32_t WithRowPixels(const ScaledBitmap& image, uint32_t sourceRow, Expander expand) {
   const uint8_t* rows = image.data.data() + image.tableBytes;
   const std::size_t stride = SourceRowBytes(image);
   if (image.depth == 8) {
     const uint8_t* r = rows + std::size_t(sourceRow) * stride;
-    return ExpandOneToOne(
-        e, [r](uint32_t k) { return r[k]; }, out);
+    return expand([r](uint32_t k) { return r[k]; });
   }
-  return ExpandOneToOne(
-      e, [&](uint32_t k) { return PixelValue(image, rows, stride, sourceRow, k); }, out);
+  return expand([&](uint32_t k) { return PixelValue(image, rows, stride, sourceRow, k); });
+}
+
+// ExpandRow for a record whose row is drawn at its own width.
+uint32_t ExpandRowOneToOne(const ScaledBitmap& image, uint32_t sourceRow, const Expansion& e,
+                           uint8_t* out) {
+  return WithRowPixels(image, sourceRow, [&](auto pixel) { return ExpandOneToOne(e, pixel, out); });
 }
 
 }  // namespace
 
 uint32_t ExpandRow(const ScaledBitmap& image, uint32_t sourceRow, const Expansion& e,
                    uint8_t* out) {
-  const uint8_t* rows = image.data.data() + image.tableBytes;
-  const std::size_t stride = SourceRowBytes(image);
-  if (image.depth == 8) {
-    const uint8_t* r = rows + std::size_t(sourceRow) * stride;
-    return Expand(
-        e, image.sourceWidth, [r](uint32_t k) { return r[k]; }, out);
-  }
-  return Expand(
-      e, image.sourceWidth,
-      [&](uint32_t k) { return PixelValue(image, rows, stride, sourceRow, k); }, out);
+  return WithRowPixels(image, sourceRow,
+                       [&](auto pixel) { return Expand(e, image.sourceWidth, pixel, out); });
 }
 
 uint32_t ExpandColumn(const ScaledBitmap& image, uint32_t r, const Expansion& e, uint8_t* out) {

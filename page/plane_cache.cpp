@@ -53,6 +53,13 @@ struct Evicted {
   uint32_t reservedSize;
 };
 
+// Frees a used slot, its regions now someone else's. Called with the mutex held.
+void FreeEntry(ParkedEntry& e) {
+  gParkedBytes -= e.bytes;
+  --gParkedEntries;
+  e.order = 0;
+}
+
 // Empties the oldest used slot into `out`. Called with the mutex held.
 void EvictOldest(Evicted& out) {
   ParkedEntry* oldest = nullptr;
@@ -60,9 +67,7 @@ void EvictOldest(Evicted& out) {
     if (e.order && (!oldest || e.order < oldest->order)) oldest = &e;
   std::memcpy(out.regions, oldest->regions, sizeof out.regions);
   out.reservedSize = oldest->reservedSize;
-  gParkedBytes -= oldest->bytes;
-  --gParkedEntries;
-  oldest->order = 0;
+  FreeEntry(*oldest);
 }
 
 void ReleaseEvicted(const Evicted* evicted, int count) {
@@ -161,9 +166,7 @@ bool TakeParkedPlanes(JobState& job, uint32_t chunkSize, uint32_t reservedSize, 
     std::memset(job.Planes[p].Committed, 0, chunks);
     std::memset(job.Planes[p].ChunkAddress, 0, chunks * sizeof job.Planes[p].ChunkAddress[0]);
   }
-  gParkedBytes -= newest->bytes;
-  --gParkedEntries;
-  newest->order = 0;
+  FreeEntry(*newest);
   return true;
 }
 

@@ -44,8 +44,8 @@ __attribute__((target("avx2"))) void Transpose32Wide(uint32_t (&a)[32]) {
                                            14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   for (int q = 0; q < 4; ++q) {
     // Byte q from the top is byte 3 - q in memory.
-    const __m256i v = _mm256_permute2x128_si256(_mm256_shuffle_epi8(byteOf[3 - q], reverse),
-                                                _mm256_shuffle_epi8(byteOf[3 - q], reverse), 0x01);
+    const __m256i reversed = _mm256_shuffle_epi8(byteOf[3 - q], reverse);
+    const __m256i v = _mm256_permute2x128_si256(reversed, reversed, 0x01);
     a[8 * q + 0] = uint32_t(_mm256_movemask_epi8(v));
     a[8 * q + 1] = uint32_t(_mm256_movemask_epi8(_mm256_slli_epi16(v, 1)));
     a[8 * q + 2] = uint32_t(_mm256_movemask_epi8(_mm256_slli_epi16(v, 2)));

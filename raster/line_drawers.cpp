@@ -112,6 +112,17 @@ void FetchFirstRows(const Walker& w, int dy) {
   }
 }
 
+// The dots of `m` at the current byte take the pen's bits, in every plane of the walk.
+template <bool kMany>
+inline void DitherBits(Walker& w, uint8_t m) {
+  *w.p = uint8_t((*w.p & ~m) | (w.PenByte() & m));
+  if constexpr (kMany)
+    for (int i = 0; i < w.extra; ++i) {
+      uint8_t* q = w.PlaneByte(i);
+      *q = uint8_t((*q & ~m) | (w.PenByteOf(i) & m));
+    }
+}
+
 // n dots of a horizontal run, a byte at a time, from the current dot; the walker ends on the
 // last of them.
 template <bool kMany>
@@ -119,12 +130,7 @@ void DitherRowRun(Walker& w, int32_t n) {
   for (;;) {
     const int32_t k = n < 8 - w.bit ? n : 8 - w.bit;
     const uint8_t m = uint8_t((0xFFu >> w.bit) & ~(0xFFu >> (w.bit + k)));
-    *w.p = uint8_t((*w.p & ~m) | (w.PenByte() & m));
-    if constexpr (kMany)
-      for (int i = 0; i < w.extra; ++i) {
-        uint8_t* q = w.PlaneByte(i);
-        *q = uint8_t((*q & ~m) | (w.PenByteOf(i) & m));
-      }
+    DitherBits<kMany>(w, m);
     n -= k;
     if (n == 0) {
       w.bit += k - 1;
@@ -175,15 +181,7 @@ void Walk(const RunSlice& s, const SliceCursor& c, int32_t dots, Walker w, DotFn
 // Branch-free: the dither bit of a dot is as likely set as not.
 template <bool kMany>
 struct DitherDot {
-  void operator()(Walker& w) const {
-    const uint8_t m = w.Mask();
-    *w.p = uint8_t((*w.p & ~m) | (w.PenByte() & m));
-    if constexpr (kMany)
-      for (int i = 0; i < w.extra; ++i) {
-        uint8_t* q = w.PlaneByte(i);
-        *q = uint8_t((*q & ~m) | (w.PenByteOf(i) & m));
-      }
-  }
+  void operator()(Walker& w) const { DitherBits<kMany>(w, w.Mask()); }
 };
 
 // The dash state is the walk's own copy while it runs, so that it stays in registers.

@@ -69,6 +69,20 @@ struct BandPipeline {
 
 namespace {
 
+// What `take` returns, for memory the job can do without: when it comes back null, the requests
+// it refused are not counted as the job's failures.
+template <typename Take>
+auto TakeSpareMemory(JobState& job, Take take) {
+  const uint32_t failures = job.FailedAllocationCount;
+  const std::size_t lastFailure = job.LastFailedAllocationBytes;
+  auto taken = take();
+  if (!taken) {
+    job.FailedAllocationCount = failures;
+    job.LastFailedAllocationBytes = lastFailure;
+  }
+  return taken;
+}
+
 bool TaskLeft(const BandPipeline& pipe) { return pipe.taskBody && pipe.taskNext < pipe.taskCount; }
 
 // Runs one part of the task; called and returning with the mutex held.
@@ -161,14 +175,9 @@ BandPipeline* JobPipeline(JobState& job, std::size_t bandBytes, bool staging) {
     pipe = job.BandWorkers = nullptr;
   }
   if (pipe) return pipe;
-  const uint32_t failures = job.FailedAllocationCount;
-  const std::size_t lastFailure = job.LastFailedAllocationBytes;
-  pipe = CreatePipeline(job.WorkerThreads, bandBytes, staging);
-  if (!pipe) {
-    job.FailedAllocationCount = failures;
-    job.LastFailedAllocationBytes = lastFailure;
-    job.WorkerThreads = 0;
-  }
+  pipe =
+      TakeSpareMemory(job, [&] { return CreatePipeline(job.WorkerThreads, bandBytes, staging); });
+  if (!pipe) job.WorkerThreads = 0;
   job.BandWorkers = pipe;
   return pipe;
 }
@@ -275,15 +284,9 @@ uint8_t* JobWorkerScratch(JobState& job, std::size_t bytes) {
   if (!pipe) return nullptr;
   if (pipe->scratchBytes >= bytes) return pipe->scratch;
   platform::FreeBlock(pipe->scratch);
-  // Memory the job can do without: a failure is not the job's.
-  const uint32_t failures = job.FailedAllocationCount;
-  const std::size_t lastFailure = job.LastFailedAllocationBytes;
-  pipe->scratch = static_cast<uint8_t*>(platform::AllocZeroed(bytes));
+  pipe->scratch =
+      TakeSpareMemory(job, [bytes] { return static_cast<uint8_t*>(platform::AllocZeroed(bytes)); });
   pipe->scratchBytes = pipe->scratch ? bytes : 0;
-  if (!pipe->scratch) {
-    job.FailedAllocationCount = failures;
-    job.LastFailedAllocationBytes = lastFailure;
-  }
   return pipe->scratch;
 }
 

@@ -30,7 +30,6 @@ class BandSink {
   BandSink& operator=(const BandSink&) = delete;
 
   bool Usable() const { return work_ != nullptr || pipeline_ != nullptr; }
-  bool OnWorkers() const { return pipeline_ != nullptr; }
   // An area of bandBytes, all zero, to gather the next band in; it stays the caller's until
   // the band is handed over with Send (or is left all zero).
   uint8_t* Staging();
