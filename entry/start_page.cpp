@@ -42,18 +42,17 @@ extern "C" uintptr_t DrvFBStartPage(uintptr_t handle, uintptr_t, uintptr_t, uint
   job->Orientation = TakeSetting<settings::Orientation, SettingsMoment::PageStart>(s);
 
   uint16_t result = 1;
-  if (!job->PagesOnSheet || IsRecordingJob(*job)) {
+  const bool newSheet = !job->PagesOnSheet || IsRecordingJob(*job);
+  if (newSheet) {
     result = StartSheet(s);
     ReplaceSettingsCopy(s);
     if (IsCreateJob(*job)) return call.Finish(result);
-    // The page is placed before the modes hand it anything (the overlay), so that what the
-    // accumulator draws early lands at this page's origins, not the last page's.
-    if (!job->PagesOnSheet) job->SheetOrientation = job->Orientation;
-    PlacePage();
-    result = ModesStartPage(*job, result);
   }
+  // The page is placed before the modes hand it anything (the overlay), so that what the
+  // accumulator draws early lands at this page's origins, not the last page's.
   if (!job->PagesOnSheet) job->SheetOrientation = job->Orientation;
   PlacePage();
+  if (newSheet) result = ModesStartPage(*job, result);
   if (NoteSheetOutOfReach(*job)) result = 0;
   return call.Finish(result);
 }
