@@ -115,10 +115,7 @@ struct Job {
   }
   void Page(const std::vector<uint8_t>& dl, uint32_t number) {
     DrvFBStartPage(handle, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
-    for (std::size_t at = 0; at < dl.size(); at += 60000) {
-      const std::size_t n = dl.size() - at < 60000 ? dl.size() - at : 60000;
-      DrvFBWritePrinter(handle, n, 0, 0, 0, reinterpret_cast<uintptr_t>(dl.data() + at));
-    }
+    tarn5::bench::WriteDisplayList(handle, dl);
     DrvFBEndPage(handle, number, 0, 0, 0, 0);
   }
 };
