@@ -51,11 +51,7 @@ void PlayJob(uint32_t manualDuplex, uint32_t pages, int lines) {
                                       reinterpret_cast<uintptr_t>(settings.data()));
   for (uint32_t p = 1; p <= pages; ++p) {
     DrvFBStartPage(job, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
-    const std::vector<uint8_t>& dl = p == 1 ? first : rest;
-    for (std::size_t at = 0; at < dl.size(); at += 60000) {
-      const std::size_t n = std::min<std::size_t>(dl.size() - at, 60000);
-      DrvFBWritePrinter(job, n, 0, 0, 0, reinterpret_cast<uintptr_t>(dl.data() + at));
-    }
+    tarn5::bench::WriteDisplayList(job, p == 1 ? first : rest);
     DrvFBEndPage(job, p, 0, 0, 0, 0);
   }
   DrvFBEndDoc(job, 0, 0, 0, 0, 0);

@@ -8,9 +8,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "include/byte_order.h"
@@ -44,14 +46,12 @@ const std::vector<uint8_t>& Line() {
 }
 
 struct Job {
-  Tarn5Spooler spooler{nullptr, DiscardWrite, OkDoc, Ok, Ok, Ok};
-  uintptr_t printer = Tarn5OpenPrinter(&spooler);
+  Tarn5Spooler spooler;
+  uintptr_t printer;
   Settings settings = tarn5::PlainJobSettings();
   uintptr_t handle = 0;
-  explicit Job(uint32_t pageOrderMode, bool mono = true, uint64_t* streamBytes = nullptr) {
-    spooler.context = streamBytes;
-    Tarn5ClosePrinterHandle(printer);
-    printer = Tarn5OpenPrinter(&spooler);
+  explicit Job(uint32_t pageOrderMode, bool mono = true, uint64_t* streamBytes = nullptr)
+      : spooler{streamBytes, DiscardWrite, OkDoc, Ok, Ok, Ok}, printer(Tarn5OpenPrinter(&spooler)) {
     tarn5::StoreLe32(settings.data() + tarn5::settings::MonoMode, mono ? 1 : 0);
     tarn5::StoreLe32(settings.data() + tarn5::settings::PageOrderMode, pageOrderMode);
     handle = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"bench"),
@@ -63,15 +63,9 @@ struct Job {
   }
   void Page(uint32_t number, const std::vector<uint8_t>& text, bool everyPageGlyphs = false) {
     DrvFBStartPage(handle, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
-    if (number == 1 || everyPageGlyphs) Write(Glyphs());
-    Write(text);
+    if (number == 1 || everyPageGlyphs) tarn5::bench::WriteDisplayList(handle, Glyphs());
+    tarn5::bench::WriteDisplayList(handle, text);
     DrvFBEndPage(handle, number, 0, 0, 0, 0);
-  }
-  void Write(const std::vector<uint8_t>& dl) {
-    for (std::size_t at = 0; at < dl.size(); at += 60000) {
-      const std::size_t n = dl.size() - at < 60000 ? dl.size() - at : 60000;
-      DrvFBWritePrinter(handle, n, 0, 0, 0, reinterpret_cast<uintptr_t>(dl.data() + at));
-    }
   }
   void End() { DrvFBEndDoc(std::exchange(handle, 0), 0, 0, 0, 0, 0); }
 };

@@ -2,10 +2,12 @@
 // page of body text and its lines of glyph draws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "include/byte_order.h"
+#include "include/tarn5um.h"
 
 namespace tarn5::bench {
 
@@ -17,6 +19,14 @@ inline int DiscardWrite(void* context, const void*, uint32_t length, uint32_t* w
 }
 inline int Ok(void*) { return 1; }
 inline int OkDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
+
+// Sends a display list to the job in writes of at most 60000 bytes, as a host does.
+inline void WriteDisplayList(uintptr_t job, const std::vector<uint8_t>& dl) {
+  for (std::size_t at = 0; at < dl.size(); at += 60000) {
+    const std::size_t n = dl.size() - at < 60000 ? dl.size() - at : 60000;
+    DrvFBWritePrinter(job, n, 0, 0, 0, reinterpret_cast<uintptr_t>(dl.data() + at));
+  }
+}
 
 inline uint32_t Next(uint32_t& state) {
   state ^= state << 13;

@@ -14,6 +14,7 @@
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 #include "page/plane_cache.h"
+#include "text_job_makers.h"
 
 namespace {
 
@@ -25,19 +26,10 @@ Settings PlainSettings(bool mono) {
   return s;
 }
 
-int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
-  if (written) *written = length;
-  return 1;
-}
-int Ok(void*) { return 1; }
-int OkDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
-
-uint32_t Next(uint32_t& state) {
-  state ^= state << 13;
-  state ^= state >> 17;
-  state ^= state << 5;
-  return state;
-}
+using tarn5::bench::DiscardWrite;
+using tarn5::bench::Next;
+using tarn5::bench::Ok;
+using tarn5::bench::OkDoc;
 
 // 96 glyphs of a 10-point face at 600 dpi: 36 to 43 dots wide and 58 rows high, drawn with
 // the strokes of body text (stems about 7 dots wide, bars, bowls), so that each glyph row
@@ -123,10 +115,7 @@ struct Job {
   }
   void Page(const std::vector<uint8_t>& dl, uint32_t number) {
     DrvFBStartPage(handle, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
-    for (std::size_t at = 0; at < dl.size(); at += 60000) {
-      const std::size_t n = dl.size() - at < 60000 ? dl.size() - at : 60000;
-      DrvFBWritePrinter(handle, n, 0, 0, 0, reinterpret_cast<uintptr_t>(dl.data() + at));
-    }
+    tarn5::bench::WriteDisplayList(handle, dl);
     DrvFBEndPage(handle, number, 0, 0, 0, 0);
   }
 };
@@ -150,31 +139,21 @@ void ReportPeakMemory(benchmark::State& state, double before) {
   state.counters["job_peak_MiB"] = PeakRssMiB() - before;
 }
 
-// Page faults and system time of the calling thread, read around the measured pages: in steady
-// state a sheet should cost neither.
-struct ThreadCost {
+// Page faults and system time, of the calling thread (RUSAGE_THREAD) or of the whole process with
+// its joined threads (RUSAGE_SELF), read around the measured pages: in steady state a sheet should
+// cost neither.
+struct Cost {
   double faults = 0, systemSeconds = 0;
-  static ThreadCost Now() {
+  static Cost Now(int who = RUSAGE_THREAD) {
     struct rusage usage {};
-    getrusage(RUSAGE_THREAD, &usage);
+    getrusage(who, &usage);
     return {double(usage.ru_minflt + usage.ru_majflt),
             double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6};
   }
 };
 
-// The same for the whole process, whose joined threads' costs it includes.
-struct ProcessCost {
-  double faults = 0, systemSeconds = 0;
-  static ProcessCost Now() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return {double(usage.ru_minflt + usage.ru_majflt),
-            double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6};
-  }
-};
-
-void ReportCostPerPage(benchmark::State& state, const ThreadCost& before, double pages) {
-  const ThreadCost after = ThreadCost::Now();
+void ReportCostPerPage(benchmark::State& state, const Cost& before, double pages) {
+  const Cost after = Cost::Now();
   if (pages <= 0) return;
   state.counters["faults_per_page"] = (after.faults - before.faults) / pages;
   state.counters["sys_us_per_page"] = (after.systemSeconds - before.systemSeconds) * 1e6 / pages;
@@ -195,7 +174,7 @@ void TextPage(benchmark::State& state, bool mono) {
   job.Page(Glyphs(), 1);  // the downloads stay in the job's cache for every later page
   job.Page(Text(), 2);    // the first sheet commits the planes' memory: FirstTextPage times it
   uint32_t page = 3;
-  const ThreadCost cost = ThreadCost::Now();
+  const Cost cost = Cost::Now();
   for (auto _ : state) job.Page(Text(), page++);
   ReportCostPerPage(state, cost, double(state.iterations()));
   ReportPeakMemory(state, before);
@@ -214,11 +193,11 @@ void FirstTextPage(benchmark::State& state, bool mono, bool fresh = false) {
     {
       Job job(mono);
       job.Page(Glyphs(), 1);
-      const ThreadCost before = ThreadCost::Now();
+      const Cost before = Cost::Now();
       state.ResumeTiming();
       job.Page(Text(), 2);
       state.PauseTiming();
-      const ThreadCost after = ThreadCost::Now();
+      const Cost after = Cost::Now();
       faults += after.faults - before.faults;
       systemSeconds += after.systemSeconds - before.systemSeconds;
     }
@@ -255,7 +234,7 @@ void BM_TextJobsOnThreads(benchmark::State& state) {
   double seconds = 0, faults = 0, systemSeconds = 0, jobSeconds = 0;
   std::vector<double> jobTook(std::size_t(jobs), 0.0);
   for (auto _ : state) {
-    const ProcessCost before = ProcessCost::Now();
+    const Cost before = Cost::Now(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (int j = 0; j < jobs; ++j) threads.emplace_back(runJob, &jobTook[std::size_t(j)]);
@@ -264,7 +243,7 @@ void BM_TextJobsOnThreads(benchmark::State& state) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(took.count());
     seconds += took.count();
-    const ProcessCost after = ProcessCost::Now();
+    const Cost after = Cost::Now(RUSAGE_SELF);
     faults += after.faults - before.faults;
     systemSeconds += after.systemSeconds - before.systemSeconds;
   }
@@ -290,7 +269,7 @@ void BM_BlankPage(benchmark::State& state) {
   Job job(false);
   uint32_t page = 1;
   const std::vector<uint8_t> none;
-  const ThreadCost cost = ThreadCost::Now();
+  const Cost cost = Cost::Now();
   for (auto _ : state) job.Page(none, page++);
   ReportCostPerPage(state, cost, double(state.iterations()));
   ReportPeakMemory(state, before);

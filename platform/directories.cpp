@@ -30,15 +30,11 @@ bool gNamed = false;     // the host named the system directory
 DirectoryPath gDirectory;
 
 // The installed data files' directory, as UTF-16 (empty when the name is unusable).
-struct InstalledPath {
-  char16_t units[kMaxDriverFileUnits] = {};
-  std::size_t length = 0;
-};
 bool gInstalledSet = false;
-InstalledPath gInstalled;
+DriverFilePath gInstalled;
 
-InstalledPath MakeInstalled(const char* path) {
-  InstalledPath out;
+DriverFilePath MakeInstalled(const char* path) {
+  DriverFilePath out;
   const std::size_t bytes = std::strlen(path);
   // Every unit takes at least one byte, so the whole text fits `wide` and a path too long is
   // refused, never cut.
@@ -53,7 +49,7 @@ InstalledPath MakeInstalled(const char* path) {
   return out;
 }
 
-const InstalledPath& Installed() {
+const DriverFilePath& Installed() {
   if (!gInstalledSet) {
     gInstalled = MakeInstalled(TARN5_INSTALLED_DRIVER_DIR);
     gInstalledSet = true;
@@ -213,32 +209,26 @@ DirectoryPath DriverDirectory() {
 }
 
 DriverFilePath DriverFile(std::u16string_view name) {
-  DirectoryPath dir;
   bool named;
-  InstalledPath installed;
+  DriverFilePath installed;
   {
     MutexLock lock(gMutex);
     named = gNamed;
     installed = Installed();
   }
-  dir = DriverDirectory();
+  const DirectoryPath dir = DriverDirectory();
   DriverFilePath own;
   if (name.empty() || name.find(u'/') != std::u16string_view::npos) return own;
   if (!JoinFile(dir.View(), name, own)) own = {};
   if (named || (own.length != 0 && HasContent(own))) return own;
   DriverFilePath fallback;
-  if (JoinFile({installed.units, installed.length}, name, fallback) && HasContent(fallback))
-    return fallback;
+  if (JoinFile(installed.View(), name, fallback) && HasContent(fallback)) return fallback;
   return own;
 }
 
 DriverFilePath InstalledDriverDirectory() {
   MutexLock lock(gMutex);
-  const InstalledPath& installed = Installed();
-  DriverFilePath copy;
-  std::memcpy(copy.units, installed.units, sizeof copy.units);
-  copy.length = installed.length;
-  return copy;
+  return Installed();
 }
 
 void SetInstalledDriverDirectory(const char* path) {

@@ -56,6 +56,15 @@ bool LockExclusive(int fd) {
   }
 }
 
+// A regular file (EISDIR for a directory, EINVAL for anything else), locked for its holder;
+// false with errno set otherwise.
+bool LockRegularFile(int fd) {
+  struct stat status {};
+  if (Sys().fstat(fd, &status) != 0) return false;
+  if (!S_ISREG(status.st_mode)) return Fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, false);
+  return LockExclusive(fd);
+}
+
 }  // namespace
 
 FileHandle OpenFile(const char16_t* path, FileAccess access, FileDisposition disposition,
@@ -80,28 +89,11 @@ FileHandle OpenFile(std::u16string_view path, FileAccess access, FileDisposition
 
   UniqueFd fd(Sys().openat(AT_FDCWD, name, flags, mode));
   if (!fd.Valid()) return Fail(errno, kInvalidFile);
-  struct stat status {};
-  if (Sys().fstat(fd.Get(), &status) != 0) return Fail(errno, kInvalidFile);
-  if (!S_ISREG(status.st_mode))
-    return Fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, kInvalidFile);
-  if (!LockExclusive(fd.Get())) return Fail(errno, kInvalidFile);
+  if (!LockRegularFile(fd.Get())) return Fail(errno, kInvalidFile);
   if (disposition == FileDisposition::CreateAlways && Sys().ftruncate(fd.Get(), 0) != 0)
     return Fail(errno, kInvalidFile);
   return ToHandle(fd.Release());
 }
-
-namespace {
-
-// A regular file, locked for its holder: the handle, or kInvalidFile (errno set).
-FileHandle TakeRegularFile(UniqueFd fd) {
-  struct stat status {};
-  if (Sys().fstat(fd.Get(), &status) != 0) return Fail(errno, kInvalidFile);
-  if (!S_ISREG(status.st_mode)) return Fail(EINVAL, kInvalidFile);
-  if (!LockExclusive(fd.Get())) return Fail(errno, kInvalidFile);
-  return ToHandle(fd.Release());
-}
-
-}  // namespace
 
 FileHandle CreateUnnamedFile(std::u16string_view path) {
   SystemName name;
@@ -118,7 +110,8 @@ FileHandle CreateUnnamedFile(std::u16string_view path) {
   }
   const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY;
   UniqueFd fd(Sys().openat(AT_FDCWD, directory, flags | O_TMPFILE, 0600));
-  if (fd.Valid()) return TakeRegularFile(std::move(fd));
+  if (fd.Valid())
+    return LockRegularFile(fd.Get()) ? ToHandle(fd.Release()) : Fail(errno, kInvalidFile);
   // File systems without unnamed files: a name no one else picks, made exclusively and
   // removed at once, so that neither a crash nor another job ever finds it.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno, kInvalidFile);
@@ -134,7 +127,7 @@ FileHandle CreateUnnamedFile(std::u16string_view path) {
       return Fail(errno, kInvalidFile);
     }
     if (Sys().unlink(unique) != 0) return Fail(errno, kInvalidFile);
-    return TakeRegularFile(std::move(named));
+    return LockRegularFile(named.Get()) ? ToHandle(named.Release()) : Fail(errno, kInvalidFile);
   }
   return Fail(EEXIST, kInvalidFile);
 }

@@ -49,7 +49,6 @@ constexpr double kInkDensity[4][3] = {
     {1.60, 1.60, 1.60},  // black
 };
 constexpr double kInkLimit = 2.60;
-constexpr int kInkLimitPercent = 260;
 
 // Linear sRGB to XYZ, adapted to D50 (Bradford), and back.
 constexpr double kRgbToXyz[3][3] = {
