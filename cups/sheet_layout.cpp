@@ -20,8 +20,7 @@ constexpr double kRowMargin[3] = {0.01100594320933304, 0.0066041474045700705, 0.
 // its neighbour nor its frame.
 constexpr double kCellGap = 0.02;
 
-// Bits, bytes and white of each pixel kind.
-bool OneBit(PixelKind k) { return IsHalftoned(k); }
+// Bytes and white of each pixel kind (the halftoned kinds have one bit a colour).
 uint32_t Channels(PixelKind k) {
   switch (k) {
     case PixelKind::Rgb8: return 3;
@@ -34,7 +33,7 @@ uint32_t Channels(PixelKind k) {
 uint8_t WhiteByte(PixelKind k) { return k == PixelKind::Grey8 || k == PixelKind::Rgb8 ? 255 : 0; }
 
 uint32_t LineBytes(PixelKind k, uint32_t width) {
-  if (!OneBit(k)) return width * Channels(k);
+  if (!IsHalftoned(k)) return width * Channels(k);
   if (k == PixelKind::Cmyk1Chunky) return (4 * width + 7) / 8;
   if (k == PixelKind::Cmyk1Banded) return 4 * ((width + 7) / 8);
   return (width + 7) / 8;
@@ -68,7 +67,7 @@ void CopyPixel(PixelKind k, const uint8_t* src, uint32_t srcWidth, uint32_t sx, 
 
 void WhitePixel(PixelKind k, uint8_t* dst, uint32_t dstWidth, uint32_t dx) {
   if (k == PixelKind::Grey1) PutBit(dst, dx, true);
-  if (OneBit(k)) return;
+  if (IsHalftoned(k)) return;
   const uint32_t n = Channels(k);
   std::memset(dst + dx * n, WhiteByte(k), n);
 }
@@ -95,7 +94,7 @@ bool ReadLaidOutLine(void* context, uint8_t* line, uint32_t bytes) {
   if (p.next >= d.height || bytes != d.bytesPerLine) return false;
   const uint32_t y = p.next++;
   // One-bit lines start without bits; each pixel then puts its own.
-  std::memset(line, OneBit(d.kind) ? 0 : WhiteByte(d.kind), bytes);
+  std::memset(line, IsHalftoned(d.kind) ? 0 : WhiteByte(d.kind), bytes);
   // The area's row (or, turned, column) this line comes from.
   const uint32_t along = p.layout.turned
                              ? s.areaWidth - 1 - uint32_t(uint64_t(y) * s.areaWidth / d.height)
