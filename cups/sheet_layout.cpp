@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "include/paper_tables.h"
+#include "page/page_layout.h"
 
 namespace tarn5::cups_filter {
 namespace {
@@ -70,21 +71,6 @@ void WhitePixel(PixelKind k, uint8_t* dst, uint32_t dstWidth, uint32_t dx) {
   if (IsHalftoned(k)) return;
   const uint32_t n = Channels(k);
   std::memset(dst + dx * n, WhiteByte(k), n);
-}
-
-// The fit of a page turned by a quarter into half a sheet, as the driver places it.
-void FitHalfSheet(uint32_t a, uint32_t b, uint32_t& rowOffset, uint32_t& columnOffset,
-                  uint32_t& scale) {
-  const uint32_t L = std::max(a, b), S = std::min(a, b);
-  const uint32_t e = (S - 256) * 100 / L, f = (L / 2 - 256) * 100 / S;
-  if (e < f) {
-    rowOffset = L / 4 - e * S / 200;
-    columnOffset = 128;
-  } else {
-    rowOffset = 128;
-    columnOffset = S / 2 - f * L / 200;
-  }
-  scale = std::min(e, f);
 }
 
 bool ReadLaidOutLine(void* context, uint8_t* line, uint32_t bytes) {
@@ -159,8 +145,7 @@ bool LayOutPage(const PageFormat& f, const JobOptions& o, SheetLayout& l, std::s
     // fit leaves it.
     const PaperEntry& e = kPlacementPaper[f.paperIndex < kPaperCount ? f.paperIndex : 5];
     const uint32_t r = uint32_t(e.Rows) * f.dpi / 600, w = uint32_t(e.Width) * f.dpi / 600;
-    uint32_t rowOffset = 0, columnOffset = 0, scale = 0;
-    FitHalfSheet(r, w, rowOffset, columnOffset, scale);
+    const auto [rowOffset, columnOffset, scale] = FitHalfSheet(r, w);
     l.turned = true;
     l.width = std::max<uint32_t>(1, f.areaRows * scale / 100);
     l.rows = std::max<uint32_t>(1, f.areaWidth * scale / 100);
