@@ -21,11 +21,17 @@ using tarn5::cups_filter::MakeRasterHeader;
 // A4 at 600 dpi, the imaging area within the PPD's margins, as gstoraster renders it.
 constexpr uint32_t kWidth = 4758, kHeight = 6817;
 
-// A page of text: lines of 40-row glyph-like marks every 100 rows, black on white, in grey.
-std::vector<uint8_t> TextRaster() {
-  cups_page_header2_t h = MakeRasterHeader(kWidth, kHeight, 600, CUPS_CSPACE_W, 8, 595, 842);
+// The header of one such page in this colour space, eight bits a sample.
+cups_page_header2_t PageHeader(cups_cspace_t space) {
+  cups_page_header2_t h = MakeRasterHeader(kWidth, kHeight, 600, space, 8, 595, 842);
   h.ImagingBoundingBox[0] = 12;
   h.ImagingBoundingBox[3] = 830;
+  return h;
+}
+
+// A page of text: lines of 40-row glyph-like marks every 100 rows, black on white, in grey.
+std::vector<uint8_t> TextRaster() {
+  const cups_page_header2_t h = PageHeader(CUPS_CSPACE_W);
   std::vector<uint8_t> pixels(std::size_t(h.cupsBytesPerLine) * kHeight, 255);
   uint32_t seed = 7;
   for (uint32_t line = 300; line + 40 < kHeight - 300; line += 100)
@@ -43,10 +49,7 @@ std::vector<uint8_t> TextRaster() {
 }
 
 std::vector<uint8_t> PhotoRaster(bool colour, bool matched = false, int pages = 1) {
-  cups_page_header2_t h =
-      MakeRasterHeader(kWidth, kHeight, 600, colour ? CUPS_CSPACE_RGB : CUPS_CSPACE_W, 8, 595, 842);
-  h.ImagingBoundingBox[0] = 12;
-  h.ImagingBoundingBox[3] = 830;
+  cups_page_header2_t h = PageHeader(colour ? CUPS_CSPACE_RGB : CUPS_CSPACE_W);
   h.cupsInteger[tarn5::cups_filter::slot::ColourMatching] = matched ? 1 : 0;
   std::vector<uint8_t> pixels(std::size_t(h.cupsBytesPerLine) * kHeight);
   uint32_t grain = 1;

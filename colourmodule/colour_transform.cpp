@@ -8,6 +8,7 @@
 
 #include "include/byte_order.h"
 #include "include/colour_match_record.h"
+#include "platform/utf16.h"
 
 namespace tarn5::colourmatch {
 
@@ -59,21 +60,8 @@ bool ReadPath(std::span<const uint8_t> record, std::size_t offset, std::string& 
       if (low < 0xDC00 || low >= 0xE000) return false;
       unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
     }
-    if (unit < 0x80) {
-      out += char(unit);
-    } else if (unit < 0x800) {
-      out += char(0xC0 | (unit >> 6));
-      out += char(0x80 | (unit & 0x3F));
-    } else if (unit < 0x10000) {
-      out += char(0xE0 | (unit >> 12));
-      out += char(0x80 | ((unit >> 6) & 0x3F));
-      out += char(0x80 | (unit & 0x3F));
-    } else {
-      out += char(0xF0 | (unit >> 18));
-      out += char(0x80 | ((unit >> 12) & 0x3F));
-      out += char(0x80 | ((unit >> 6) & 0x3F));
-      out += char(0x80 | (unit & 0x3F));
-    }
+    char bytes[4];
+    out.append(bytes, platform::EncodeUtf8(char32_t(unit), bytes));
   }
   return false;  // no terminator inside the field
 }
@@ -249,10 +237,6 @@ void CheckColoursInGamut(const ColourTransform& t, const uint8_t* rgb, std::size
   }
 }
 
-int32_t TransformIntent(const ColourTransform& t) { return t.Settings.Intent; }
-bool TransformBlackPointCompensation(const ColourTransform& t) {
-  return t.Settings.BlackPointCompensation;
-}
 const TransformRequest& TransformSettings(const ColourTransform& t) { return t.Settings; }
 
 }  // namespace tarn5::colourmatch

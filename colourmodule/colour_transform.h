@@ -56,8 +56,7 @@ inline constexpr double kGamutTolerance = 6.0;
 void CheckColoursInGamut(const ColourTransform& transform, const uint8_t* rgb, std::size_t count,
                          uint8_t* inGamut);
 
-int32_t TransformIntent(const ColourTransform& transform);
-bool TransformBlackPointCompensation(const ColourTransform& transform);
+// What the transform was created from (its intent as the record gave it).
 const TransformRequest& TransformSettings(const ColourTransform& transform);
 
 }  // namespace tarn5::colourmatch

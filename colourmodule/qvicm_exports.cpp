@@ -122,8 +122,8 @@ QVICM_EXPORT uintptr_t QvIcmGetInfo(uintptr_t handle, uintptr_t info, uintptr_t 
   Info out{};
   out.Size = sizeof(Info);
   out.Version = kInfoVersion;
-  out.Intent = TransformIntent(*transform);
-  out.BlackPointCompensation = TransformBlackPointCompensation(*transform) ? 1 : 0;
+  out.Intent = settings.Intent;
+  out.BlackPointCompensation = settings.BlackPointCompensation ? 1 : 0;
   out.GridPoints = kGridPoints;
   out.Resolution = settings.Resolution;
   out.PaperType = settings.PaperType;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "include/paper_tables.h"
+#include "page/page_layout.h"
 
 namespace tarn5::cups_filter {
 namespace {
@@ -20,8 +21,7 @@ constexpr double kRowMargin[3] = {0.01100594320933304, 0.0066041474045700705, 0.
 // its neighbour nor its frame.
 constexpr double kCellGap = 0.02;
 
-// Bits, bytes and white of each pixel kind.
-bool OneBit(PixelKind k) { return IsHalftoned(k); }
+// Bytes and white of each pixel kind (the halftoned kinds have one bit a colour).
 uint32_t Channels(PixelKind k) {
   switch (k) {
     case PixelKind::Rgb8: return 3;
@@ -34,7 +34,7 @@ uint32_t Channels(PixelKind k) {
 uint8_t WhiteByte(PixelKind k) { return k == PixelKind::Grey8 || k == PixelKind::Rgb8 ? 255 : 0; }
 
 uint32_t LineBytes(PixelKind k, uint32_t width) {
-  if (!OneBit(k)) return width * Channels(k);
+  if (!IsHalftoned(k)) return width * Channels(k);
   if (k == PixelKind::Cmyk1Chunky) return (4 * width + 7) / 8;
   if (k == PixelKind::Cmyk1Banded) return 4 * ((width + 7) / 8);
   return (width + 7) / 8;
@@ -68,24 +68,9 @@ void CopyPixel(PixelKind k, const uint8_t* src, uint32_t srcWidth, uint32_t sx, 
 
 void WhitePixel(PixelKind k, uint8_t* dst, uint32_t dstWidth, uint32_t dx) {
   if (k == PixelKind::Grey1) PutBit(dst, dx, true);
-  if (OneBit(k)) return;
+  if (IsHalftoned(k)) return;
   const uint32_t n = Channels(k);
   std::memset(dst + dx * n, WhiteByte(k), n);
-}
-
-// The fit of a page turned by a quarter into half a sheet, as the driver places it.
-void FitHalfSheet(uint32_t a, uint32_t b, uint32_t& rowOffset, uint32_t& columnOffset,
-                  uint32_t& scale) {
-  const uint32_t L = std::max(a, b), S = std::min(a, b);
-  const uint32_t e = (S - 256) * 100 / L, f = (L / 2 - 256) * 100 / S;
-  if (e < f) {
-    rowOffset = L / 4 - e * S / 200;
-    columnOffset = 128;
-  } else {
-    rowOffset = 128;
-    columnOffset = S / 2 - f * L / 200;
-  }
-  scale = std::min(e, f);
 }
 
 bool ReadLaidOutLine(void* context, uint8_t* line, uint32_t bytes) {
@@ -95,7 +80,7 @@ bool ReadLaidOutLine(void* context, uint8_t* line, uint32_t bytes) {
   if (p.next >= d.height || bytes != d.bytesPerLine) return false;
   const uint32_t y = p.next++;
   // One-bit lines start without bits; each pixel then puts its own.
-  std::memset(line, OneBit(d.kind) ? 0 : WhiteByte(d.kind), bytes);
+  std::memset(line, IsHalftoned(d.kind) ? 0 : WhiteByte(d.kind), bytes);
   // The area's row (or, turned, column) this line comes from.
   const uint32_t along = p.layout.turned
                              ? s.areaWidth - 1 - uint32_t(uint64_t(y) * s.areaWidth / d.height)
@@ -160,8 +145,7 @@ bool LayOutPage(const PageFormat& f, const JobOptions& o, SheetLayout& l, std::s
     // fit leaves it.
     const PaperEntry& e = kPlacementPaper[f.paperIndex < kPaperCount ? f.paperIndex : 5];
     const uint32_t r = uint32_t(e.Rows) * f.dpi / 600, w = uint32_t(e.Width) * f.dpi / 600;
-    uint32_t rowOffset = 0, columnOffset = 0, scale = 0;
-    FitHalfSheet(r, w, rowOffset, columnOffset, scale);
+    const auto [rowOffset, columnOffset, scale] = FitHalfSheet(r, w);
     l.turned = true;
     l.width = std::max<uint32_t>(1, f.areaRows * scale / 100);
     l.rows = std::max<uint32_t>(1, f.areaWidth * scale / 100);

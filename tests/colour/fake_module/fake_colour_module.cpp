@@ -8,7 +8,16 @@
 
 namespace {
 FakeColourModuleLog gLog;
+
+// Takes the next slot of the log for a call of this kind with these arguments.
+FakeColourModuleCall& Record(FakeColourModuleCall::Kind kind, const uintptr_t (&args)[6]) {
+  FakeColourModuleCall& call = gLog.calls[gLog.count++ % kFakeMaxCalls];
+  call = {};
+  call.kind = kind;
+  std::memcpy(call.args, args, sizeof args);
+  return call;
 }
+}  // namespace
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -17,11 +26,7 @@ FAKE_EXPORT FakeColourModuleLog* FakeColourModuleGetLog() { return &gLog; }
 #ifndef FAKE_NO_CREATE
 FAKE_EXPORT uintptr_t QvIcmCreateTransform(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4,
                                            uintptr_t a5, uintptr_t a6) {
-  FakeColourModuleCall& call = gLog.calls[gLog.count++ % kFakeMaxCalls];
-  call = {};
-  call.kind = FakeColourModuleCall::kCreate;
-  const uintptr_t args[6] = {a1, a2, a3, a4, a5, a6};
-  std::memcpy(call.args, args, sizeof args);
+  FakeColourModuleCall& call = Record(FakeColourModuleCall::kCreate, {a1, a2, a3, a4, a5, a6});
   if (a6) std::memcpy(call.record, reinterpret_cast<const void*>(a6), sizeof call.record);
 #ifdef FAKE_CREATE_FAILS
   call.result = 0;
@@ -34,11 +39,7 @@ FAKE_EXPORT uintptr_t QvIcmCreateTransform(uintptr_t a1, uintptr_t a2, uintptr_t
 
 FAKE_EXPORT uintptr_t QvIcmDeleteTransform(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4,
                                            uintptr_t a5, uintptr_t a6) {
-  FakeColourModuleCall& call = gLog.calls[gLog.count++ % kFakeMaxCalls];
-  call = {};
-  call.kind = FakeColourModuleCall::kDelete;
-  const uintptr_t args[6] = {a1, a2, a3, a4, a5, a6};
-  std::memcpy(call.args, args, sizeof args);
+  FakeColourModuleCall& call = Record(FakeColourModuleCall::kDelete, {a1, a2, a3, a4, a5, a6});
   call.result = 0x10001;  // the loader passes on the low 16 bits
   return call.result;
 }
