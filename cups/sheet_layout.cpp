@@ -12,11 +12,6 @@ namespace {
 // The plane's width in dots: the area's width in whole 32-bit words, as the driver lays it.
 uint32_t PlaneWidth(const PageFormat& f) { return (f.areaWidth + 31) / 32 * 32; }
 
-// The driver's several-up margins (portrait sheets): each page starts this share of the
-// paper's width and rows into its cell, for 4, 9 and 16 pages per sheet.
-constexpr double kColumnMargin[3] = {0.011554015020219527, 0.00676818950930626,
-                                     0.009873617693522907};
-constexpr double kRowMargin[3] = {0.01100594320933304, 0.0066041474045700705, 0.00983284169124877};
 // The share of what is left of a cell that the page leaves clear, so that it touches neither
 // its neighbour nor its frame.
 constexpr double kCellGap = 0.02;
@@ -127,8 +122,11 @@ bool LayOutPage(const PageFormat& f, const JobOptions& o, SheetLayout& l, std::s
                                              : 0;
   if (k) {
     const PaperEntry& e = kPlacementPaper[f.paperIndex < kPaperCount ? f.paperIndex : 5];
-    uint32_t columnMargin = uint32_t(e.Width * kColumnMargin[k - 2]);
-    uint32_t rowMargin = uint32_t(e.Rows * kRowMargin[k - 2]);
+    // The driver's margins of portrait sheets: each page starts this share of the paper's width
+    // and rows into its cell.
+    const MarginFactors& margins = MarginFactorsOf(int(k * k));
+    uint32_t columnMargin = uint32_t(e.Width * margins.column);
+    uint32_t rowMargin = uint32_t(e.Rows * margins.row);
     if (f.dpi == 300) columnMargin >>= 1, rowMargin >>= 1;
     const double cellWidth =
         double(W / k > columnMargin ? W / k - columnMargin : 1) * (1 - kCellGap);

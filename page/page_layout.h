@@ -13,6 +13,22 @@ struct HalfSheetFit {
   uint32_t rowOffset, columnOffset, scale;
 };
 
+// Margin factors of the several-up grids: column and row margin, upright and turned, as shares
+// of the paper's width and rows. The CUPS filter lays its pages into the same cells.
+struct MarginFactors {
+  double column, row, turnedColumn, turnedRow;
+};
+inline constexpr MarginFactors kMargins4 = {0.011554015020219527, 0.01100594320933304,
+                                            0.009453582907922102, 0.00880514220304658};
+inline constexpr MarginFactors kMargins9 = {0.00676818950930626, 0.0066041474045700705,
+                                            0.0067226890756302525, 0.0066041474045700705};
+inline constexpr MarginFactors kMargins16 = {0.009873617693522907, 0.00983284169124877,
+                                             0.009873617693522907, 0.00983284169124877};
+// The factors of n pages per sheet (4, 9 or 16; any other count the 16-up grid's).
+constexpr const MarginFactors& MarginFactorsOf(int n) {
+  return n == 4 ? kMargins4 : n == 9 ? kMargins9 : kMargins16;
+}
+
 // Sets RowOrigin and ColumnOrigin for the page that comes next.
 void PlacePage();
 // The fit of a page turned by a quarter into half a sheet of a rows by b dots.

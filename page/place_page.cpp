@@ -15,17 +15,6 @@ constexpr uint8_t kTurned9[2][9] = {{2, 5, 8, 1, 4, 7, 0, 3, 6}, {6, 3, 0, 7, 4,
 constexpr uint8_t kTurned16[2][16] = {{3, 7, 11, 15, 2, 6, 10, 14, 1, 5, 9, 13, 0, 4, 8, 12},
                                       {12, 8, 4, 0, 13, 9, 5, 1, 14, 10, 6, 2, 15, 11, 7, 3}};
 
-// Margin factors of the several-up grids: column and row margin, upright and turned.
-struct MarginFactors {
-  double column, row, turnedColumn, turnedRow;
-};
-constexpr MarginFactors kMargins4 = {0.011554015020219527, 0.01100594320933304,
-                                     0.009453582907922102, 0.00880514220304658};
-constexpr MarginFactors kMargins9 = {0.00676818950930626, 0.0066041474045700705,
-                                     0.0067226890756302525, 0.0066041474045700705};
-constexpr MarginFactors kMargins16 = {0.009873617693522907, 0.00983284169124877,
-                                      0.009873617693522907, 0.00983284169124877};
-
 const PaperEntry& PlacementPaper(uint16_t index) {
   return kPlacementPaper[index < kPaperCount ? index : 0];
 }
@@ -64,7 +53,7 @@ HalfSheetFit FitHalfSheet(uint32_t a, uint32_t b) {
 GridMargins SeveralUpMargins(const JobState& job) {
   const uint16_t n = job.PagesPerSheet;
   if (n != 4 && n != 9 && n != 16) return {0, 0};
-  const MarginFactors& m = n == 4 ? kMargins4 : n == 9 ? kMargins9 : kMargins16;
+  const MarginFactors& m = MarginFactorsOf(n);
   const PaperEntry& paper = PlacementPaper(job.PaperIndex);
   const bool upright = job.Orientation == 0;
   GridMargins margins;
