@@ -47,11 +47,15 @@ bool Send(DisplayListWriter& dl, const PageSink& sink, bool all, std::string& er
   return true;
 }
 
-bool ReadLine(LineSource lines, std::vector<uint8_t>& line, uint32_t y, std::string& error) {
+}  // namespace
+
+bool ReadLine(LineSource lines, std::span<uint8_t> line, uint32_t y, std::string& error) {
   if (lines.read(lines.context, line.data(), uint32_t(line.size()))) return true;
   error = "the raster ends in line " + std::to_string(y + 1) + " of the page";
   return false;
 }
+
+namespace {
 
 // ---- grey pages -----------------------------------------------------------------------------
 

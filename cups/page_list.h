@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "cups/ink_conversion.h"
@@ -28,6 +29,10 @@ struct LineSource {
   void* context = nullptr;
   bool (*read)(void* context, uint8_t* line, uint32_t bytes) = nullptr;
 };
+
+// Reads line `y` (from 0) of the page into `line`, all of its bytes; false, with `error`
+// naming the line, when the raster ends before it.
+bool ReadLine(LineSource lines, std::span<uint8_t> line, uint32_t y, std::string& error);
 
 struct PageSink {
   uintptr_t job = 0;

@@ -1,6 +1,7 @@
 #include "cups/raster_job.h"
 
 #include <cstring>
+#include <span>
 
 #include "colourmodule/colour_match.h"
 #include "cups/job_options.h"
@@ -117,21 +118,22 @@ int PrintRasterJob(cups_raster_t* raster, uintptr_t printer, const RasterJobSetu
       return Abandon(s, "page " + std::to_string(page) +
                             ": the driver could not start it: " + DriverReason(s.job, printer));
     PageSink sink{s.job, ConverterFor(s, options), setup.cancel};
+    const LineSource rasterLines{raster, ReadRasterLine};
     PageOutcome outcome = PageOutcome::Sent;
     if (laidOut) {
       // The page is drawn at another size or turned: it is read whole, then resampled.
       LaidOutPage resampled;
       PrepareLaidOutPage(format, layout, resampled);
+      const std::span<uint8_t> lines(resampled.lines);
       for (uint32_t y = 0; y < format.height && outcome == PageOutcome::Sent; ++y)
-        if (!ReadRasterLine(raster, resampled.lines.data() + std::size_t(y) * format.bytesPerLine,
-                            format.bytesPerLine)) {
-          error = "the raster ends in line " + std::to_string(y + 1) + " of the page";
+        if (!ReadLine(rasterLines,
+                      lines.subspan(std::size_t(y) * format.bytesPerLine, format.bytesPerLine), y,
+                      error))
           outcome = PageOutcome::Failed;
-        }
       if (outcome == PageOutcome::Sent)
         outcome = SendPageList(resampled.format, LinesOf(resampled), sink, error);
     } else {
-      outcome = SendPageList(format, LineSource{raster, ReadRasterLine}, sink, error);
+      outcome = SendPageList(format, rasterLines, sink, error);
     }
     switch (outcome) {
       case PageOutcome::Sent: break;

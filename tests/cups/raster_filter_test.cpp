@@ -45,6 +45,7 @@ struct HostileCase {
   const char* name;
   std::function<void(cups_page_header2_t&)> change;
   std::size_t pixelBytes;  // how much of the page's pixels the stream carries
+  const char* says = "ERROR: ";
 };
 
 TEST(RasterFilter, HostileHeadersAndStreamsGiveAnErrorAndNoSuccess) {
@@ -76,7 +77,11 @@ TEST(RasterFilter, HostileHeadersAndStreamsGiveAnErrorAndNoSuccess) {
       {"media type 9", [](auto& h) { h.cupsMediaType = 9; }, full},
       {"input slot 7", [](auto& h) { h.MediaPosition = 7; }, full},
       {"overlay without a name", [](auto& h) { h.cupsInteger[slot::Overlay] = 1; }, full},
-      {"pixels cut short", [](auto&) {}, full / 2},
+      {"pixels cut short", [](auto&) {}, full / 2, "the raster ends in line 751 "},
+      // Read whole before it is resampled into its cell.
+      {"pixels cut short on a shared sheet",
+       [](auto& h) { h.cupsInteger[slot::PagesPerSheet] = 4; }, full / 2,
+       "the raster ends in line 751 "},
       // Found by the fuzzer: an enumerated field holding no value of its enumeration.
       {"colour order 82", [](auto& h) { std::memset(&h.cupsColorOrder, 82, 1); }, full},
       {"colour space 0x52525252", [](auto& h) { std::memset(&h.cupsColorSpace, 0x52, 4); }, full},
@@ -91,6 +96,7 @@ TEST(RasterFilter, HostileHeadersAndStreamsGiveAnErrorAndNoSuccess) {
     const MemoryRun run = PrintRasterBytes(s);
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.log.find("ERROR: "), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(c.says), std::string::npos) << run.log;
   }
 }
 
