@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +22,6 @@
 
 namespace {
 
-using Settings = std::array<uint8_t, tarn5::kSettingsSize>;
-
-using tarn5::bench::DiscardWrite;
-using tarn5::bench::Ok;
-using tarn5::bench::OkDoc;
 int AnswerOk(void*, const char16_t*, const char16_t*, uint32_t) { return 1; }
 
 // The glyphs (on the first page only), then `lines` lines of 84 of them: a page of body text.
@@ -42,20 +36,10 @@ std::vector<uint8_t> TextPage(int lines, bool glyphs) {
 void PlayJob(uint32_t manualDuplex, uint32_t pages, int lines) {
   static const std::vector<uint8_t> first = TextPage(lines, true);
   static const std::vector<uint8_t> rest = TextPage(lines, false);
-  Tarn5Spooler spooler{nullptr, DiscardWrite, OkDoc, Ok, Ok, Ok};
-  const uintptr_t printer = Tarn5OpenPrinter(&spooler);
-  Settings settings = tarn5::PlainJobSettings();
-  tarn5::StoreLe32(settings.data() + tarn5::settings::MonoMode, 1);
-  tarn5::StoreLe32(settings.data() + tarn5::settings::ManualDuplexMode, manualDuplex);
-  const uintptr_t job = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"bench"),
-                                      reinterpret_cast<uintptr_t>(settings.data()));
-  for (uint32_t p = 1; p <= pages; ++p) {
-    DrvFBStartPage(job, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
-    tarn5::bench::WriteDisplayList(job, p == 1 ? first : rest);
-    DrvFBEndPage(job, p, 0, 0, 0, 0);
-  }
-  DrvFBEndDoc(job, 0, 0, 0, 0, 0);
-  Tarn5ClosePrinterHandle(printer);
+  tarn5::bench::DiscardingJob job(tarn5::bench::SettingsWith(
+      {{tarn5::settings::MonoMode, 1}, {tarn5::settings::ManualDuplexMode, manualDuplex}}));
+  for (uint32_t p = 1; p <= pages; ++p) job.Page(p, p == 1 ? first : rest);
+  job.End();
 }
 
 // 100 text pages: printed as they come, or in the two passes of manual duplex.

@@ -15,15 +15,9 @@
 #include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
+#include "text_job_makers.h"
 
 namespace {
-
-int DiscardWrite(void*, const void*, uint32_t length, uint32_t* written) {
-  if (written) *written = length;
-  return 1;
-}
-int Ok(void*) { return 1; }
-int OkDoc(void*, const char16_t*, const char16_t*, const char16_t*) { return 1; }
 
 // A4 at 600 dpi: 6814 rows of 4768 dots.
 constexpr uint16_t kRows = 6814, kColumns = 4768;
@@ -91,23 +85,20 @@ void BM_PhotoColumnsColour(benchmark::State& state) {
   static const double before = PeakRssMiB();
 
   Tarn5SetWorkerThreads(uint32_t(state.range(0)));
-  Tarn5Spooler spooler{nullptr, DiscardWrite, OkDoc, Ok, Ok, Ok};
-  const uintptr_t printer = Tarn5OpenPrinter(&spooler);
-  auto settings = tarn5::PlainJobSettings();
-  const uintptr_t job = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"bench"),
-                                      reinterpret_cast<uintptr_t>(settings.data()));
-  uint32_t page = 1;
-  for (auto _ : state) {
-    DrvFBStartPage(job, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
-    DrvFBWritePrinter(job, sizeof start, 0, 0, 0, reinterpret_cast<uintptr_t>(start));
-    for (int x = 0; x < kColumns; x += 2) {
-      const std::vector<uint8_t>& b = blocks[std::size_t(x / 2) % blocks.size()];
-      DrvFBWritePrinter(job, b.size(), 0, 0, 0, reinterpret_cast<uintptr_t>(b.data()));
+  {
+    tarn5::bench::DiscardingJob job(tarn5::PlainJobSettings());
+    uint32_t page = 1;
+    for (auto _ : state) {
+      job.StartPage();
+      DrvFBWritePrinter(job.handle(), sizeof start, 0, 0, 0, reinterpret_cast<uintptr_t>(start));
+      for (int x = 0; x < kColumns; x += 2) {
+        const std::vector<uint8_t>& b = blocks[std::size_t(x / 2) % blocks.size()];
+        DrvFBWritePrinter(job.handle(), b.size(), 0, 0, 0, reinterpret_cast<uintptr_t>(b.data()));
+      }
+      job.EndPage(page++);
     }
-    DrvFBEndPage(job, page++, 0, 0, 0, 0);
+    job.End();
   }
-  DrvFBEndDoc(job, 0, 0, 0, 0, 0);
-  Tarn5ClosePrinterHandle(printer);
   Tarn5SetWorkerThreads(0);
   state.counters["peak_rss_MiB"] = PeakRssMiB();
   state.counters["job_peak_MiB"] = PeakRssMiB() - before;

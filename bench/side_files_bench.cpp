@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -24,13 +23,8 @@
 
 namespace {
 
-using Settings = std::array<uint8_t, tarn5::kSettingsSize>;
-
 using tarn5::bench::BodyText;
-using tarn5::bench::DiscardWrite;
 using tarn5::bench::GlyphDownloads;
-using tarn5::bench::Ok;
-using tarn5::bench::OkDoc;
 
 const std::vector<uint8_t>& Glyphs() {
   static const std::vector<uint8_t> glyphs = GlyphDownloads();
@@ -45,29 +39,18 @@ const std::vector<uint8_t>& Line() {
   return line;
 }
 
-struct Job {
-  Tarn5Spooler spooler;
-  uintptr_t printer;
-  Settings settings = tarn5::PlainJobSettings();
-  uintptr_t handle = 0;
+// A text job recorded in the side order `pageOrderMode` (0: printed as it comes).
+struct Job : tarn5::bench::DiscardingJob {
   explicit Job(uint32_t pageOrderMode, bool mono = true, uint64_t* streamBytes = nullptr)
-      : spooler{streamBytes, DiscardWrite, OkDoc, Ok, Ok, Ok}, printer(Tarn5OpenPrinter(&spooler)) {
-    tarn5::StoreLe32(settings.data() + tarn5::settings::MonoMode, mono ? 1 : 0);
-    tarn5::StoreLe32(settings.data() + tarn5::settings::PageOrderMode, pageOrderMode);
-    handle = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"bench"),
-                           reinterpret_cast<uintptr_t>(settings.data()));
-  }
-  ~Job() {
-    if (handle) DrvFBAbort(handle, 0, 0, 0, 0, 0);
-    Tarn5ClosePrinterHandle(printer);
-  }
+      : DiscardingJob(tarn5::bench::SettingsWith({{tarn5::settings::MonoMode, mono ? 1 : 0},
+                                                  {tarn5::settings::PageOrderMode, pageOrderMode}}),
+                      streamBytes) {}
   void Page(uint32_t number, const std::vector<uint8_t>& text, bool everyPageGlyphs = false) {
-    DrvFBStartPage(handle, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
-    if (number == 1 || everyPageGlyphs) tarn5::bench::WriteDisplayList(handle, Glyphs());
-    tarn5::bench::WriteDisplayList(handle, text);
-    DrvFBEndPage(handle, number, 0, 0, 0, 0);
+    StartPage();
+    if (number == 1 || everyPageGlyphs) tarn5::bench::WriteDisplayList(handle(), Glyphs());
+    tarn5::bench::WriteDisplayList(handle(), text);
+    EndPage(number);
   }
-  void End() { DrvFBEndDoc(std::exchange(handle, 0), 0, 0, 0, 0, 0); }
 };
 
 // A 100-page text job, its glyphs sent on the first page: printed as it comes, or recorded and
@@ -136,7 +119,7 @@ void BuildOffsets(benchmark::State& state) {
   const uint32_t pages = uint32_t(state.range(0));
   for (uint32_t p = 1; p <= pages; ++p) job.Page(p, text);
   tarn5::JobState* const previous = tarn5::CurrentJob;
-  tarn5::CurrentJob = reinterpret_cast<tarn5::JobState*>(job.handle);
+  tarn5::CurrentJob = reinterpret_cast<tarn5::JobState*>(job.handle());
   tarn5::FinishPageChain(tarn5::PageFile::Order);
   for (auto _ : state) {
     tarn5::BlockOffsets table = tarn5::BuildBlockOffsets(tarn5::PageFile::Order);

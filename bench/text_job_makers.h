@@ -1,12 +1,15 @@
-// What the benchmarks' text jobs are made of: a spooler that takes everything, the glyphs of a
-// page of body text and its lines of glyph draws.
+// What the benchmarks' text jobs are made of: a spooler that takes everything, a job through the
+// entry points into it, the glyphs of a page of body text and its lines of glyph draws.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "include/byte_order.h"
+#include "include/job_settings.h"
 #include "include/tarn5um.h"
 
 namespace tarn5::bench {
@@ -27,6 +30,51 @@ inline void WriteDisplayList(uintptr_t job, const std::vector<uint8_t>& dl) {
     DrvFBWritePrinter(job, n, 0, 0, 0, reinterpret_cast<uintptr_t>(dl.data() + at));
   }
 }
+
+// The plain settings with the given fields (offset, value) changed.
+inline SettingsRecord SettingsWith(std::initializer_list<std::pair<std::size_t, uint32_t>> fields) {
+  SettingsRecord settings = PlainJobSettings();
+  for (const auto& [offset, value] : fields) StoreLe32(settings.data() + offset, value);
+  return settings;
+}
+
+// One job through the entry points, into a spooler that takes everything and counts its bytes
+// into *streamBytes when given. A job that End() did not end is aborted when the object goes.
+class DiscardingJob {
+ public:
+  explicit DiscardingJob(const SettingsRecord& settings, uint64_t* streamBytes = nullptr)
+      : spooler_{streamBytes, DiscardWrite, OkDoc, Ok, Ok, Ok},
+        printer_(Tarn5OpenPrinter(&spooler_)),
+        settings_(settings) {
+    handle_ = DrvFBStartDoc(printer_, 0, 0, 0, reinterpret_cast<uintptr_t>(u"bench"),
+                            reinterpret_cast<uintptr_t>(settings_.data()));
+  }
+  ~DiscardingJob() {
+    if (handle_) DrvFBAbort(handle_, 0, 0, 0, 0, 0);
+    Tarn5ClosePrinterHandle(printer_);
+  }
+  DiscardingJob(const DiscardingJob&) = delete;
+  DiscardingJob& operator=(const DiscardingJob&) = delete;
+
+  uintptr_t handle() const { return handle_; }
+  void StartPage() {
+    DrvFBStartPage(handle_, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings_.data()));
+  }
+  void EndPage(uint32_t number) { DrvFBEndPage(handle_, number, 0, 0, 0, 0); }
+  // A page of one display list.
+  void Page(uint32_t number, const std::vector<uint8_t>& dl) {
+    StartPage();
+    WriteDisplayList(handle_, dl);
+    EndPage(number);
+  }
+  void End() { DrvFBEndDoc(std::exchange(handle_, 0), 0, 0, 0, 0, 0); }
+
+ private:
+  Tarn5Spooler spooler_;
+  uintptr_t printer_;
+  SettingsRecord settings_;
+  uintptr_t handle_ = 0;
+};
 
 inline uint32_t Next(uint32_t& state) {
   state ^= state << 13;
