@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -33,9 +34,12 @@ std::vector<uint8_t> TextPage(int lines, bool glyphs) {
 }
 
 // Plays one job of `pages` pages: the first page sends the glyphs, every page `lines` lines.
+// The pages of each line count are made once, outside the timed jobs.
 void PlayJob(uint32_t manualDuplex, uint32_t pages, int lines) {
-  static const std::vector<uint8_t> first = TextPage(lines, true);
-  static const std::vector<uint8_t> rest = TextPage(lines, false);
+  static std::map<int, std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> made;
+  auto [at, added] = made.try_emplace(lines);
+  if (added) at->second = {TextPage(lines, true), TextPage(lines, false)};
+  const auto& [first, rest] = at->second;
   tarn5::bench::DiscardingJob job(tarn5::bench::SettingsWith(
       {{tarn5::settings::MonoMode, 1}, {tarn5::settings::ManualDuplexMode, manualDuplex}}));
   for (uint32_t p = 1; p <= pages; ++p) job.Page(p, p == 1 ? first : rest);
