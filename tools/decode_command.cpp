@@ -15,6 +15,7 @@
 #include "streamreader/pbm_output.h"
 #include "streamreader/png_preview.h"
 #include "streamreader/stream_reader.h"
+#include "tools/command_guard.h"
 #include "tools/commands.h"
 
 namespace tarn5::tools {
@@ -319,7 +320,7 @@ int Decode(const Options& o) {
 }  // namespace
 
 int DecodeCommand(int argc, char** argv) {
-  try {
+  return RunGuarded("decode", [&] {
     Options options;
     const int status = ParseArguments(argc, argv, options);
     if (status == -1) return 0;
@@ -328,10 +329,7 @@ int DecodeCommand(int argc, char** argv) {
       return status;
     }
     return Decode(options);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tarn5 decode: %s\n", e.what());
-    return 1;
-  }
+  });
 }
 
 }  // namespace tarn5::tools

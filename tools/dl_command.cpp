@@ -7,6 +7,7 @@
 #include "dltext/dl_text.h"
 #include "jobfiles/file_bytes.h"
 #include "platform/tool_files.h"
+#include "tools/command_guard.h"
 #include "tools/commands.h"
 
 namespace tarn5::tools {
@@ -157,14 +158,7 @@ int DlMain(int argc, char** argv) {
 }  // namespace
 
 int DlCommand(int argc, char** argv) {
-  try {
-    return DlMain(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tarn5 dl: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "tarn5 dl: unexpected failure\n");
-  }
-  return 1;
+  return RunGuarded("dl", [&] { return DlMain(argc, argv); });
 }
 
 }  // namespace tarn5::tools

@@ -17,6 +17,7 @@
 #include "jobfiles/wide_text.h"
 #include "streamreader/page_raster.h"
 #include "streamreader/png_preview.h"
+#include "tools/command_guard.h"
 #include "tools/commands.h"
 
 namespace tarn5::tools {
@@ -76,14 +77,7 @@ int PrintMain(int argc, char** argv) {
   bool quiet = false, fitGiven = false, scaleGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "tarn5 print: %s needs a value\n", a.c_str());
-        return false;
-      }
-      into = argv[++i];
-      return true;
-    };
+    auto value = [&](std::string& into) { return TakeOptionValue("print", argc, argv, i, into); };
     std::string v;
     if (a == "-h" || a == "--help") {
       PrintUsage(stdout);
@@ -235,14 +229,7 @@ int PrintMain(int argc, char** argv) {
 }  // namespace
 
 int PrintCommand(int argc, char** argv) {
-  try {
-    return PrintMain(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tarn5 print: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "tarn5 print: unexpected failure\n");
-  }
-  return 1;
+  return RunGuarded("print", [&] { return PrintMain(argc, argv); });
 }
 
 }  // namespace tarn5::tools

@@ -16,6 +16,7 @@
 #include "jobfiles/settings_fields.h"
 #include "platform/file_printer.h"
 #include "stream/pjl_words.h"
+#include "tools/command_guard.h"
 #include "tools/commands.h"
 #include "tools/prompt_answer.h"
 
@@ -128,14 +129,7 @@ int RunMain(int argc, char** argv) {
   PresetAnswer preset = PresetAnswer::Safe;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "tarn5 run: %s needs a value\n", a.c_str());
-        return false;
-      }
-      into = argv[++i];
-      return true;
-    };
+    auto value = [&](std::string& into) { return TakeOptionValue("run", argc, argv, i, into); };
     if (a == "-h" || a == "--help") {
       RunUsage(stdout);
       return 0;
@@ -270,16 +264,9 @@ int RunMain(int argc, char** argv) {
 }  // namespace
 
 int RunCommand(int argc, char** argv) {
-  try {
-    return RunMain(argc, argv);
-  } catch (const std::exception& e) {
-    Tarn5SetPromptHandler(nullptr, nullptr);
-    std::fprintf(stderr, "tarn5 run: %s\n", e.what());
-  } catch (...) {
-    Tarn5SetPromptHandler(nullptr, nullptr);
-    std::fprintf(stderr, "tarn5 run: unexpected failure\n");
-  }
-  return 1;
+  // The prompt handler points into RunMain's frame: it goes with the frame.
+  return RunGuarded(
+      "run", [&] { return RunMain(argc, argv); }, [] { Tarn5SetPromptHandler(nullptr, nullptr); });
 }
 
 }  // namespace tarn5::tools
