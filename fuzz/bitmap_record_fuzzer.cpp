@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fuzz/memory_spooler.h"
+#include "fuzz/scratch_directory.h"
 #include "include/byte_order.h"
 #include "include/display_list_ops.h"
 #include "include/job_settings.h"
@@ -68,8 +69,8 @@ std::string PlayJob(bool mono, bool screen12, std::span<const uint8_t> list, boo
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/tarn5-bmfuzz-XXXXXX";
-  if (mkdtemp(dir)) Tarn5SetSystemDirectory(dir);
+  const std::string& dir = tarn5::fuzzing::ScratchDirectory();
+  if (!dir.empty()) Tarn5SetSystemDirectory(dir.c_str());
   return 0;
 }
 

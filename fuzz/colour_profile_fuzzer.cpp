@@ -2,31 +2,22 @@
 // parameter record names (the source profile is the module's own sRGB). A profile LittleCMS
 // cannot read, of the wrong kind or with tables that make no transform must be refused
 // cleanly; one that is accepted must convert and check colours within its buffers.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "colourmodule/colour_transform.h"
+#include "fuzz/scratch_directory.h"
 
 namespace {
 
-// One scratch file for the whole run, removed with its folder at exit.
-std::string gDirectory;
-void RemoveScratch() {
-  (void)std::remove((gDirectory + "/device.icm").c_str());
-  (void)::rmdir(gDirectory.c_str());
-}
-
+// One scratch file for the whole run, in the fuzzer's own directory.
 const std::string& ProfilePath() {
   static const std::string path = [] {
-    char dir[] = "/tmp/tarn5-colour-fuzz-XXXXXX";
-    if (!::mkdtemp(dir)) std::abort();
-    gDirectory = dir;
-    std::atexit(RemoveScratch);
-    return gDirectory + "/device.icm";
+    const std::string& directory = tarn5::fuzzing::ScratchDirectory();
+    if (directory.empty()) std::abort();
+    return directory + "/device.icm";
   }();
   return path;
 }

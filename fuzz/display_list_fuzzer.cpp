@@ -27,6 +27,7 @@
 
 #include "dltext/dl_text.h"
 #include "fuzz/memory_spooler.h"
+#include "fuzz/scratch_directory.h"
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "include/tarn5um.h"
@@ -83,8 +84,8 @@ extern "C" const char* __asan_default_options() { return "quarantine_size_mb=2";
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Side files and message texts stay in a directory of our own.
-  char dir[] = "/tmp/tarn5-dlfuzz-XXXXXX";
-  if (mkdtemp(dir)) Tarn5SetSystemDirectory(dir);
+  const std::string& dir = tarn5::fuzzing::ScratchDirectory();
+  if (!dir.empty()) Tarn5SetSystemDirectory(dir.c_str());
   return 0;
 }
 

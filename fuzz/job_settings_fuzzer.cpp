@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "fuzz/memory_spooler.h"
+#include "fuzz/scratch_directory.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 
@@ -72,8 +73,8 @@ constexpr uint8_t kPage[] = {
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=2"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/tarn5-setfuzz-XXXXXX";
-  if (mkdtemp(dir)) Tarn5SetSystemDirectory(dir);
+  const std::string& dir = tarn5::fuzzing::ScratchDirectory();
+  if (!dir.empty()) Tarn5SetSystemDirectory(dir.c_str());
   return 0;
 }
 

@@ -17,6 +17,7 @@
 
 #include "dltext/dl_text.h"
 #include "fuzz/memory_spooler.h"
+#include "fuzz/scratch_directory.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 #include "jobfiles/file_bytes.h"
@@ -162,8 +163,11 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   Seeds seeds{root / "fuzz" / "corpus"};
-  const std::string systemDir = (fs::temp_directory_path() / "tarn5-seeds").string();
-  fs::create_directories(systemDir);
+  const std::string& systemDir = tarn5::fuzzing::ScratchDirectory();
+  if (systemDir.empty()) {
+    std::fprintf(stderr, "make_fuzz_seeds: no temporary directory can be made\n");
+    return 1;
+  }
   Tarn5SetSystemDirectory(systemDir.c_str());
 
   std::vector<fs::path> files;

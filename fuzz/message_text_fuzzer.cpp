@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 
+#include "fuzz/scratch_directory.h"
 #include "include/tarn5um.h"
 #include "modes/prompts.h"
 #include "platform/profile.h"
@@ -81,9 +82,8 @@ struct Place {
   std::string system, file;
   std::u16string wide;
   Place() {
-    char pattern[] = "/tmp/tarn5-message-fuzz-XXXXXX";
-    Check(::mkdtemp(pattern) != nullptr);
-    system = pattern;
+    system = tarn5::fuzzing::ScratchDirectory();
+    Check(!system.empty());
     const std::string driver = system + "/spool/drivers/w32x86/3";
     for (const char* part :
          {"/spool", "/spool/drivers", "/spool/drivers/w32x86", "/spool/drivers/w32x86/3"})
@@ -92,12 +92,6 @@ struct Place {
     wide = tarn5::platform::Utf8ToUtf16(file);
     Tarn5SetSystemDirectory(system.c_str());
     Tarn5SetPromptHandler(OnPrompt, nullptr);
-  }
-  ~Place() {
-    ::unlink(file.c_str());
-    for (const char* part :
-         {"/spool/drivers/w32x86/3", "/spool/drivers/w32x86", "/spool/drivers", "/spool", ""})
-      ::rmdir((system + part).c_str());
   }
 };
 

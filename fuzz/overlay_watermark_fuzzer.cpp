@@ -20,6 +20,7 @@
 
 #include "dltext/dl_text.h"
 #include "fuzz/memory_spooler.h"
+#include "fuzz/scratch_directory.h"
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 
@@ -57,16 +58,13 @@ std::vector<uint8_t> ReadWhole(const std::string& path) {
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=2"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/tarn5-ovlfuzz-XXXXXX";
   tarn5::tools::DlAssembly page;
   std::string error;
   if (tarn5::tools::AssembleDisplayList("rop-colour 0xF0 0x81000000\nrow 20\ncol 4\nrect 8 30\n",
                                         "page", 1, false, page, error))
     gPage = page.bytes;
-  if (mkdtemp(dir)) {
-    gDirectory = dir;
-    Tarn5SetSystemDirectory(dir);
-  }
+  gDirectory = tarn5::fuzzing::ScratchDirectory();
+  if (!gDirectory.empty()) Tarn5SetSystemDirectory(gDirectory.c_str());
   return 0;
 }
 

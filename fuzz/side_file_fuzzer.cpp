@@ -19,6 +19,7 @@
 #include <string>
 
 #include "fuzz/memory_spooler.h"
+#include "fuzz/scratch_directory.h"
 #include "include/byte_order.h"
 #include "include/job_settings.h"
 #include "include/job_state.h"
@@ -28,16 +29,6 @@
 #include "platform/utf16.h"
 
 namespace {
-
-// A system directory of the fuzzer's own, made once and left for the system's temporary files.
-const std::string& SystemDirectory() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/tarn5-side-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return path;
-}
 
 tarn5::SettingsRecord Settings(uint8_t shape) {
   tarn5::SettingsRecord s = tarn5::PlainJobSettings();
@@ -62,8 +53,10 @@ constexpr uint8_t kMark[] = {96, 10, 0, 98, 10, 0, 84, 4, 0, 20, 0};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  static const bool ready = [] {
-    Tarn5SetSystemDirectory(SystemDirectory().c_str());
+  const std::string& directory = tarn5::fuzzing::ScratchDirectory();
+  if (directory.empty()) return 0;
+  static const bool ready = [&directory] {
+    Tarn5SetSystemDirectory(directory.c_str());
     return true;
   }();
   (void)ready;
@@ -89,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       DrvFBWritePrinter(job, sizeof kMark, 0, 0, 0, reinterpret_cast<uintptr_t>(kMark));
     } else {
       // The flat file, replayed into the page as an overlay's would be.
-      const std::string path = SystemDirectory() + "/fuzz.wmp";
+      const std::string path = directory + "/fuzz.wmp";
       std::u16string wide = tarn5::platform::Utf8ToUtf16(path);
       tarn5::platform::UniqueFile out(
           tarn5::platform::OpenFile(wide, tarn5::platform::FileAccess::ReadWrite,
