@@ -77,9 +77,11 @@ CompressedBand CompressBand(uint8_t* work, const uint8_t* band, uint16_t rows,
   if (size > 4 && !BandHasInk(band, size_t(size))) return {kBandDropped, 0};
   // Method 4 is measured in its writing mode, straight into the work area (it never writes
   // more than the band's size): when it is chosen, as for text, its payload is already there.
-  const uint32_t v = EncodeRunPositions(work, band, rows, bytesPerRow, false);
-  // Method 6 only matters when it is smaller than method 4: its walk stops at v.
-  const uint32_t h = MeasureByteRunsBelow(band, rows, bytesPerRow, v);
+  uint64_t stretches = 0;
+  const uint32_t v = EncodeRunPositions(work, band, rows, bytesPerRow, false, &stretches);
+  // Method 6 only matters when it is smaller than method 4: its walk stops at v, and is not
+  // taken at all when the stretches of equal bytes, each of which costs it a byte, reach v.
+  const uint32_t h = stretches >= v ? v : MeasureByteRunsBelow(band, rows, bytesPerRow, v);
   const uint8_t method = ChooseFromSizes(band, rows, size, h, v);
   if (method == kBandDropped) return {kBandDropped, 0};
   const uint32_t length =

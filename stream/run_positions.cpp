@@ -21,6 +21,7 @@
 #include "include/byte_order.h"
 #include "stream/band_codecs.h"
 #include "stream/band_scan.h"
+#include "stream/byte_runs_scan.h"
 
 namespace tarn5 {
 namespace {
@@ -446,8 +447,65 @@ inline bool RowIsWhite(const uint8_t* row, uint16_t width) {
   return true;
 }
 
+#if defined(__x86_64__)
+// A row's test for ink 64 bytes a load, the last bytes through a masked load that reads
+// nothing past them.
+__attribute__((target("avx512f,avx512bw"))) bool RowIsWhiteAvx512(const uint8_t* row,
+                                                                  uint16_t width) {
+  __m512i any = _mm512_setzero_si512();
+  uint32_t i = 0;
+  for (; i + 128 <= width; i += 128)
+    any = _mm512_or_si512(
+        any, _mm512_or_si512(_mm512_loadu_si512(row + i), _mm512_loadu_si512(row + i + 64)));
+  for (; i < width; i += 64) {
+    const uint32_t left = width - i;
+    any = _mm512_or_si512(any, left >= 64 ? _mm512_loadu_si512(row + i)
+                                          : _mm512_maskz_loadu_epi8(~0ull >> (64 - left), row + i));
+  }
+  return _mm512_test_epi64_mask(any, any) == 0;
+}
+
+// The row's stretches of equal bytes, as byteruns::StretchCount counts them: one more than the
+// places where a byte differs from the next.
+__attribute__((target("avx512f,avx512bw,popcnt"))) uint32_t StretchCountAvx512(const uint8_t* row,
+                                                                               uint16_t width) {
+  if (width == 0) return 0;
+  uint32_t changes = 0;
+  uint32_t j = 0;
+  for (; j + 65 <= width; j += 64)
+    changes += uint32_t(__builtin_popcountll(
+        _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(row + j), _mm512_loadu_si512(row + j + 1))));
+  if (j + 1 < width) {
+    const __mmask64 pairs = ~0ull >> (64 - (width - 1 - j));  // fewer than 64 pairs are left
+    changes += uint32_t(__builtin_popcountll(
+        _mm512_mask_cmpneq_epi8_mask(pairs, _mm512_maskz_loadu_epi8(pairs, row + j),
+                                     _mm512_maskz_loadu_epi8(pairs, row + j + 1))));
+  }
+  return changes + 1;
+}
+#endif
+
+template <RunScanPath Path>
+inline bool RowIsWhiteBy(const uint8_t* row, uint16_t width) {
+#if defined(__x86_64__)
+  if constexpr (Path == RunScanPath::kAvx512) return RowIsWhiteAvx512(row, width);
+#endif
+  return RowIsWhite(row, width);
+}
+
+template <RunScanPath Path>
+inline uint32_t StretchCountBy(const uint8_t* row, uint16_t width) {
+#if defined(__x86_64__)
+  if constexpr (Path == RunScanPath::kAvx512) return StretchCountAvx512(row, width);
+#endif
+  return byteruns::StretchCount(row, width);
+}
+
+// With `stretches`, every coded row's stretches of equal bytes are added to it as well: a white
+// row is one stretch, and any other row is counted while it is still in cache.
 template <bool Write, RunScanPath Path = RunScanPath::kPlain>
-uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width) {
+uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
+                uint64_t* stretches) {
   RunCoder<Write> coder{out, uint64_t(rows) * width, int64_t(width) * 8};
   // A row holds at most 4W + 1 runs of at most 6 bytes each.
   const uint64_t rowMost = 6 * (4 * uint64_t(width) + 1);
@@ -456,10 +514,11 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
     const bool roomy = coder.codes + rowMost + 4 < coder.size;
     // The flat scans are not inlined here (they are built for their instruction sets), so a
     // white row, most rows of a page, is passed over before the call.
-    const bool white = Path != RunScanPath::kPlain && RowIsWhite(row, width);
+    const bool white = Path != RunScanPath::kPlain && RowIsWhiteBy<Path>(row, width);
     if (!white && !(roomy ? ScanRowBy<Path, false>(coder, row, r, width)
                           : ScanRowBy<Path, true>(coder, row, r, width)))
       return kMethodDoesNotApply;
+    if (stretches) *stretches += white ? 1 : StretchCountBy<Path>(row, width);
     // Every fifth row: give up unless the codes are smaller than the raw rows done so far.
     const uint32_t done = r + 1;
     if (done % 5 == 0 && coder.codes >= uint64_t(done) * width) return kMethodDoesNotApply;
@@ -472,12 +531,13 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
 }
 
 template <RunScanPath Path>
-uint32_t EncodeBy(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width, bool sizeOnly) {
-  return sizeOnly ? Encode<false, Path>(out, band, rows, width)
-                  : Encode<true, Path>(out, band, rows, width);
+uint32_t EncodeBy(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width, bool sizeOnly,
+                  uint64_t* stretches) {
+  return sizeOnly ? Encode<false, Path>(out, band, rows, width, stretches)
+                  : Encode<true, Path>(out, band, rows, width, stretches);
 }
 
-using EncodeFunction = uint32_t (*)(uint8_t*, const uint8_t*, uint16_t, uint16_t, bool);
+using EncodeFunction = uint32_t (*)(uint8_t*, const uint8_t*, uint16_t, uint16_t, bool, uint64_t*);
 
 // Every path by its number; a path the processor lacks is never chosen.
 constexpr EncodeFunction kPaths[] = {EncodeBy<RunScanPath::kPlain>, EncodeBy<RunScanPath::kSse2>,
@@ -506,15 +566,15 @@ RunScanPath BestRunScanPath() {
 }
 
 uint32_t EncodeRunPositionsBy(RunScanPath path, uint8_t* out, const uint8_t* band, uint16_t rows,
-                              uint16_t width, bool sizeOnly) {
+                              uint16_t width, bool sizeOnly, uint64_t* stretches) {
   if (path > BestRunScanPath()) path = RunScanPath::kPlain;
-  return kPaths[int(path)](out, band, rows, width, sizeOnly);
+  return kPaths[int(path)](out, band, rows, width, sizeOnly, stretches);
 }
 
 uint32_t EncodeRunPositions(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
-                            bool sizeOnly) {
+                            bool sizeOnly, uint64_t* stretches) {
   static const EncodeFunction chosen = kPaths[int(BestRunScanPath())];
-  return chosen(out, band, rows, width, sizeOnly);
+  return chosen(out, band, rows, width, sizeOnly, stretches);
 }
 
 }  // namespace tarn5

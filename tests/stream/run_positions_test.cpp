@@ -8,6 +8,7 @@
 
 #include "include/byte_order.h"
 #include "stream/band_codecs.h"
+#include "stream/byte_runs_scan.h"
 #include "tests/stream/band_fixtures.h"
 
 namespace tarn5 {
@@ -292,12 +293,20 @@ TEST(RunPositions, EveryScanPathCodesAsThePlainOne) {
     const uint32_t v = EncodeRunPositionsBy(RunScanPath::kPlain, nullptr, dots, rows, width, true);
     Bytes plain(band.bytes.size() + 8, 0xEE);
     ASSERT_EQ(EncodeRunPositionsBy(RunScanPath::kPlain, plain.data(), dots, rows, width, false), v);
-    for (RunScanPath path : paths) {
+    // The stretches of equal bytes counted beside the codes, when every row was coded.
+    uint64_t stretches = 0;
+    for (uint32_t r = 0; r < rows; ++r)
+      stretches += byteruns::StretchCountPortable(dots + size_t(r) * width, width);
+    for (RunScanPath path : {RunScanPath::kPlain, paths[0], paths[1], paths[2]}) {
       SCOPED_TRACE(int(path));
       ASSERT_EQ(EncodeRunPositionsBy(path, nullptr, dots, rows, width, true), v);
       Bytes out(band.bytes.size() + 8, 0xEE);
-      ASSERT_EQ(EncodeRunPositionsBy(path, out.data(), dots, rows, width, false), v);
-      if (v != kMethodDoesNotApply) ASSERT_EQ(out, plain);
+      uint64_t counted = 0;
+      ASSERT_EQ(EncodeRunPositionsBy(path, out.data(), dots, rows, width, false, &counted), v);
+      if (v != kMethodDoesNotApply) {
+        ASSERT_EQ(out, plain);
+        ASSERT_EQ(counted, stretches);
+      }
     }
   }
   EXPECT_GE(BestRunScanPath(), RunScanPath::kPlain);
