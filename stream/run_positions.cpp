@@ -19,6 +19,7 @@
 #endif
 
 #include "include/byte_order.h"
+#include "include/row_groups.h"
 #include "stream/band_codecs.h"
 #include "stream/band_scan.h"
 #include "stream/byte_runs_scan.h"
@@ -502,19 +503,24 @@ inline uint32_t StretchCountBy(const uint8_t* row, uint16_t width) {
 }
 
 // With `stretches`, every coded row's stretches of equal bytes are added to it as well: a white
-// row is one stretch, and any other row is counted while it is still in cache.
+// row is one stretch, and any other row is counted while it is still in cache. The rows of a
+// group clear in `inkRows` are white and not read.
 template <bool Write, RunScanPath Path = RunScanPath::kPlain>
 uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
-                uint64_t* stretches) {
+                uint64_t* stretches, uint64_t inkRows) {
   RunCoder<Write> coder{out, uint64_t(rows) * width, int64_t(width) * 8};
   // A row holds at most 4W + 1 runs of at most 6 bytes each.
   const uint64_t rowMost = 6 * (4 * uint64_t(width) + 1);
+  const uint32_t groupRows = RowGroupRows(rows);
+  uint32_t groupLeft = groupRows;
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* row = band + size_t(r) * width;
+    const bool marked = inkRows & 1;
+    if (--groupLeft == 0) inkRows >>= 1, groupLeft = groupRows;
     const bool roomy = coder.codes + rowMost + 4 < coder.size;
     // The flat scans are not inlined here (they are built for their instruction sets), so a
     // white row, most rows of a page, is passed over before the call.
-    const bool white = Path != RunScanPath::kPlain && RowIsWhiteBy<Path>(row, width);
+    const bool white = !marked || (Path != RunScanPath::kPlain && RowIsWhiteBy<Path>(row, width));
     if (!white && !(roomy ? ScanRowBy<Path, false>(coder, row, r, width)
                           : ScanRowBy<Path, true>(coder, row, r, width)))
       return kMethodDoesNotApply;
@@ -532,12 +538,13 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
 
 template <RunScanPath Path>
 uint32_t EncodeBy(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width, bool sizeOnly,
-                  uint64_t* stretches) {
-  return sizeOnly ? Encode<false, Path>(out, band, rows, width, stretches)
-                  : Encode<true, Path>(out, band, rows, width, stretches);
+                  uint64_t* stretches, uint64_t inkRows) {
+  return sizeOnly ? Encode<false, Path>(out, band, rows, width, stretches, inkRows)
+                  : Encode<true, Path>(out, band, rows, width, stretches, inkRows);
 }
 
-using EncodeFunction = uint32_t (*)(uint8_t*, const uint8_t*, uint16_t, uint16_t, bool, uint64_t*);
+using EncodeFunction = uint32_t (*)(uint8_t*, const uint8_t*, uint16_t, uint16_t, bool, uint64_t*,
+                                    uint64_t);
 
 // Every path by its number; a path the processor lacks is never chosen.
 constexpr EncodeFunction kPaths[] = {EncodeBy<RunScanPath::kPlain>, EncodeBy<RunScanPath::kSse2>,
@@ -566,15 +573,16 @@ RunScanPath BestRunScanPath() {
 }
 
 uint32_t EncodeRunPositionsBy(RunScanPath path, uint8_t* out, const uint8_t* band, uint16_t rows,
-                              uint16_t width, bool sizeOnly, uint64_t* stretches) {
+                              uint16_t width, bool sizeOnly, uint64_t* stretches,
+                              uint64_t inkRows) {
   if (path > BestRunScanPath()) path = RunScanPath::kPlain;
-  return kPaths[int(path)](out, band, rows, width, sizeOnly, stretches);
+  return kPaths[int(path)](out, band, rows, width, sizeOnly, stretches, inkRows);
 }
 
 uint32_t EncodeRunPositions(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
-                            bool sizeOnly, uint64_t* stretches) {
+                            bool sizeOnly, uint64_t* stretches, uint64_t inkRows) {
   static const EncodeFunction chosen = kPaths[int(BestRunScanPath())];
-  return chosen(out, band, rows, width, sizeOnly, stretches);
+  return chosen(out, band, rows, width, sizeOnly, stretches, inkRows);
 }
 
 }  // namespace tarn5
