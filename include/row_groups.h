@@ -4,6 +4,7 @@
 // reading them, and clears only the groups that were drawn into.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace tarn5 {
@@ -11,14 +12,17 @@ namespace tarn5 {
 // Every group may hold ink: what is said of a band nothing is known about.
 inline constexpr uint64_t kEveryRowGroup = ~uint64_t(0);
 
-// Rows per group for a band of `rows` rows (at least 1).
-constexpr uint32_t RowGroupRows(uint32_t rows) { return rows > 64 ? (rows + 63) / 64 : 1; }
+// Rows per group for a band of `rows` rows: 1 << RowGroupShift, the least power of two that
+// leaves no more than 64 groups, so that a row's group is a shift away.
+constexpr uint32_t RowGroupShift(uint32_t rows) {
+  return rows > 64 ? uint32_t(std::bit_width(rows - 1)) - 6 : 0;
+}
+constexpr uint32_t RowGroupRows(uint32_t rows) { return uint32_t(1) << RowGroupShift(rows); }
 
 // The groups holding rows first to last (first <= last < rows) of a band of `rows` rows.
 constexpr uint64_t RowGroupsOf(uint32_t first, uint32_t last, uint32_t rows) {
-  const uint32_t g = RowGroupRows(rows);
-  const uint32_t from = first / g, to = last / g;
-  return (kEveryRowGroup >> (63 - to)) & (kEveryRowGroup << from);
+  const uint32_t shift = RowGroupShift(rows);
+  return (kEveryRowGroup >> (63 - (last >> shift))) & (kEveryRowGroup << (first >> shift));
 }
 
 // Calls f(first row, row count) for every stretch of consecutive groups set in `groups`, in a
@@ -42,5 +46,7 @@ static_assert(RowGroupsOf(0, 127, 128) == kEveryRowGroup);
 static_assert(RowGroupsOf(2, 5, 128) == 0b110);
 static_assert(RowGroupsOf(255, 255, 256) == uint64_t(1) << 63);
 static_assert(RowGroupsOf(3, 3, 40) == 0b1000);
+static_assert(RowGroupRows(64) == 1 && RowGroupRows(65) == 2 && RowGroupRows(128) == 2);
+static_assert(RowGroupRows(129) == 4 && RowGroupRows(256) == 4 && RowGroupRows(65535) == 1024);
 
 }  // namespace tarn5

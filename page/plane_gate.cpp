@@ -35,15 +35,16 @@ uint8_t* CommitOwnChunk(JobState& job, int plane, uint32_t chunk) {
   return address;
 }
 
-// Rows first to last of `plane` may hold ink from now on.
+// Rows first to last of `plane` may hold ink from now on. Most drawing stays within one chunk,
+// which costs one division.
 void MarkInkRows(JobState& job, int plane, uint32_t first, uint32_t last) {
   const uint32_t rows = job.RowsPerChunk;
-  for (uint32_t chunk = first / rows; chunk <= last / rows && chunk < uint32_t(kMaxChunks);
-       ++chunk) {
-    const uint32_t top = chunk * rows;
+  uint32_t chunk = first / rows;
+  for (uint32_t top = chunk * rows; chunk < uint32_t(kMaxChunks); ++chunk, top += rows) {
     const uint32_t from = first > top ? first - top : 0;
-    const uint32_t to = last - top < rows ? last - top : rows - 1;
-    job.InkRows[plane][chunk] |= RowGroupsOf(from, to, rows);
+    const bool lastChunk = last - top < rows;
+    job.InkRows[plane][chunk] |= RowGroupsOf(from, lastChunk ? last - top : rows - 1, rows);
+    if (lastChunk) break;
   }
 }
 

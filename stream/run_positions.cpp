@@ -261,16 +261,20 @@ __attribute__((target("avx512f"), always_inline)) inline __m512i Widen(__m128i b
 }
 
 // The positions of the transitions of `count` words, as Transitions below gives them, found by
-// compressing the bit numbers 0 to 63 under each word's transitions: the first 16 positions
-// are widened and stored for every word, the rest only for a word that has them, so `at` needs
-// room for 16 beyond the last. Called once a stretch, so it is not inlined into the scan.
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t TransitionsAvx512(
-    uint32_t* at, const uint64_t* words, uint32_t count, uint32_t base, uint64_t& carry) {
+// compressing the bit numbers 0 to 63 under each word's transitions: the first 8 positions
+// are widened and stored for every word (a word of text rarely holds more), the rest only for
+// a word that has them, so `at` needs room for 16 beyond the last. Called once a stretch, so
+// it is not inlined into the scan.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) uint32_t TransitionsAvx512(
+    uint32_t* at, const uint64_t* words, uint32_t count, uint32_t base, uint64_t& carryInOut) {
   alignas(64) static constexpr uint8_t kBitNumbers[64] = {
       0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
       22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
       44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
   const __m512i bitNumbers = _mm512_load_si512(kBitNumbers);
+  // The carry stays in a register: the vector stores may alias anything, and through the
+  // reference every word would wait for the last word's carry to come back from memory.
+  uint64_t carry = carryInOut;
   uint32_t n = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t x = words[i];
@@ -278,21 +282,25 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t Transiti
     carry = x >> 63;
     const uint32_t c = uint32_t(__builtin_popcountll(t));
     const __m512i positions = _mm512_maskz_compress_epi8(__mmask64(t), bitNumbers);
-    const __m512i b = _mm512_set1_epi32(int(base + 64 * i));
+    const uint32_t b = base + 64 * i;
     uint32_t* p = at + n;
-    _mm512_storeu_si512(
-        p, _mm512_add_epi32(Widen(_mm512_maskz_extracti32x4_epi32(0xF, positions, 0)), b));
-    if (c > 16) {
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(p),
+        _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm512_maskz_extracti32x4_epi32(0xF, positions, 0)),
+                         _mm256_set1_epi32(int(b))));
+    if (c > 8) {
       // Rare in text: the rest are widened from the bit numbers laid out in memory.
-      alignas(64) uint8_t rest[64];
+      alignas(64) uint8_t rest[80] = {};
       _mm512_store_si512(rest, positions);
-      for (uint32_t k = 16; k < c; k += 16)
+      const __m512i wide = _mm512_set1_epi32(int(b));
+      for (uint32_t k = 8; k < c; k += 16)
         _mm512_storeu_si512(
-            p + k,
-            _mm512_add_epi32(Widen(_mm_load_si128(reinterpret_cast<const __m128i*>(rest + k))), b));
+            p + k, _mm512_add_epi32(
+                       Widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rest + k))), wide));
     }
     n += c;
   }
+  carryInOut = carry;
   return n;
 }
 #endif
@@ -511,12 +519,10 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
   RunCoder<Write> coder{out, uint64_t(rows) * width, int64_t(width) * 8};
   // A row holds at most 4W + 1 runs of at most 6 bytes each.
   const uint64_t rowMost = 6 * (4 * uint64_t(width) + 1);
-  const uint32_t groupRows = RowGroupRows(rows);
-  uint32_t groupLeft = groupRows;
+  const uint32_t groupShift = RowGroupShift(rows);
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* row = band + size_t(r) * width;
-    const bool marked = inkRows & 1;
-    if (--groupLeft == 0) inkRows >>= 1, groupLeft = groupRows;
+    const bool marked = inkRows >> (r >> groupShift) & 1;
     const bool roomy = coder.codes + rowMost + 4 < coder.size;
     // The flat scans are not inlined here (they are built for their instruction sets), so a
     // white row, most rows of a page, is passed over before the call.

@@ -136,8 +136,8 @@ TEST(RowGroups, StretchesOfSetGroupsInRows) {
       {kEveryRowGroup, 40, {{0, 40}}},  // groups past the band's rows are left out
       {0b1011, 128, {{0, 4}, {6, 2}}},
       {uint64_t(1) << 63, 256, {{252, 4}}},
-      {uint64_t(1) << 63 | 1, 130, {{0, 3}}},  // 3 rows a group; group 63 is past row 129
-      {uint64_t(3) << 42, 130, {{126, 4}}},    // the last group is cut at the band's end
+      {uint64_t(1) << 63 | 1, 130, {{0, 4}}},  // 4 rows a group; group 63 is past row 129
+      {uint64_t(3) << 31, 130, {{124, 6}}},    // the last group is cut at the band's end
   };
   for (const Case& c : cases) {
     std::vector<std::pair<uint32_t, uint32_t>> seen;
