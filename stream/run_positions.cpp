@@ -34,6 +34,7 @@ constexpr int64_t kOffsetMin = -(int64_t(1) << 29);
 // Codes the runs in the order they are found and keeps the give-up rules.
 template <bool Write>
 struct RunCoder {
+  static constexpr bool kWrites = Write;
   uint8_t* out;
   uint64_t size;
   int64_t rowDots;
@@ -254,8 +255,8 @@ __attribute__((target("avx512f,avx512bw,gfni"))) void ReverseStretchGfni(uint64_
   }
 }
 
-// Sixteen bit numbers widened to positions. The masked forms, with every lane kept, are used
-// because the plain ones start from an undefined vector that GCC 12 warns about.
+// Sixteen bit numbers widened to positions. Here and below the masked forms, with every lane
+// kept, are used because the plain ones start from an undefined vector that GCC 12 warns about.
 __attribute__((target("avx512f"), always_inline)) inline __m512i Widen(__m128i bytes) {
   return _mm512_maskz_cvtepu8_epi32(__mmask16(0xFFFF), bytes);
 }
@@ -356,6 +357,40 @@ __attribute__((always_inline)) inline uint32_t Transitions(uint32_t* at, const u
   return n;
 }
 
+#if defined(__x86_64__)
+// Later runs of a row, sixteen at a time from the `count` positions at `at`, coded as long as
+// every run of the sixteen takes the 2-byte form (no row boundary, a length up to 63, a jump up
+// to 127 from the run before, the first against `previousStart`): the form's two bytes are the
+// length and the jump. Writes to `out` unless it is null (measuring); returns how many positions
+// it took, a multiple of 32, which is also how many bytes of codes it added. Called once for
+// many runs, so it is not inlined into the scan.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) uint32_t CodeShortRunsAvx512(
+    uint8_t* out, const uint32_t* at, uint32_t count, int64_t previousStart) {
+  const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+  __m512i before = _mm512_set1_epi32(int32_t(previousStart));
+  uint32_t done = 0;
+  for (; done + 32 <= count; done += 32) {
+    const __m512i a = _mm512_loadu_si512(at + done), b = _mm512_loadu_si512(at + done + 16);
+    const __m512i starts = _mm512_permutex2var_epi32(a, even, b);
+    const __m512i lengths = _mm512_sub_epi32(_mm512_permutex2var_epi32(a, odd, b), starts);
+    // Each run's start less the start before it.
+    const __m512i jumps =
+        _mm512_sub_epi32(starts, _mm512_maskz_alignr_epi32(0xFFFF, starts, before, 15));
+    const __mmask16 fit = _mm512_cmple_epu32_mask(lengths, _mm512_set1_epi32(63)) &
+                          _mm512_cmple_epu32_mask(jumps, _mm512_set1_epi32(127));
+    if (fit != 0xFFFF) break;
+    if (out)
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(out + done),
+          _mm512_maskz_cvtepi32_epi16(
+              0xFFFF, _mm512_or_si512(lengths, _mm512_maskz_slli_epi32(0xFFFF, jumps, 8))));
+    before = starts;
+  }
+  return done;
+}
+#endif
+
 template <bool Checked, Reverse R, typename Coder>
 __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const uint8_t* row,
                                                            uint32_t r, uint16_t width);
@@ -402,6 +437,28 @@ __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const u
       if (!CloseRun<Checked>(coder, scan, at[0])) return false;
       j = 1;
     }
+#if defined(__x86_64__)
+    if constexpr (R == Reverse::kAvx512 && !Checked) {
+      // Once the row has its first run, runs go sixteen at a time while all take the short form.
+      while (j + 1 < n) {
+        if (scan.coded && j + 32 <= n) {
+          const uint32_t done = CodeShortRunsAvx512(
+              Coder::kWrites ? coder.out + coder.codes : nullptr, at + j, n - j, coder.prevColumn);
+          if (done) {
+            coder.codes += done;
+            coder.prevColumn = at[j + done - 2];
+            j += done;
+            continue;
+          }
+        }
+        const uint32_t stop = j + 32 < n ? j + 32 : n;
+        for (; j + 1 < stop; j += 2) {
+          scan.start = at[j];
+          if (!CloseRun<Checked>(coder, scan, at[j + 1])) return false;
+        }
+      }
+    }
+#endif
     for (; j + 1 < n; j += 2) {
       scan.start = at[j];
       if (!CloseRun<Checked>(coder, scan, at[j + 1])) return false;
@@ -425,10 +482,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) bool ScanRowAvx2(Coder& co
 }
 
 template <bool Checked, typename Coder>
-__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) bool ScanRowAvx512(Coder& coder,
-                                                                         const uint8_t* row,
-                                                                         uint32_t r,
-                                                                         uint16_t width) {
+__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt,avx512f,avx512bw,avx512vl"))) bool ScanRowAvx512(
+    Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
   return ScanRowFlat<Checked, Reverse::kAvx512>(coder, row, r, width);
 }
 
