@@ -176,8 +176,10 @@ bool ScanRow(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
 // lowest first, each found by a trailing-zero count and cleared by x AND (x - 1), with no
 // dependence between one position and the next and no branch per transition. The positions of
 // a stretch of the row are gathered first and then coded in pairs (start, end), so the only
-// branches left are the code forms.
-constexpr uint32_t kFlatWords = 32;  // a stretch: 256 bytes, 2048 dots
+// branches left are the code forms. A stretch holds a whole row of the common papers at 600
+// dpi: every stretch boundary costs a pass through the gathering and the coding, and the
+// positions read back right after they were gathered wait for their stores.
+constexpr uint32_t kFlatWords = 128;  // a stretch: 1024 bytes, 8192 dots
 
 // How a stretch is turned and its transitions found: kAvx512 turns it with GFNI and takes each
 // word's positions with one compress of the bit numbers.

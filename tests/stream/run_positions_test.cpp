@@ -258,7 +258,7 @@ TEST(RunPositions, DecoderRefusesMalformedPayloads) {
 }
 
 // Every scan path codes exactly what the plain scan codes, in both modes, on the same numbered
-// bands: every width from 1 to 80 bytes and wide rows across the 256-byte stretches of the
+// bands: every width from 1 to 80 bytes and wide rows across the 1024-byte stretches of the
 // flat scans, runs that cross word and stretch boundaries, long runs that need the 4- and
 // 6-byte forms or no form at all, many short runs at the 2-byte form's limits, bands that give
 // up, and text. A path this processor lacks runs the plain one, so the comparison then holds
