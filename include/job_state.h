@@ -213,6 +213,13 @@ struct JobState {
   // since both were untouched, so it is held as that chunk, without memory of its own, until
   // something draws into it differently.
   uint8_t MirroredChunks[kMaxChunks];
+  // Per plane and chunk, the row groups (include/row_groups.h) that something opened for
+  // drawing since the chunk's memory was last all zero; the rows of every other group are
+  // white. A chunk held as a copy of black has black's.
+  uint64_t InkRows[kPlaneCount][kMaxChunks];
+  // Set by tests that compare the stream with and without those marks: the emission then reads
+  // and clears every row.
+  uint8_t InkRowsIgnored;
   // The raster operation the job draws with. A job may be served by a different thread at
   // every call, so the selection travels with the job, never with the thread.
   RopSelection Rop;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "include/row_groups.h"
 #include "platform/virtual_memory.h"
 
 namespace tarn5 {
@@ -30,7 +31,21 @@ uint8_t* CommitOwnChunk(JobState& job, int plane, uint32_t chunk) {
   }
   desc.Committed[chunk] = 1;
   desc.ChunkAddress[chunk] = address;
+  job.InkRows[plane][chunk] = 0;
   return address;
+}
+
+// Rows first to last of `plane` may hold ink from now on. Most drawing stays within one chunk,
+// which costs one division.
+void MarkInkRows(JobState& job, int plane, uint32_t first, uint32_t last) {
+  const uint32_t rows = job.RowsPerChunk;
+  uint32_t chunk = first / rows;
+  for (uint32_t top = chunk * rows; chunk < uint32_t(kMaxChunks); ++chunk, top += rows) {
+    const uint32_t from = first > top ? first - top : 0;
+    const bool lastChunk = last - top < rows;
+    job.InkRows[plane][chunk] |= RowGroupsOf(from, lastChunk ? last - top : rows - 1, rows);
+    if (lastChunk) break;
+  }
 }
 
 // Gives the mirrored colour chunks named by `planes` their own memory, holding the black
@@ -43,6 +58,7 @@ bool Unmirror(JobState& job, uint32_t chunk, uint8_t planes) {
     uint8_t* own = CommitOwnChunk(job, p, chunk);
     if (!own) return false;
     if (black) std::memcpy(own, black, chunkSize);
+    job.InkRows[p][chunk] = job.InkRows[0][chunk];
     job.MirroredChunks[chunk] &= uint8_t(~PlaneBit(p));
   }
   return true;
@@ -88,7 +104,10 @@ uint32_t SheetChunkCount(const JobState& job) {
                           : 0;
 }
 
-uint8_t* CommitChunk(JobState& job, int plane, uint32_t chunk) {
+namespace {
+
+// The commit behind CommitChunk and OpenPlaneRows, which mark the rows themselves.
+uint8_t* CommitChunkRows(JobState& job, int plane, uint32_t chunk) {
   if (!ChunkInStore(job, plane, chunk)) return nullptr;
   // Whatever draws into black alone, or into one colour plane, ends that plane's copy of
   // black first; a chunk whose copies cannot be given memory is not drawn at all, so the
@@ -100,17 +119,35 @@ uint8_t* CommitChunk(JobState& job, int plane, uint32_t chunk) {
   return CommitOwnChunk(job, plane, chunk);
 }
 
+}  // namespace
+
+uint8_t* CommitChunk(JobState& job, int plane, uint32_t chunk) {
+  uint8_t* dots = CommitChunkRows(job, plane, chunk);
+  // The caller may draw anywhere in the chunk.
+  if (dots) job.InkRows[plane][chunk] = kEveryRowGroup;
+  return dots;
+}
+
 uint8_t* OpenPlaneRows(JobState& job, int plane, uint32_t first, uint32_t last) {
   if (job.RowsPerChunk == 0 || first > last) return nullptr;
   for (uint32_t chunk = first / job.RowsPerChunk; chunk <= last / job.RowsPerChunk; ++chunk)
-    if (!CommitChunk(job, plane, chunk)) return nullptr;
+    if (!CommitChunkRows(job, plane, chunk)) return nullptr;
+  MarkInkRows(job, plane, first, last);
   return RowAddress(job, plane, first);
 }
 
 uint8_t* OpenRowsForAllPlanes(JobState& job, uint32_t first, uint32_t last) {
   if (job.RowsPerChunk == 0 || first > last) return nullptr;
   if (!MirrorColourChunks(job, first / job.RowsPerChunk, last / job.RowsPerChunk)) return nullptr;
+  MarkInkRows(job, 0, first, last);
   return RowAddress(job, 0, first);
+}
+
+uint64_t ChunkInkRows(const JobState& job, int plane, uint32_t chunk) {
+  if (job.InkRowsIgnored || plane < 0 || plane >= kPlaneCount || chunk >= uint32_t(kMaxChunks))
+    return kEveryRowGroup;
+  return job.MirroredChunks[chunk] & PlaneBit(plane) ? job.InkRows[0][chunk]
+                                                     : job.InkRows[plane][chunk];
 }
 
 const uint8_t* ChunkDots(const JobState& job, int plane, uint32_t chunk) {
@@ -141,5 +178,7 @@ bool ColourPlanesTouched(const JobState& job) {
 }
 
 void AllowMirroredChunks(JobState& job, bool allowed) { job.BlackCopiesRefused = allowed ? 0 : 1; }
+
+void IgnoreInkRows(JobState& job, bool ignored) { job.InkRowsIgnored = ignored ? 1 : 0; }
 
 }  // namespace tarn5

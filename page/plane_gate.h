@@ -48,11 +48,16 @@ uint8_t* OwnChunkDots(JobState& job, int plane, uint32_t chunk);
 // The emission has sent the chunk and left its own memory all zero: the next sheet of the same
 // geometry takes it without clearing it again.
 void NoteChunkCleared(JobState& job, int plane, uint32_t chunk);
+// The row groups (include/row_groups.h) of a chunk that may hold ink: every other group's rows
+// are white. kEveryRowGroup when the job ignores the marks.
+uint64_t ChunkInkRows(const JobState& job, int plane, uint32_t chunk);
 // Whether any colour plane has a committed chunk (its own or a copy of black).
 bool ColourPlanesTouched(const JobState& job);
 
 // Tests turn the copies off for a job to compare its printer stream with the plane-by-plane
 // drawing.
 void AllowMirroredChunks(JobState& job, bool allowed);
+// Tests turn the row marks off to compare the stream with the one that reads every row.
+void IgnoreInkRows(JobState& job, bool ignored);
 
 }  // namespace tarn5

@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "include/row_groups.h"
+
 namespace tarn5 {
 
 inline constexpr uint8_t kMethodRunPositions = 4;
@@ -23,8 +25,13 @@ uint32_t MeasureByteRunsBelow(const uint8_t* band, uint16_t rows, uint16_t width
 // Method 4. kMethodDoesNotApply when the code does not pay, or cannot code the band (a run
 // longer than 16383 dots, a jump past the 30-bit offset). Writing, out must hold rows * width
 // bytes: the encoder gives up before its codes would reach that.
+// With `stretches`, the stretches of equal bytes of every row it codes are added to it (as
+// method 6 counts them): a lower bound of method 6's size, found while each row is in cache.
+// The rows of the row groups clear in `inkRows` (include/row_groups.h) must be white: they are
+// not read.
 uint32_t EncodeRunPositions(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
-                            bool sizeOnly);
+                            bool sizeOnly, uint64_t* stretches = nullptr,
+                            uint64_t inkRows = kEveryRowGroup);
 // The ways method 4 finds its runs, each giving the same codes: the plain scan of 64-bit
 // words, and the flat scans that turn the row 16 (SSE2) or 32 (AVX2) bytes at a time and find
 // its transitions without a branch per run, the last (AVX-512 with VBMI2 and GFNI) each
@@ -35,7 +42,8 @@ RunScanPath BestRunScanPath();
 // Method 4 through a given path, so the tests can hold every path against the plain one; a path
 // the processor lacks runs the plain one.
 uint32_t EncodeRunPositionsBy(RunScanPath path, uint8_t* out, const uint8_t* band, uint16_t rows,
-                              uint16_t width, bool sizeOnly);
+                              uint16_t width, bool sizeOnly, uint64_t* stretches = nullptr,
+                              uint64_t inkRows = kEveryRowGroup);
 // Method 16. out must hold rows * width * 5 / 4 + 8 bytes.
 uint32_t EncodeColumnWords(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width);
 

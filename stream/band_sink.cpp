@@ -32,6 +32,7 @@ struct BandSlot {
   // Filled by the job's thread before the slot is handed over.
   uint8_t* band;
   bool clearAfter;
+  uint64_t inkRows;
   uint16_t rows, bytesPerRow, index;
   // The slot's own areas.
   uint8_t* work;
@@ -107,8 +108,9 @@ void WorkerLoop(void* context) {
     if (pipe.taken < pipe.handed) {
       BandSlot& slot = pipe.Slot(pipe.taken++);
       pipe.mutex.unlock();
-      const CompressedBand result = CompressBand(slot.work, slot.band, slot.rows, slot.bytesPerRow);
-      if (slot.clearAfter) std::memset(slot.band, 0, std::size_t(slot.rows) * slot.bytesPerRow);
+      const CompressedBand result =
+          CompressBand(slot.work, slot.band, slot.rows, slot.bytesPerRow, slot.inkRows);
+      if (slot.clearAfter) ClearRowGroups(slot.band, slot.rows, slot.bytesPerRow, slot.inkRows);
       pipe.mutex.lock();
       slot.result = result;
       slot.done = true;
@@ -225,11 +227,11 @@ uint8_t* BandSink::Staging() {
 }
 
 void BandSink::Send(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint16_t index,
-                    bool clearAfter) {
+                    bool clearAfter, uint64_t inkRows) {
   if (!pipeline_) {
     if (!work_) return;
-    EmitBand(work_, band, rows, bytesPerRow, index);
-    if (clearAfter) std::memset(band, 0, std::size_t(rows) * bytesPerRow);
+    EmitBand(work_, band, rows, bytesPerRow, index, inkRows);
+    if (clearAfter) ClearRowGroups(band, rows, bytesPerRow, inkRows);
     return;
   }
   BandPipeline& pipe = *pipeline_;
@@ -237,6 +239,7 @@ void BandSink::Send(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint16_t
   BandSlot& slot = pipe.Slot(pipe.handed);
   slot.band = band;
   slot.clearAfter = clearAfter;
+  slot.inkRows = inkRows;
   slot.rows = rows;
   slot.bytesPerRow = bytesPerRow;
   slot.index = index;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "include/row_groups.h"
+
 namespace tarn5 {
 
 struct JobState;
@@ -34,8 +36,10 @@ class BandSink {
   // the band is handed over with Send (or is left all zero).
   uint8_t* Staging();
   // Hands a band over. `clearAfter`: its bytes are left all zero once it has been compressed
-  // (the caller does not touch them again before Flush).
-  void Send(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint16_t index, bool clearAfter);
+  // (the caller does not touch them again before Flush). The rows of the row groups clear in
+  // `inkRows` (include/row_groups.h) must be white: they are neither read nor cleared.
+  void Send(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint16_t index, bool clearAfter,
+            uint64_t inkRows = kEveryRowGroup);
   // Writes every band handed over that is not written yet: before any text piece, and before
   // the caller touches memory of a band it handed over.
   void Flush();

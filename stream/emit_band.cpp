@@ -1,6 +1,9 @@
 // One band: measure the two run codes, drop a blank band or choose the cheapest method, and
 // write the raster block (12-byte header, then the payload) to the printer stream.
+#include <cstring>
+
 #include "include/byte_order.h"
+#include "include/row_groups.h"
 #include "spool/spool_output.h"
 #include "stream/band_codecs.h"
 #include "stream/band_scan.h"
@@ -65,21 +68,29 @@ void WriteBlockHeader(uint16_t bandIndex, uint8_t method, uint16_t widthDots, ui
   SpoolWrite(header, kBlockHeaderBytes);
 }
 
-CompressedBand CompressBand(uint8_t* work, const uint8_t* band, uint16_t rows,
-                            uint16_t bytesPerRow) {
+CompressedBand CompressBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
+                            uint64_t inkRows) {
   // The block gives the width in dots in 16 bits; a wider band cannot be described to the
   // printer, and a block with a wrapped width would be misread.
   if (uint32_t(bytesPerRow) * 8 > 0xFFFF) return {kBandDropped, 0};
   // A band without ink is dropped by the measurement (its run-position code is the 4-byte
   // terminator), except a band of only 4 bytes, which that code does not beat; one pass over
-  // its words says so at a fraction of the cost.
+  // the words of its marked rows says so at a fraction of the cost.
   const uint64_t size = uint64_t(rows) * bytesPerRow;
-  if (size > 4 && !BandHasInk(band, size_t(size))) return {kBandDropped, 0};
+  if (size > 4) {
+    bool ink = false;
+    ForEachRowGroupStretch(inkRows, rows, [&](uint32_t first, uint32_t count) {
+      ink = ink || BandHasInk(band + size_t(first) * bytesPerRow, size_t(count) * bytesPerRow);
+    });
+    if (!ink) return {kBandDropped, 0};
+  }
   // Method 4 is measured in its writing mode, straight into the work area (it never writes
   // more than the band's size): when it is chosen, as for text, its payload is already there.
-  const uint32_t v = EncodeRunPositions(work, band, rows, bytesPerRow, false);
-  // Method 6 only matters when it is smaller than method 4: its walk stops at v.
-  const uint32_t h = MeasureByteRunsBelow(band, rows, bytesPerRow, v);
+  uint64_t stretches = 0;
+  const uint32_t v = EncodeRunPositions(work, band, rows, bytesPerRow, false, &stretches, inkRows);
+  // Method 6 only matters when it is smaller than method 4: its walk stops at v, and is not
+  // taken at all when the stretches of equal bytes, each of which costs it a byte, reach v.
+  const uint32_t h = stretches >= v ? v : MeasureByteRunsBelow(band, rows, bytesPerRow, v);
   const uint8_t method = ChooseFromSizes(band, rows, size, h, v);
   if (method == kBandDropped) return {kBandDropped, 0};
   const uint32_t length =
@@ -97,9 +108,15 @@ void WriteCompressedBand(const uint8_t* work, CompressedBand band, uint16_t rows
 }
 
 void EmitBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
-              uint16_t bandIndex) {
-  WriteCompressedBand(work, CompressBand(work, band, rows, bytesPerRow), rows, bytesPerRow,
+              uint16_t bandIndex, uint64_t inkRows) {
+  WriteCompressedBand(work, CompressBand(work, band, rows, bytesPerRow, inkRows), rows, bytesPerRow,
                       bandIndex);
+}
+
+void ClearRowGroups(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint64_t inkRows) {
+  ForEachRowGroupStretch(inkRows, rows, [&](uint32_t first, uint32_t count) {
+    std::memset(band + size_t(first) * bytesPerRow, 0, size_t(count) * bytesPerRow);
+  });
 }
 
 }  // namespace tarn5

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "include/job_state.h"
+#include "include/row_groups.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
 #include "stream/band_scan.h"
@@ -59,6 +60,17 @@ bool KnockOut(uint8_t* colour, const uint8_t* black, size_t bytes) {
   return ink;
 }
 
+// The knock-out of the colour chunk's drawn rows: the others are white already.
+bool KnockOutRows(uint8_t* colour, const uint8_t* black, uint16_t rows, uint16_t bytesPerRow,
+                  uint64_t inkRows) {
+  bool ink = false;
+  ForEachRowGroupStretch(inkRows, rows, [&](uint32_t first, uint32_t count) {
+    const size_t at = size_t(first) * bytesPerRow;
+    ink |= KnockOut(colour + at, black + at, size_t(count) * bytesPerRow);
+  });
+  return ink;
+}
+
 // Whether a colour plane after `plane` has memory of its own at chunk k: the black chunk must
 // then be kept for that plane's knock-out.
 bool LaterPlaneKnocksOut(JobState& job, int plane, int planes, uint32_t k) {
@@ -69,8 +81,8 @@ bool LaterPlaneKnocksOut(JobState& job, int plane, int planes, uint32_t k) {
 
 // A sent chunk is cleared while it is still in cache, so that the next sheet can take its
 // memory as it is instead of clearing it when it is committed again.
-void ClearSentChunk(JobState& job, int plane, uint32_t k, uint8_t* dots, size_t bytes) {
-  std::memset(dots, 0, bytes);
+void ClearSentChunk(JobState& job, int plane, uint32_t k, uint8_t* dots) {
+  ClearRowGroups(dots, job.RowsPerChunk, job.BytesPerRow, ChunkInkRows(job, plane, k));
   NoteChunkCleared(job, plane, k);
 }
 
@@ -113,9 +125,10 @@ void EmitPage() {
       if (!dots) continue;
       // A band the knock-out leaves white would be dropped anyway.
       uint8_t* black = p > 0 ? OwnChunkDots(job, 0, k) : nullptr;
+      const uint64_t inkRows = ChunkInkRows(job, p, k);
       bool send = true;
       if (black) {
-        const bool ink = KnockOut(dots, black, bandBytes);
+        const bool ink = KnockOutRows(dots, black, rowsPerBand, bytesPerRow, inkRows);
         if (!ink && bandBytes > 4) send = false;
       }
       // The black chunk goes when the last colour plane has taken its knock-out from it; every
@@ -124,10 +137,10 @@ void EmitPage() {
       const bool blackNeeded = LaterPlaneKnocksOut(job, p, planes, k);
       const bool clear = p > 0 || !blackNeeded;
       // Also the last band carries all its rows; those below the page are blank.
-      if (send) sink.Send(dots, rowsPerBand, bytesPerRow, uint16_t(k), clear);
+      if (send) sink.Send(dots, rowsPerBand, bytesPerRow, uint16_t(k), clear, inkRows);
       if (clear) NoteChunkCleared(job, p, k);
       // The black plane's blocks are all written before this plane's line: no one reads it.
-      if (black && !blackNeeded) ClearSentChunk(job, 0, k, black, bandBytes);
+      if (black && !blackNeeded) ClearSentChunk(job, 0, k, black);
     }
     // The next plane line follows this plane's last block.
     sink.Flush();

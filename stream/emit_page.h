@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "include/row_groups.h"
+
 namespace tarn5 {
 
 struct JobState;
@@ -16,9 +18,12 @@ void EmitPage();
 // Sends all tiles of a poster page.
 void EmitPosterPage(uint16_t tiles);
 // Measures, chooses the method, and writes the block unless the band is blank.
-// `work` must hold rows * bytesPerRow * 5 / 4 + 8 bytes.
+// `work` must hold rows * bytesPerRow * 5 / 4 + 8 bytes. The rows of the row groups clear in
+// `inkRows` (include/row_groups.h) must be white: they are not read.
 void EmitBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
-              uint16_t bandIndex);
+              uint16_t bandIndex, uint64_t inkRows = kEveryRowGroup);
+// Leaves the band all zero, given that the rows of its clear groups are white already.
+void ClearRowGroups(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint64_t inkRows);
 // EmitBand in its two halves: the compression, which reads only the band and writes only the
 // work area (so a worker thread may do it), and the writing of its block, which the job's own
 // thread does in band order.
@@ -26,8 +31,8 @@ struct CompressedBand {
   uint8_t method;   // or kBandDropped
   uint32_t length;  // of the payload in the work area
 };
-CompressedBand CompressBand(uint8_t* work, const uint8_t* band, uint16_t rows,
-                            uint16_t bytesPerRow);
+CompressedBand CompressBand(uint8_t* work, const uint8_t* band, uint16_t rows, uint16_t bytesPerRow,
+                            uint64_t inkRows = kEveryRowGroup);
 void WriteCompressedBand(const uint8_t* work, CompressedBand band, uint16_t rows,
                          uint16_t bytesPerRow, uint16_t bandIndex);
 void WriteBlockHeader(uint16_t bandIndex, uint8_t method, uint16_t widthDots, uint16_t rows,

@@ -19,8 +19,10 @@
 #endif
 
 #include "include/byte_order.h"
+#include "include/row_groups.h"
 #include "stream/band_codecs.h"
 #include "stream/band_scan.h"
+#include "stream/byte_runs_scan.h"
 
 namespace tarn5 {
 namespace {
@@ -32,6 +34,7 @@ constexpr int64_t kOffsetMin = -(int64_t(1) << 29);
 // Codes the runs in the order they are found and keeps the give-up rules.
 template <bool Write>
 struct RunCoder {
+  static constexpr bool kWrites = Write;
   uint8_t* out;
   uint64_t size;
   int64_t rowDots;
@@ -173,8 +176,10 @@ bool ScanRow(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
 // lowest first, each found by a trailing-zero count and cleared by x AND (x - 1), with no
 // dependence between one position and the next and no branch per transition. The positions of
 // a stretch of the row are gathered first and then coded in pairs (start, end), so the only
-// branches left are the code forms.
-constexpr uint32_t kFlatWords = 32;  // a stretch: 256 bytes, 2048 dots
+// branches left are the code forms. A stretch holds a whole row of the common papers at 600
+// dpi: every stretch boundary costs a pass through the gathering and the coding, and the
+// positions read back right after they were gathered wait for their stores.
+constexpr uint32_t kFlatWords = 128;  // a stretch: 1024 bytes, 8192 dots
 
 // How a stretch is turned and its transitions found: kAvx512 turns it with GFNI and takes each
 // word's positions with one compress of the bit numbers.
@@ -252,23 +257,27 @@ __attribute__((target("avx512f,avx512bw,gfni"))) void ReverseStretchGfni(uint64_
   }
 }
 
-// Sixteen bit numbers widened to positions. The masked forms, with every lane kept, are used
-// because the plain ones start from an undefined vector that GCC 12 warns about.
+// Sixteen bit numbers widened to positions. Here and below the masked forms, with every lane
+// kept, are used because the plain ones start from an undefined vector that GCC 12 warns about.
 __attribute__((target("avx512f"), always_inline)) inline __m512i Widen(__m128i bytes) {
   return _mm512_maskz_cvtepu8_epi32(__mmask16(0xFFFF), bytes);
 }
 
 // The positions of the transitions of `count` words, as Transitions below gives them, found by
-// compressing the bit numbers 0 to 63 under each word's transitions: the first 16 positions
-// are widened and stored for every word, the rest only for a word that has them, so `at` needs
-// room for 16 beyond the last. Called once a stretch, so it is not inlined into the scan.
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t TransitionsAvx512(
-    uint32_t* at, const uint64_t* words, uint32_t count, uint32_t base, uint64_t& carry) {
+// compressing the bit numbers 0 to 63 under each word's transitions: the first 8 positions
+// are widened and stored for every word (a word of text rarely holds more), the rest only for
+// a word that has them, so `at` needs room for 16 beyond the last. Called once a stretch, so
+// it is not inlined into the scan.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) uint32_t TransitionsAvx512(
+    uint32_t* at, const uint64_t* words, uint32_t count, uint32_t base, uint64_t& carryInOut) {
   alignas(64) static constexpr uint8_t kBitNumbers[64] = {
       0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
       22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
       44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
   const __m512i bitNumbers = _mm512_load_si512(kBitNumbers);
+  // The carry stays in a register: the vector stores may alias anything, and through the
+  // reference every word would wait for the last word's carry to come back from memory.
+  uint64_t carry = carryInOut;
   uint32_t n = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t x = words[i];
@@ -276,21 +285,25 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t Transiti
     carry = x >> 63;
     const uint32_t c = uint32_t(__builtin_popcountll(t));
     const __m512i positions = _mm512_maskz_compress_epi8(__mmask64(t), bitNumbers);
-    const __m512i b = _mm512_set1_epi32(int(base + 64 * i));
+    const uint32_t b = base + 64 * i;
     uint32_t* p = at + n;
-    _mm512_storeu_si512(
-        p, _mm512_add_epi32(Widen(_mm512_maskz_extracti32x4_epi32(0xF, positions, 0)), b));
-    if (c > 16) {
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(p),
+        _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm512_maskz_extracti32x4_epi32(0xF, positions, 0)),
+                         _mm256_set1_epi32(int(b))));
+    if (c > 8) {
       // Rare in text: the rest are widened from the bit numbers laid out in memory.
-      alignas(64) uint8_t rest[64];
+      alignas(64) uint8_t rest[80] = {};
       _mm512_store_si512(rest, positions);
-      for (uint32_t k = 16; k < c; k += 16)
+      const __m512i wide = _mm512_set1_epi32(int(b));
+      for (uint32_t k = 8; k < c; k += 16)
         _mm512_storeu_si512(
-            p + k,
-            _mm512_add_epi32(Widen(_mm_load_si128(reinterpret_cast<const __m128i*>(rest + k))), b));
+            p + k, _mm512_add_epi32(
+                       Widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rest + k))), wide));
     }
     n += c;
   }
+  carryInOut = carry;
   return n;
 }
 #endif
@@ -346,6 +359,40 @@ __attribute__((always_inline)) inline uint32_t Transitions(uint32_t* at, const u
   return n;
 }
 
+#if defined(__x86_64__)
+// Later runs of a row, sixteen at a time from the `count` positions at `at`, coded as long as
+// every run of the sixteen takes the 2-byte form (no row boundary, a length up to 63, a jump up
+// to 127 from the run before, the first against `previousStart`): the form's two bytes are the
+// length and the jump. Writes to `out` unless it is null (measuring); returns how many positions
+// it took, a multiple of 32, which is also how many bytes of codes it added. Called once for
+// many runs, so it is not inlined into the scan.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) uint32_t CodeShortRunsAvx512(
+    uint8_t* out, const uint32_t* at, uint32_t count, int64_t previousStart) {
+  const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+  __m512i before = _mm512_set1_epi32(int32_t(previousStart));
+  uint32_t done = 0;
+  for (; done + 32 <= count; done += 32) {
+    const __m512i a = _mm512_loadu_si512(at + done), b = _mm512_loadu_si512(at + done + 16);
+    const __m512i starts = _mm512_permutex2var_epi32(a, even, b);
+    const __m512i lengths = _mm512_sub_epi32(_mm512_permutex2var_epi32(a, odd, b), starts);
+    // Each run's start less the start before it.
+    const __m512i jumps =
+        _mm512_sub_epi32(starts, _mm512_maskz_alignr_epi32(0xFFFF, starts, before, 15));
+    const __mmask16 fit = _mm512_cmple_epu32_mask(lengths, _mm512_set1_epi32(63)) &
+                          _mm512_cmple_epu32_mask(jumps, _mm512_set1_epi32(127));
+    if (fit != 0xFFFF) break;
+    if (out)
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(out + done),
+          _mm512_maskz_cvtepi32_epi16(
+              0xFFFF, _mm512_or_si512(lengths, _mm512_maskz_slli_epi32(0xFFFF, jumps, 8))));
+    before = starts;
+  }
+  return done;
+}
+#endif
+
 template <bool Checked, Reverse R, typename Coder>
 __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const uint8_t* row,
                                                            uint32_t r, uint16_t width);
@@ -392,6 +439,28 @@ __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const u
       if (!CloseRun<Checked>(coder, scan, at[0])) return false;
       j = 1;
     }
+#if defined(__x86_64__)
+    if constexpr (R == Reverse::kAvx512 && !Checked) {
+      // Once the row has its first run, runs go sixteen at a time while all take the short form.
+      while (j + 1 < n) {
+        if (scan.coded && j + 32 <= n) {
+          const uint32_t done = CodeShortRunsAvx512(
+              Coder::kWrites ? coder.out + coder.codes : nullptr, at + j, n - j, coder.prevColumn);
+          if (done) {
+            coder.codes += done;
+            coder.prevColumn = at[j + done - 2];
+            j += done;
+            continue;
+          }
+        }
+        const uint32_t stop = j + 32 < n ? j + 32 : n;
+        for (; j + 1 < stop; j += 2) {
+          scan.start = at[j];
+          if (!CloseRun<Checked>(coder, scan, at[j + 1])) return false;
+        }
+      }
+    }
+#endif
     for (; j + 1 < n; j += 2) {
       scan.start = at[j];
       if (!CloseRun<Checked>(coder, scan, at[j + 1])) return false;
@@ -415,10 +484,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) bool ScanRowAvx2(Coder& co
 }
 
 template <bool Checked, typename Coder>
-__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) bool ScanRowAvx512(Coder& coder,
-                                                                         const uint8_t* row,
-                                                                         uint32_t r,
-                                                                         uint16_t width) {
+__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt,avx512f,avx512bw,avx512vl"))) bool ScanRowAvx512(
+    Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
   return ScanRowFlat<Checked, Reverse::kAvx512>(coder, row, r, width);
 }
 
@@ -446,20 +513,81 @@ inline bool RowIsWhite(const uint8_t* row, uint16_t width) {
   return true;
 }
 
+#if defined(__x86_64__)
+// A row's test for ink 64 bytes a load, the last bytes through a masked load that reads
+// nothing past them.
+__attribute__((target("avx512f,avx512bw"))) bool RowIsWhiteAvx512(const uint8_t* row,
+                                                                  uint16_t width) {
+  __m512i any = _mm512_setzero_si512();
+  uint32_t i = 0;
+  for (; i + 128 <= width; i += 128)
+    any = _mm512_or_si512(
+        any, _mm512_or_si512(_mm512_loadu_si512(row + i), _mm512_loadu_si512(row + i + 64)));
+  for (; i < width; i += 64) {
+    const uint32_t left = width - i;
+    any = _mm512_or_si512(any, left >= 64 ? _mm512_loadu_si512(row + i)
+                                          : _mm512_maskz_loadu_epi8(~0ull >> (64 - left), row + i));
+  }
+  return _mm512_test_epi64_mask(any, any) == 0;
+}
+
+// The row's stretches of equal bytes, as byteruns::StretchCount counts them: one more than the
+// places where a byte differs from the next.
+__attribute__((target("avx512f,avx512bw,popcnt"))) uint32_t StretchCountAvx512(const uint8_t* row,
+                                                                               uint16_t width) {
+  if (width == 0) return 0;
+  uint32_t changes = 0;
+  uint32_t j = 0;
+  for (; j + 65 <= width; j += 64)
+    changes += uint32_t(__builtin_popcountll(
+        _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(row + j), _mm512_loadu_si512(row + j + 1))));
+  if (j + 1 < width) {
+    const __mmask64 pairs = ~0ull >> (64 - (width - 1 - j));  // fewer than 64 pairs are left
+    changes += uint32_t(__builtin_popcountll(
+        _mm512_mask_cmpneq_epi8_mask(pairs, _mm512_maskz_loadu_epi8(pairs, row + j),
+                                     _mm512_maskz_loadu_epi8(pairs, row + j + 1))));
+  }
+  return changes + 1;
+}
+#endif
+
+template <RunScanPath Path>
+inline bool RowIsWhiteBy(const uint8_t* row, uint16_t width) {
+#if defined(__x86_64__)
+  if constexpr (Path == RunScanPath::kAvx512) return RowIsWhiteAvx512(row, width);
+#endif
+  return RowIsWhite(row, width);
+}
+
+template <RunScanPath Path>
+inline uint32_t StretchCountBy(const uint8_t* row, uint16_t width) {
+#if defined(__x86_64__)
+  if constexpr (Path == RunScanPath::kAvx512) return StretchCountAvx512(row, width);
+#endif
+  return byteruns::StretchCount(row, width);
+}
+
+// With `stretches`, every coded row's stretches of equal bytes are added to it as well: a white
+// row is one stretch, and any other row is counted while it is still in cache. The rows of a
+// group clear in `inkRows` are white and not read.
 template <bool Write, RunScanPath Path = RunScanPath::kPlain>
-uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width) {
+uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
+                uint64_t* stretches, uint64_t inkRows) {
   RunCoder<Write> coder{out, uint64_t(rows) * width, int64_t(width) * 8};
   // A row holds at most 4W + 1 runs of at most 6 bytes each.
   const uint64_t rowMost = 6 * (4 * uint64_t(width) + 1);
+  const uint32_t groupShift = RowGroupShift(rows);
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* row = band + size_t(r) * width;
+    const bool marked = inkRows >> (r >> groupShift) & 1;
     const bool roomy = coder.codes + rowMost + 4 < coder.size;
     // The flat scans are not inlined here (they are built for their instruction sets), so a
     // white row, most rows of a page, is passed over before the call.
-    const bool white = Path != RunScanPath::kPlain && RowIsWhite(row, width);
+    const bool white = !marked || (Path != RunScanPath::kPlain && RowIsWhiteBy<Path>(row, width));
     if (!white && !(roomy ? ScanRowBy<Path, false>(coder, row, r, width)
                           : ScanRowBy<Path, true>(coder, row, r, width)))
       return kMethodDoesNotApply;
+    if (stretches) *stretches += white ? 1 : StretchCountBy<Path>(row, width);
     // Every fifth row: give up unless the codes are smaller than the raw rows done so far.
     const uint32_t done = r + 1;
     if (done % 5 == 0 && coder.codes >= uint64_t(done) * width) return kMethodDoesNotApply;
@@ -472,12 +600,14 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
 }
 
 template <RunScanPath Path>
-uint32_t EncodeBy(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width, bool sizeOnly) {
-  return sizeOnly ? Encode<false, Path>(out, band, rows, width)
-                  : Encode<true, Path>(out, band, rows, width);
+uint32_t EncodeBy(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width, bool sizeOnly,
+                  uint64_t* stretches, uint64_t inkRows) {
+  return sizeOnly ? Encode<false, Path>(out, band, rows, width, stretches, inkRows)
+                  : Encode<true, Path>(out, band, rows, width, stretches, inkRows);
 }
 
-using EncodeFunction = uint32_t (*)(uint8_t*, const uint8_t*, uint16_t, uint16_t, bool);
+using EncodeFunction = uint32_t (*)(uint8_t*, const uint8_t*, uint16_t, uint16_t, bool, uint64_t*,
+                                    uint64_t);
 
 // Every path by its number; a path the processor lacks is never chosen.
 constexpr EncodeFunction kPaths[] = {EncodeBy<RunScanPath::kPlain>, EncodeBy<RunScanPath::kSse2>,
@@ -506,15 +636,16 @@ RunScanPath BestRunScanPath() {
 }
 
 uint32_t EncodeRunPositionsBy(RunScanPath path, uint8_t* out, const uint8_t* band, uint16_t rows,
-                              uint16_t width, bool sizeOnly) {
+                              uint16_t width, bool sizeOnly, uint64_t* stretches,
+                              uint64_t inkRows) {
   if (path > BestRunScanPath()) path = RunScanPath::kPlain;
-  return kPaths[int(path)](out, band, rows, width, sizeOnly);
+  return kPaths[int(path)](out, band, rows, width, sizeOnly, stretches, inkRows);
 }
 
 uint32_t EncodeRunPositions(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width,
-                            bool sizeOnly) {
+                            bool sizeOnly, uint64_t* stretches, uint64_t inkRows) {
   static const EncodeFunction chosen = kPaths[int(BestRunScanPath())];
-  return chosen(out, band, rows, width, sizeOnly);
+  return chosen(out, band, rows, width, sizeOnly, stretches, inkRows);
 }
 
 }  // namespace tarn5

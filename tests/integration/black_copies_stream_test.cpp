@@ -1,6 +1,7 @@
-// Colour chunks held as copies of black must never change the printer stream: random pages
-// of black, white, grey, colour and hatch drawing under many raster operations give the same
-// bytes as when every plane is drawn on its own.
+// The gate's shortcuts must never change the printer stream: random pages of black, white,
+// grey, colour and hatch drawing under many raster operations give the same bytes as when
+// every plane is drawn on its own (no colour chunk held as a copy of black), and as when the
+// emission reads and clears every row (no row marks).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,9 +96,10 @@ std::vector<uint8_t> RandomPage(CaseRng& rng) {
 }
 
 // A colour job of two sheets, so that the second draws into the memory the first left; with
-// copies false, every plane is drawn into memory of its own.
+// copies false, every plane is drawn into memory of its own; with marks false, the emission
+// reads and clears every row.
 std::string PlayJob(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
-                    bool copies = true) {
+                    bool copies = true, bool marks = true) {
   RecordingSpooler spooler;
   auto settings = PlainJobSettings();
   const char16_t name[] = u"copies";
@@ -105,6 +107,7 @@ std::string PlayJob(const std::vector<uint8_t>& first, const std::vector<uint8_t
                                       reinterpret_cast<uintptr_t>(settings.data()));
   EXPECT_NE(job, 0u);
   if (!copies) AllowMirroredChunks(*reinterpret_cast<JobState*>(job), false);
+  if (!marks) IgnoreInkRows(*reinterpret_cast<JobState*>(job), true);
   uint32_t number = 1;
   for (const auto* page : {&first, &second}) {
     DrvFBStartPage(job, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
@@ -151,6 +154,7 @@ TEST(BlackCopies, SequencesThatEndOrForbidTheCopiesGiveTheSameStream) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string withCopies = PlayJob(cases[i], cases[i]);
     ASSERT_EQ(withCopies, PlayJob(cases[i], cases[i], false)) << "case " << i;
+    ASSERT_EQ(withCopies, PlayJob(cases[i], cases[i], true, false)) << "case " << i;
   }
 }
 
@@ -161,6 +165,7 @@ TEST(BlackCopies, RandomPagesGiveTheSameStreamAsPlaneByPlaneDrawing) {
     const auto second = RandomPage(rng);
     const std::string withCopies = PlayJob(first, second);
     ASSERT_EQ(withCopies, PlayJob(first, second, false)) << "case " << n;
+    ASSERT_EQ(withCopies, PlayJob(first, second, true, false)) << "case " << n;
   }
 }
 

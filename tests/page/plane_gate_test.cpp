@@ -1,10 +1,14 @@
 // The gate into the planes: the rows a writer opens, the copies of black it keeps, what a
-// reader is given, and the per-job switch that turns the copies off.
+// reader is given, the rows it marks as drawn into, and the per-job switches that turn the
+// copies and the marks off.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "include/job_state.h"
+#include "include/row_groups.h"
 #include "page/plane_gate.h"
 #include "page/plane_store.h"
 #include "tests/support/test_job.h"
@@ -84,6 +88,63 @@ TEST(PlaneGate, CopiesTurnedOffForOneJobOnly) {
   EXPECT_NE(OpenRowsForAllPlanes(other.job.state(), 300, 310), nullptr);
   AllowMirroredChunks(sheet.job.state(), true);
   EXPECT_NE(OpenRowsForAllPlanes(sheet.job.state(), 300, 310), nullptr);
+}
+
+// Every opened row is in a marked group, through copies of black and their end; a chunk's
+// marks start again with its memory on the next sheet.
+TEST(PlaneGate, OpenedRowsAreMarkedAsDrawnInto) {
+  GateSheet sheet;
+  JobState& job = sheet.job.state();
+  const uint32_t rows = job.RowsPerChunk;  // 128: two rows a group
+  ASSERT_NE(OpenPlaneRows(job, 2, 250, 260), nullptr);
+  EXPECT_EQ(ChunkInkRows(job, 2, 1), RowGroupsOf(122, 127, rows));
+  EXPECT_EQ(ChunkInkRows(job, 2, 2), RowGroupsOf(0, 4, rows));
+  EXPECT_EQ(ChunkInkRows(job, 2, 3), 0u);
+  EXPECT_EQ(ChunkInkRows(job, 0, 1), 0u);
+
+  ASSERT_NE(OpenRowsForAllPlanes(job, 400, 410), nullptr);  // chunk 3, rows 16 to 26
+  const uint64_t black = RowGroupsOf(16, 26, rows);
+  EXPECT_EQ(ChunkInkRows(job, 0, 3), black);
+  EXPECT_EQ(ChunkInkRows(job, 3, 3), black);  // a copy of black has black's marks
+  // Drawing one colour plane alone gives it black's dots and marks, and its own rows.
+  ASSERT_NE(OpenPlaneRows(job, 1, 500, 500), nullptr);
+  EXPECT_EQ(ChunkInkRows(job, 1, 3), black | RowGroupsOf(116, 116, rows));
+  EXPECT_EQ(ChunkInkRows(job, 0, 3), black);
+  // A chunk committed whole may be drawn anywhere.
+  ASSERT_NE(CommitChunk(job, 0, 40), nullptr);
+  EXPECT_EQ(ChunkInkRows(job, 0, 40), kEveryRowGroup);
+
+  IgnoreInkRows(job, true);
+  EXPECT_EQ(ChunkInkRows(job, 2, 4), kEveryRowGroup);
+  IgnoreInkRows(job, false);
+
+  const auto s = PlainJobSettings();
+  StartSheet(s.data());
+  ASSERT_NE(OpenPlaneRows(job, 2, 300, 300), nullptr);
+  EXPECT_EQ(ChunkInkRows(job, 2, 2), RowGroupsOf(44, 44, rows));
+}
+
+TEST(RowGroups, StretchesOfSetGroupsInRows) {
+  struct Case {
+    uint64_t groups;
+    uint32_t rows;
+    std::vector<std::pair<uint32_t, uint32_t>> stretches;  // first row, count
+  };
+  const Case cases[] = {
+      {0, 128, {}},
+      {kEveryRowGroup, 128, {{0, 128}}},
+      {kEveryRowGroup, 40, {{0, 40}}},  // groups past the band's rows are left out
+      {0b1011, 128, {{0, 4}, {6, 2}}},
+      {uint64_t(1) << 63, 256, {{252, 4}}},
+      {uint64_t(1) << 63 | 1, 130, {{0, 4}}},  // 4 rows a group; group 63 is past row 129
+      {uint64_t(3) << 31, 130, {{124, 6}}},    // the last group is cut at the band's end
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+    ForEachRowGroupStretch(
+        c.groups, c.rows, [&](uint32_t first, uint32_t count) { seen.emplace_back(first, count); });
+    EXPECT_EQ(seen, c.stretches) << std::hex << c.groups << " in " << std::dec << c.rows;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "include/byte_order.h"
 #include "include/job_state.h"
+#include "include/row_groups.h"
 #include "page/plane_gate.h"
 #include "page/plane_store.h"
 #include "platform/heap.h"
@@ -56,6 +57,7 @@ struct Sheet {
   uint8_t* Commit(int plane, int band) {
     job->Planes[plane].Committed[band] = 1;
     job->Planes[plane].ChunkAddress[band] = chunks[plane][band].data();
+    job->InkRows[plane][band] = kEveryRowGroup;  // drawn anywhere, as the gate's commit says
     return chunks[plane][band].data();
   }
   void Line(int plane, int band, int row, uint8_t value = 0xFF) {
@@ -144,6 +146,7 @@ TEST(EmitPage, LastBandOfAnA4Page) {
   std::fill(chunk.begin() + 29 * 596, chunk.begin() + 29 * 596 + 8, 0xFF);  // page row 6813
   job->Planes[0].Committed[53] = 1;
   job->Planes[0].ChunkAddress[53] = chunk.data();
+  job->InkRows[0][53] = kEveryRowGroup;
   EmitPage();
   SpoolFlush();
   const std::string stream = spooler.StreamText();

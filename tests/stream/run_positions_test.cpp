@@ -8,6 +8,7 @@
 
 #include "include/byte_order.h"
 #include "stream/band_codecs.h"
+#include "stream/byte_runs_scan.h"
 #include "tests/stream/band_fixtures.h"
 
 namespace tarn5 {
@@ -257,10 +258,11 @@ TEST(RunPositions, DecoderRefusesMalformedPayloads) {
 }
 
 // Every scan path codes exactly what the plain scan codes, in both modes, on the same numbered
-// bands: every width from 1 to 80 bytes and wide rows across the 256-byte stretches of the
+// bands: every width from 1 to 80 bytes and wide rows across the 1024-byte stretches of the
 // flat scans, runs that cross word and stretch boundaries, long runs that need the 4- and
-// 6-byte forms or no form at all, bands that give up, and text. A path this processor lacks
-// runs the plain one, so the comparison then holds trivially.
+// 6-byte forms or no form at all, many short runs at the 2-byte form's limits, bands that give
+// up, and text. A path this processor lacks runs the plain one, so the comparison then holds
+// trivially.
 TEST(RunPositions, EveryScanPathCodesAsThePlainOne) {
   const RunScanPath paths[] = {RunScanPath::kSse2, RunScanPath::kAvx2, RunScanPath::kAvx512};
   for (uint64_t n = 0; n < 1500; ++n) {
@@ -276,6 +278,16 @@ TEST(RunPositions, EveryScanPathCodesAsThePlainOne) {
       }
       Band b("runs#" + std::to_string(n), rows, width);
       const uint32_t dots = uint32_t(width) * 8;
+      if (n % 12 == 5) {
+        // Rows of many runs at the short form's limits: lengths 62 to 65, jumps 125 to 130.
+        for (uint32_t r = 0; r < rows; ++r)
+          for (uint32_t c = prng.Below(200); c < dots;) {
+            const uint32_t len = 62 + prng.Below(prng.Below(8) == 0 ? 4 : 2);
+            b.SetDots(r, c, len < dots - c ? len : dots - c);
+            c += prng.Below(8) == 0 ? 125 + prng.Below(6) : len + 1 + prng.Below(125 - len);
+          }
+        return b;
+      }
       const uint32_t longest = n % 6 == 3 ? 20 : n % 6 == 4 ? 5000 : 20000;
       for (uint32_t r = 0; r < rows; ++r) {
         if (prng.Below(3) == 0) continue;  // white rows between
@@ -292,12 +304,20 @@ TEST(RunPositions, EveryScanPathCodesAsThePlainOne) {
     const uint32_t v = EncodeRunPositionsBy(RunScanPath::kPlain, nullptr, dots, rows, width, true);
     Bytes plain(band.bytes.size() + 8, 0xEE);
     ASSERT_EQ(EncodeRunPositionsBy(RunScanPath::kPlain, plain.data(), dots, rows, width, false), v);
-    for (RunScanPath path : paths) {
+    // The stretches of equal bytes counted beside the codes, when every row was coded.
+    uint64_t stretches = 0;
+    for (uint32_t r = 0; r < rows; ++r)
+      stretches += byteruns::StretchCountPortable(dots + size_t(r) * width, width);
+    for (RunScanPath path : {RunScanPath::kPlain, paths[0], paths[1], paths[2]}) {
       SCOPED_TRACE(int(path));
       ASSERT_EQ(EncodeRunPositionsBy(path, nullptr, dots, rows, width, true), v);
       Bytes out(band.bytes.size() + 8, 0xEE);
-      ASSERT_EQ(EncodeRunPositionsBy(path, out.data(), dots, rows, width, false), v);
-      if (v != kMethodDoesNotApply) ASSERT_EQ(out, plain);
+      uint64_t counted = 0;
+      ASSERT_EQ(EncodeRunPositionsBy(path, out.data(), dots, rows, width, false, &counted), v);
+      if (v != kMethodDoesNotApply) {
+        ASSERT_EQ(out, plain);
+        ASSERT_EQ(counted, stretches);
+      }
     }
   }
   EXPECT_GE(BestRunScanPath(), RunScanPath::kPlain);
