@@ -58,6 +58,13 @@ if(_driver_files)
           COMPONENT runtime)
 endif()
 install(DIRECTORY DESTINATION ${TARN5_SYSTEM_DIR}/overlays COMPONENT runtime)
+# The colour-matching record names its profiles in the system directory's color folder, so that
+# a job that asks for colour matching has its transform there too.
+install(FILES ${CMAKE_SOURCE_DIR}/colourmodule/profiles/qvicc.icm
+        DESTINATION ${TARN5_SYSTEM_DIR}/color COMPONENT colour)
+install(FILES ${CMAKE_SOURCE_DIR}/colourmodule/profiles/srgb.icm
+        DESTINATION ${TARN5_SYSTEM_DIR}/color RENAME "sRGB Color Space Profile.icm"
+        COMPONENT colour)
 
 set(CPACK_PACKAGE_NAME "tarn5um")
 set(CPACK_PACKAGE_VENDOR "tarn5um")
