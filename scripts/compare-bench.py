@@ -43,8 +43,9 @@ def run(program, names, core, repetitions, min_time, extra):
     for b in data["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
-        times.setdefault(b["run_name"], []).append(b["real_time"] if "manual_time" in
-                                                   b["run_name"] else b["cpu_time"])
+        # Benchmarks timed by the wall clock (threads, workers) are compared by it.
+        wall = "manual_time" in b["run_name"] or "real_time" in b["run_name"]
+        times.setdefault(b["run_name"], []).append(b["real_time"] if wall else b["cpu_time"])
     return times, {b["run_name"]: b["time_unit"] for b in data["benchmarks"]}
 
 
