@@ -4,7 +4,8 @@
 Each round runs every benchmark program found in both OLD and NEW (the bench/ folders of two
 build trees), old then new, with repetitions; the table gives each benchmark's median over all
 its repetitions of all rounds, the ratio new/old (below 1 is faster) and the spread of each side
-(largest minus smallest repetition over the median). Alternating the two builds on one core
+(largest minus smallest repetition over the median), and the ratio of the two fastest runs, which a
+loaded machine disturbs least. Alternating the two builds on one core
 keeps the load of the rest of the machine from favouring either side.
 """
 import argparse
@@ -90,17 +91,18 @@ def main():
             mo, mn = statistics.median(old[n]), statistics.median(new[n])
             so = (max(old[n]) - min(old[n])) / mo
             sn = (max(new[n]) - min(new[n])) / mn
-            rows.append((prog, n, mo, mn, mn / mo, so, sn, units.get(n, "")))
+            best = min(new[n]) / min(old[n])
+            rows.append((prog, n, mo, mn, mn / mo, so, sn, best, units.get(n, "")))
     if args.markdown:
-        print("| benchmark | old | new | new/old | spread old | spread new |")
-        print("|---|---:|---:|---:|---:|---:|")
-        for prog, n, mo, mn, r, so, sn, u in rows:
-            print("| `%s` %s | %.4g %s | %.4g %s | %.3f | %.1f %% | %.1f %% |" %
-                  (prog, n, mo, u, mn, u, r, 100 * so, 100 * sn))
+        print("| benchmark | old | new | new/old | spread old | spread new | fastest new/old |")
+        print("|---|---:|---:|---:|---:|---:|---:|")
+        for prog, n, mo, mn, r, so, sn, best, u in rows:
+            print("| `%s` %s | %.4g %s | %.4g %s | %.3f | %.1f %% | %.1f %% | %.3f |" %
+                  (prog, n, mo, u, mn, u, r, 100 * so, 100 * sn, best))
     else:
-        for prog, n, mo, mn, r, so, sn, u in rows:
-            print("%-20s %-45s %12.4g %12.4g %-2s %6.3f %6.1f%% %6.1f%%" %
-                  (prog, n, mo, mn, u, r, 100 * so, 100 * sn))
+        for prog, n, mo, mn, r, so, sn, best, u in rows:
+            print("%-20s %-45s %12.4g %12.4g %-2s %6.3f %6.1f%% %6.1f%% %6.3f" %
+                  (prog, n, mo, mn, u, r, 100 * so, 100 * sn, best))
 
 
 if __name__ == "__main__":
