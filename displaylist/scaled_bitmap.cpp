@@ -99,9 +99,13 @@ uint32_t ExpandOneToOne(const Expansion& e, Pixel pixel, uint8_t* out) {
 }
 
 // Calls `expand` with the reader of source row `sourceRow`'s pixels: a plain byte read for an
-// eight-bit record, which is most of them, and the packed read otherwise.
+// eight-bit record, which is most of them, and the packed read otherwise. The expansion loops
+// are short and run once a pixel: where they fall against 64-byte lines moves a picture's time
+// by up to 20 %, so the routine is kept whole and starts on a line of its own, wherever the
+// rest of the library puts it.
 template <typename Expander>
-uint32_t WithRowPixels(const ScaledBitmap& image, uint32_t sourceRow, Expander expand) {
+[[gnu::noinline, gnu::aligned(64)]] uint32_t WithRowPixels(const ScaledBitmap& image,
+                                                           uint32_t sourceRow, Expander expand) {
   const uint8_t* rows = image.data.data() + image.tableBytes;
   const std::size_t stride = SourceRowBytes(image);
   if (image.depth == 8) {
