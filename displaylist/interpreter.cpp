@@ -20,6 +20,9 @@ inline uint16_t U16(const uint8_t* p) { return LoadLe16(p); }
 inline uint32_t U32(const uint8_t* p) { return LoadLe32(p); }
 inline int8_t S8(const uint8_t* p) { return int8_t(*p); }
 
+// Commands done with are cleared in stretches of this many bytes, which the cache still holds.
+constexpr std::size_t kClearStretch = std::size_t(1) << 17;
+
 // Position and colour of the interpretation; kept in the job between passes of one page.
 // All coordinates are 16-bit and wrap around.
 struct Cursor {
@@ -105,7 +108,15 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
 
   KeepStop(job, InterpretEnd::Complete, 0, 0);
   std::size_t pos = 0;
+  // The buffer is cleared as the commands are done with, a stretch at a time just behind the
+  // read position, while those bytes are still in the cache; runs of raster columns clear their
+  // own bytes as they gather them.
+  std::size_t cleared = 0;
   while (pos < end) {
+    if (pos - cleared >= kClearStretch) {
+      std::memset(buffer + cleared, 0, pos - cleared);
+      cleared = pos;
+    }
     uint8_t* const p = buffer + pos;
     const CommandSize size = MeasureCommand({p, end - pos}, mono);
     // A command cut off by the end of the data is dropped; a bitmap that cannot be measured
@@ -136,10 +147,17 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
         at.drawn = true;
         DrawBitmapRecord({p, length});
         break;
-      case op::RasterColumn:
+      case op::RasterColumn: {
         // Columns sent side by side are drawn together, a word of dots at a time.
-        pos = DrawRasterColumns(at.row, at.column, buffer, pos - length, end, mono);
+        const std::size_t start = pos - length;
+        const DrawnColumns run = DrawRasterColumns(at.row, at.column, buffer, start, end, mono);
+        if (run.cleared) {
+          std::memset(buffer + cleared, 0, start - cleared);
+          cleared = run.next;
+        }
+        pos = run.next;
         break;
+      }
 
       case op::GlyphDraw: {
         const uint16_t slot = U16(p + 1);
@@ -267,8 +285,9 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
   job.ResumeRunHeight = at.runHeight;
   job.ResumeGlyph = at.glyph;
   job.ResumeColour = at.colour;
-  // Only the part that was filled is cleared, so the buffer never needs clearing whole.
-  std::memset(buffer, 0, end);
+  // Only the part that was filled is cleared, so the buffer never needs clearing whole; what
+  // the loop did not reach (after a command that ended it) goes too.
+  std::memset(buffer + cleared, 0, end - cleared);
 }
 
 InterpretStop LastInterpretStop() {

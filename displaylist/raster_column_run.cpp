@@ -117,8 +117,8 @@ void DrawOneColumn(uint16_t row, uint16_t column, const uint8_t* p, std::size_t 
 // A run's columns and where their words go: dots 32k to 32k + 31 of column i for sample
 // byte b in words[b * planeWords + k * count + i], dot 32k in bit 31.
 struct RunGather {
-  const JobState* job;  // read only
-  const uint8_t* const* commands;
+  const JobState* job;       // read only
+  uint8_t* const* commands;  // in the display-list buffer, cleared once gathered
   const std::size_t* lengths;
   const uint16_t* columns;
   ColumnShape shape;
@@ -134,7 +134,8 @@ struct RunGather {
 
 // Gathers columns `from` to `to` - 1 of the run into the words of every plane, halftoning
 // through `spread` (its room this caller's own) the columns whose data hold every sample it
-// spreads; writes nothing else.
+// spreads, and clears each column's command in the buffer once it is read, while its bytes are
+// still in this core's cache; writes nothing else.
 void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
   uint8_t bits[8192 + 4];  // ceil(65535 / 8) bytes and a word past them
   const std::size_t used = (std::size_t(g.shape.dots) + 7) / 8;
@@ -156,6 +157,7 @@ void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
       std::memset(bits + used, 0, 4);
       for (std::size_t k = 0; k < g.blocks; ++k) words[k * stride] = LoadBe32(bits + 4 * k);
     }
+    std::memset(g.commands[i], 0, g.lengths[i]);
   }
 }
 
@@ -363,14 +365,14 @@ void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uin
 
 uint64_t ColumnRunsDrawnOnWorkers() { return gRunsOnWorkers.load(std::memory_order_relaxed); }
 
-std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buffer,
-                              std::size_t pos, std::size_t end, bool mono) {
-  const uint8_t* first = buffer + pos;
+DrawnColumns DrawRasterColumns(uint16_t row, uint16_t& column, uint8_t* buffer, std::size_t pos,
+                               std::size_t end, bool mono) {
+  uint8_t* first = buffer + pos;
   const std::size_t firstLength = std::size_t(MeasureCommand({first, end - pos}, mono).length);
   const ColumnShape shape = ShapeOf(first, mono);
 
   // The columns that follow: each whole, alike, one dot further left in the same word.
-  const uint8_t* commands[kMaxRun] = {first};
+  uint8_t* commands[kMaxRun] = {first};
   std::size_t lengths[kMaxRun] = {firstLength};
   uint16_t columns[kMaxRun] = {column};
   int count = 1;
@@ -418,7 +420,7 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
   if (gather && job.WorkerThreads && uint64_t(count) * shape.dots >= kDotsWorthSharing &&
       StartJobWorkers(job) && DrawRunOnWorkers(job, run)) {
     moveLeft();
-    return next;
+    return {next, true};
   }
 
   const std::size_t wordCount = run.planeWords;
@@ -432,7 +434,7 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
       DrawOneColumn(row, columns[i], commands[i], lengths[i], shape, mono);
       if (column != 0) --column;
     }
-    return next;
+    return {next, false};
   }
   ColumnSpread spread;
   run.words = scratch.get();
@@ -444,7 +446,7 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
     WriteColumnWords(row, columns, count, shape.dots, scratch.get() + std::size_t(b) * wordCount,
                      mono ? 0 : kPlaneOrder[b]);
   moveLeft();
-  return next;
+  return {next, true};
 }
 
 }  // namespace tarn5
