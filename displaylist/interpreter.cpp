@@ -11,6 +11,7 @@
 #include "include/display_list_ops.h"
 #include "include/job_state.h"
 #include "page/fill_span.h"
+#include "stream/band_sink.h"
 
 namespace tarn5 {
 namespace {
@@ -74,11 +75,13 @@ void ChooseColour(uint32_t colour) {
   SetRop(Job().CurrentRop, colour);
 }
 
-}  // namespace
-
-void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
+// `leaveDrawing`: the last run of raster columns may still be drawing on the job's workers
+// when this returns.
+void Interpret(int16_t rowOrigin, int16_t columnOrigin, bool leaveDrawing) {
   JobState& job = Job();
   uint8_t* const buffer = job.DisplayList;
+  // What an earlier interpretation left drawing is finished before this one changes anything.
+  AwaitJobWorkers(job);
   if (!buffer) return;
 
   const uint16_t originRow = uint16_t(rowOrigin);
@@ -112,7 +115,12 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
   // read position, while those bytes are still in the cache; runs of raster columns clear their
   // own bytes as they gather them.
   std::size_t cleared = 0;
+  bool drawing = false;  // a run of raster columns is being drawn on the workers
   while (pos < end) {
+    if (drawing) {
+      AwaitJobWorkers(job);
+      drawing = false;
+    }
     if (pos - cleared >= kClearStretch) {
       std::memset(buffer + cleared, 0, pos - cleared);
       cleared = pos;
@@ -156,6 +164,7 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
           cleared = run.next;
         }
         pos = run.next;
+        drawing = run.drawing;
         break;
       }
 
@@ -288,6 +297,17 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
   // Only the part that was filled is cleared, so the buffer never needs clearing whole; what
   // the loop did not reach (after a command that ended it) goes too.
   std::memset(buffer + cleared, 0, end - cleared);
+  if (drawing && !leaveDrawing) AwaitJobWorkers(job);
+}
+
+}  // namespace
+
+void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
+  Interpret(rowOrigin, columnOrigin, false);
+}
+
+void InterpretBeforeNextBlock(int16_t rowOrigin, int16_t columnOrigin) {
+  Interpret(rowOrigin, columnOrigin, true);
 }
 
 InterpretStop LastInterpretStop() {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include "displaylist/column_spread.h"
 #include "displaylist/imaging_calls.h"
@@ -274,42 +275,51 @@ void DrawColumnBlocks(const ColumnPass& c, uint32_t from, uint32_t blocks) {
 
 std::size_t LineUp(std::size_t bytes) { return (bytes + kLine - 1) & ~(kLine - 1); }
 
+// What the workers read of a run, in their memory: the gathering's part only while the job's
+// thread waits for it, the drawing's part (the passes and the columns they name) for as long as
+// the drawing may run, which is past the return to the interpreter.
+struct SharedRun {
+  const RunGather* gather;
+  ColumnSpread spread;
+  uint8_t* rooms;
+  std::size_t roomBytes;
+  uint16_t columns[kMaxRun];
+  ColumnPass passes[kPlaneCount];
+  uint32_t firstPart[kPlaneCount + 1];  // each plane's first part of the drawing
+};
+
 // The run drawn on the job's workers: every plane's columns gathered in groups side by side,
 // then every plane's rows drawn in groups side by side (the planes' memory lies apart). Two
-// rounds for the whole run, rather than two for each plane, keep the workers busy. False,
-// with nothing drawn, when the memory for it cannot be had.
+// rounds for the whole run, rather than two for each plane, keep the workers busy. The
+// gathering is over when this returns, the drawing is handed out and may still run
+// (AwaitJobWorkers). False, with nothing drawn, when the memory for it cannot be had.
 bool DrawRunOnWorkers(JobState& job, RunGather& g) {
   const int groups = (g.count + kColumnsPerGroup - 1) / kColumnsPerGroup;
-  // The words of every plane, the run's spread, a room for each group's samples; every byte
-  // that is read is written first, on this thread or by the group that reads it.
+  // The shared part, the words of every plane, the run's spread, a room for each group's
+  // samples; every byte that is read is written first, on this thread or by the group that
+  // reads it.
+  const std::size_t sharedBytes = LineUp(sizeof(SharedRun));
   const std::size_t wordBytes =
       LineUp(g.planeWords * std::size_t(g.shape.planes) * sizeof(uint32_t));
   const bool halftoned = g.shape.format != 1;
   const std::size_t spreadBytes =
       halftoned ? LineUp(ColumnSpreadBytes(g.samples, g.shape.dots)) : 0;
   const std::size_t roomBytes = halftoned ? LineUp(ColumnSampleRoomBytes(g.samples)) : 0;
-  uint8_t* scratch =
-      JobWorkerScratch(job, wordBytes + spreadBytes + std::size_t(groups) * roomBytes);
+  uint8_t* scratch = JobWorkerScratch(
+      job, sharedBytes + wordBytes + spreadBytes + std::size_t(groups) * roomBytes);
   if (!scratch) return false;
-  g.words = reinterpret_cast<uint32_t*>(scratch);
-
-  struct Shared {
-    const RunGather* gather;
-    ColumnSpread spread;
-    uint8_t* rooms;
-    std::size_t roomBytes;
-    ColumnPass passes[kPlaneCount];
-    uint32_t firstPart[kPlaneCount + 1];  // each plane's first part of the drawing
-  } shared{};
+  SharedRun& shared = *new (scratch) SharedRun{};
+  uint8_t* const wordArea = scratch + sharedBytes;
+  g.words = reinterpret_cast<uint32_t*>(wordArea);
   shared.gather = &g;
-  shared.rooms = scratch + wordBytes + spreadBytes;
+  shared.rooms = wordArea + wordBytes + spreadBytes;
   shared.roomBytes = roomBytes;
   g.spread =
-      halftoned && PlanColumnSpread(g.samples, g.shape.dots, scratch + wordBytes, shared.spread);
+      halftoned && PlanColumnSpread(g.samples, g.shape.dots, wordArea + wordBytes, shared.spread);
   RunOnJobWorkers(
       job, uint32_t(groups),
       [](void* context, uint32_t group) {
-        const Shared& s = *static_cast<const Shared*>(context);
+        const SharedRun& s = *static_cast<const SharedRun*>(context);
         const RunGather& run = *s.gather;
         ColumnSpread own =
             run.spread ? SpreadWithRoom(s.spread, s.rooms + group * s.roomBytes) : ColumnSpread{};
@@ -318,25 +328,26 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
         GatherColumns(run, from, to, own);
       },
       &shared);
+  shared.gather = nullptr;
 
+  std::memcpy(shared.columns, g.columns, std::size_t(g.count) * sizeof g.columns[0]);
   uint32_t parts = 0;
   for (int b = 0; b < g.shape.planes; ++b) {
     shared.firstPart[b] = parts;
-    if (PrepareColumnPass(job, g.row, g.columns, g.count, g.shape.dots,
+    if (PrepareColumnPass(job, g.row, shared.columns, g.count, g.shape.dots,
                           g.words + std::size_t(b) * g.planeWords, g.mono ? 0 : kPlaneOrder[b],
                           shared.passes[b]))
       parts += GroupsOf(shared.passes[b]);
   }
   shared.firstPart[g.shape.planes] = parts;
-  RunOnJobWorkers(
-      job, parts,
-      [](void* context, uint32_t part) {
-        const Shared& s = *static_cast<const Shared*>(context);
-        int b = 0;
-        while (part >= s.firstPart[b + 1]) ++b;
-        DrawColumnBlocks(s.passes[b], (part - s.firstPart[b]) * kBlocksPerGroup, kBlocksPerGroup);
-      },
-      &shared);
+  const auto drawPart = [](void* context, uint32_t part) {
+    const SharedRun& s = *static_cast<const SharedRun*>(context);
+    int b = 0;
+    while (part >= s.firstPart[b + 1]) ++b;
+    DrawColumnBlocks(s.passes[b], (part - s.firstPart[b]) * kBlocksPerGroup, kBlocksPerGroup);
+  };
+  if (!HandOutToJobWorkers(job, parts, drawPart, &shared))
+    for (uint32_t part = 0; part < parts; ++part) drawPart(&shared, part);
   gRunsOnWorkers.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
@@ -420,7 +431,7 @@ DrawnColumns DrawRasterColumns(uint16_t row, uint16_t& column, uint8_t* buffer, 
   if (gather && job.WorkerThreads && uint64_t(count) * shape.dots >= kDotsWorthSharing &&
       StartJobWorkers(job) && DrawRunOnWorkers(job, run)) {
     moveLeft();
-    return {next, true};
+    return {next, true, true};
   }
 
   const std::size_t wordCount = run.planeWords;
@@ -434,7 +445,7 @@ DrawnColumns DrawRasterColumns(uint16_t row, uint16_t& column, uint8_t* buffer, 
       DrawOneColumn(row, columns[i], commands[i], lengths[i], shape, mono);
       if (column != 0) --column;
     }
-    return {next, false};
+    return {next, false, false};
   }
   ColumnSpread spread;
   run.words = scratch.get();
@@ -446,7 +457,7 @@ DrawnColumns DrawRasterColumns(uint16_t row, uint16_t& column, uint8_t* buffer, 
     WriteColumnWords(row, columns, count, shape.dots, scratch.get() + std::size_t(b) * wordCount,
                      mono ? 0 : kPlaneOrder[b]);
   moveLeft();
-  return {next, true};
+  return {next, true, false};
 }
 
 }  // namespace tarn5

@@ -26,6 +26,9 @@ PlaneTile TileOfPlane(const JobState& job, int plane);
 struct DrawnColumns {
   std::size_t next;  // the position after the last column drawn
   bool cleared;      // the columns' bytes in the buffer are zero again
+  // The columns are still being drawn on the job's workers: AwaitJobWorkers before anything
+  // else touches the planes or the drawing state.
+  bool drawing;
 };
 DrawnColumns DrawRasterColumns(uint16_t row, uint16_t& column, uint8_t* buffer, std::size_t pos,
                                std::size_t end, bool mono);

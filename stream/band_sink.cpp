@@ -52,10 +52,15 @@ struct BandPipeline {
   uint64_t written = 0, taken = 0, handed = 0;
   bool stopping = false;
   // A task the job's thread shares out while no band is in flight: body(context, i) for every
-  // i below taskCount, each taken once.
+  // i below taskCount, each taken once. The parts are taken without the mutex, from a ticket of
+  // the task's generation (high half) and the next part (low half): a thread that read an
+  // older task's generation can take nothing of a newer one.
   void (*taskBody)(void*, uint32_t) = nullptr;
   void* taskContext = nullptr;
-  uint32_t taskCount = 0, taskNext = 0, taskDone = 0;
+  uint32_t taskCount = 0, taskDone = 0, taskGeneration = 0;
+  std::atomic<uint64_t> taskTicket{0};
+  // The job's thread has handed out a task and not yet waited for it (its own, not shared).
+  bool taskOut = false;
   std::size_t bandBytes = 0;
   bool staging = false;
   // Working memory for the tasks, kept from task to task, freed with the pipeline.
@@ -83,17 +88,36 @@ auto TakeSpareMemory(JobState& job, Take take) {
   return taken;
 }
 
-bool TaskLeft(const BandPipeline& pipe) { return pipe.taskBody && pipe.taskNext < pipe.taskCount; }
+// Under the mutex.
+bool TaskLeft(const BandPipeline& pipe) {
+  return pipe.taskBody &&
+         uint32_t(pipe.taskTicket.load(std::memory_order_relaxed)) < pipe.taskCount;
+}
 
-// Runs one part of the task; called and returning with the mutex held.
-void RunTaskPart(BandPipeline& pipe) {
-  const uint32_t i = pipe.taskNext++;
+// Takes and runs parts of the task until none is left; called and returning with the mutex
+// held, which it lets go meanwhile. The first part a thread takes wakes one more worker while
+// parts are left, so the job's thread wakes only the first and the wakes spread out.
+void RunTaskParts(BandPipeline& pipe) {
+  const uint64_t generation = pipe.taskGeneration;
   void (*body)(void*, uint32_t) = pipe.taskBody;
   void* context = pipe.taskContext;
+  const uint32_t count = pipe.taskCount;
   pipe.mutex.unlock();
-  body(context, i);
+  uint32_t done = 0;
+  for (;;) {
+    uint64_t ticket = pipe.taskTicket.load(std::memory_order_relaxed);
+    while (ticket >> 32 == generation && uint32_t(ticket) < count &&
+           !pipe.taskTicket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_relaxed))
+      ;
+    if (ticket >> 32 != generation || uint32_t(ticket) >= count) break;
+    const uint32_t i = uint32_t(ticket);
+    if (done == 0 && i + 1 < count) pipe.bandReady.NotifyOne();
+    body(context, i);
+    ++done;
+  }
   pipe.mutex.lock();
-  if (++pipe.taskDone == pipe.taskCount) pipe.bandDone.NotifyAll();
+  // Parts done belong to the task still out: the job's thread waits for every one of them.
+  if (done && (pipe.taskDone += done) == pipe.taskCount) pipe.bandDone.NotifyAll();
 }
 
 void WorkerLoop(void* context) {
@@ -101,7 +125,7 @@ void WorkerLoop(void* context) {
   pipe.mutex.lock();
   for (;;) {
     if (TaskLeft(pipe)) {
-      RunTaskPart(pipe);
+      RunTaskParts(pipe);
       continue;
     }
     if (pipe.taken < pipe.handed) {
@@ -169,6 +193,7 @@ BandPipeline* CreatePipeline(uint32_t workers, std::size_t bandBytes, bool stagi
 // that as a failure, and it does not ask again.
 BandPipeline* JobPipeline(JobState& job, std::size_t bandBytes, bool staging) {
   if (job.WorkerThreads == 0 || bandBytes == 0) return nullptr;
+  AwaitJobWorkers(job);
   BandPipeline* pipe = job.BandWorkers;
   if (pipe && (pipe->bandBytes < bandBytes || (staging && !pipe->staging))) {
     DestroyPipeline(pipe);
@@ -203,6 +228,8 @@ uint32_t WorkerThreadsSetting() { return gWorkerThreads.load(std::memory_order_r
 
 BandSink::BandSink(JobState& job, std::size_t bandBytes, bool staging)
     : job_(job), bandBytes_(bandBytes) {
+  // The planes are the sheet's as drawn: nothing is still being drawn into them.
+  AwaitJobWorkers(job);
   pipeline_ = JobPipeline(job, bandBytes, staging);
   if (pipeline_ || bandBytes == 0) return;
   work_ = JobBandWorkArea(job, BandWorkAreaBytes(bandBytes));
@@ -261,27 +288,50 @@ bool StartJobWorkers(JobState& job) {
 }
 
 void RunOnJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t), void* context) {
-  BandPipeline* pipe = count > 1 && StartJobWorkers(job) ? job.BandWorkers : nullptr;
-  if (!pipe) {
-    for (uint32_t i = 0; i < count; ++i) body(context, i);
+  AwaitJobWorkers(job);
+  if (count > 1 && StartJobWorkers(job)) {
+    HandOutToJobWorkers(job, count, body, context);
+    AwaitJobWorkers(job);
     return;
   }
+  for (uint32_t i = 0; i < count; ++i) body(context, i);
+}
+
+bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t),
+                         void* context) {
+  AwaitJobWorkers(job);
+  BandPipeline* pipe = job.BandWorkers;
+  if (!pipe || count == 0) return false;
+  {
+    platform::MutexLock lock(pipe->mutex);
+    pipe->taskBody = body;
+    pipe->taskContext = context;
+    pipe->taskCount = count;
+    pipe->taskDone = 0;
+    ++pipe->taskGeneration;
+    pipe->taskTicket.store(uint64_t(pipe->taskGeneration) << 32, std::memory_order_relaxed);
+  }
+  pipe->taskOut = true;
+  pipe->bandReady.NotifyOne();
+  return true;
+}
+
+void AwaitJobWorkers(JobState& job) {
+  BandPipeline* pipe = job.BandWorkers;
+  if (!pipe || !pipe->taskOut) return;
   pipe->mutex.lock();
-  pipe->taskBody = body;
-  pipe->taskContext = context;
-  pipe->taskCount = count;
-  pipe->taskNext = pipe->taskDone = 0;
-  pipe->bandReady.NotifyAll();
-  // The job's thread takes parts too, and then waits for the ones still running.
-  while (TaskLeft(*pipe)) RunTaskPart(*pipe);
+  // The job's thread takes the parts still left, and then waits for the ones running.
+  while (TaskLeft(*pipe)) RunTaskParts(*pipe);
   while (pipe->taskDone < pipe->taskCount) pipe->bandDone.Wait(pipe->mutex);
   pipe->taskBody = nullptr;
   pipe->mutex.unlock();
+  pipe->taskOut = false;
 }
 
 uint8_t* JobWorkerScratch(JobState& job, std::size_t bytes) {
   BandPipeline* pipe = job.BandWorkers;
   if (!pipe) return nullptr;
+  AwaitJobWorkers(job);
   if (pipe->scratchBytes >= bytes) return pipe->scratch;
   platform::FreeBlock(pipe->scratch);
   pipe->scratch =
@@ -291,6 +341,7 @@ uint8_t* JobWorkerScratch(JobState& job, std::size_t bytes) {
 }
 
 void ReleaseBandPipeline(JobState& job) {
+  AwaitJobWorkers(job);
   DestroyPipeline(job.BandWorkers);
   job.BandWorkers = nullptr;
 }

@@ -57,6 +57,17 @@ bool StartJobWorkers(JobState& job);
 // meanwhile, and must not call Job(). Not while bands are in flight (the sinks are flushed).
 void RunOnJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t), void* context);
 
+// Hands body(context, i) for every i below `count` to the job's workers and returns at once;
+// false, with nothing done, when the job has no workers started. Until AwaitJobWorkers the task
+// may still be running: the job's thread leaves alone whatever it touches. The same rules for
+// the body as above.
+bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t),
+                         void* context);
+// Waits for the task handed out last, taking the parts of it still left on this thread; at once
+// when there is none. Everything that touches what such a task may touch (the planes, the
+// drawing state, the job's worker memory) waits here first.
+void AwaitJobWorkers(JobState& job);
+
 // Working memory of at least `bytes` for the job's tasks, kept while the job's workers live
 // (its contents are what the last task left); null when the job has no workers started or the
 // memory cannot be had.
