@@ -28,6 +28,21 @@ std::atomic<uint32_t> gWorkerThreads{0};
 constexpr uint32_t kSlotsPerWorker = 2;
 constexpr uint32_t kMaxSlots = kSlotsPerWorker * kMaxWorkerThreads;
 
+// A thread with nothing to do spins this many pauses (a few hundred microseconds on current
+// processors) for the next piece of work before it sleeps: during a page that piece comes
+// within microseconds, and a thread that sleeps takes far longer than that to wake.
+constexpr uint32_t kSpinPauses = 4096;
+
+// Spins until ready() holds or the spin is over; whether it holds.
+template <typename Ready>
+bool SpinUntil(Ready ready) {
+  for (uint32_t i = 0; i < kSpinPauses; ++i) {
+    if (ready()) return true;
+    platform::CpuPause();
+  }
+  return ready();
+}
+
 struct BandSlot {
   // Filled by the job's thread before the slot is handed over.
   uint8_t* band;
@@ -38,7 +53,7 @@ struct BandSlot {
   uint8_t* staging;
   // Filled by the worker.
   CompressedBand result;
-  bool done;
+  std::atomic<bool> done;  // written under the mutex; read without it only to spin on
 };
 
 }  // namespace
@@ -51,13 +66,17 @@ struct BandPipeline {
   // Counters of slots, never wrapping in a job's life: written <= taken <= handed.
   uint64_t written = 0, taken = 0, handed = 0;
   bool stopping = false;
+  // Counts every task handed out, band handed over and stop: a thread spinning for work
+  // watches it change. Written under the mutex.
+  std::atomic<uint64_t> workEpoch{0};
   // A task the job's thread shares out while no band is in flight: body(context, i) for every
   // i below taskCount, each taken once. The parts are taken without the mutex, from a ticket of
   // the task's generation (high half) and the next part (low half): a thread that read an
   // older task's generation can take nothing of a newer one.
   void (*taskBody)(void*, uint32_t) = nullptr;
   void* taskContext = nullptr;
-  uint32_t taskCount = 0, taskDone = 0, taskGeneration = 0;
+  uint32_t taskCount = 0, taskGeneration = 0;
+  std::atomic<uint32_t> taskDone{0};  // written under the mutex; read without it to spin on
   std::atomic<uint64_t> taskTicket{0};
   // The job's thread has handed out a task and not yet waited for it (its own, not shared).
   bool taskOut = false;
@@ -120,15 +139,26 @@ void RunTaskParts(BandPipeline& pipe) {
   if (done && (pipe.taskDone += done) == pipe.taskCount) pipe.bandDone.NotifyAll();
 }
 
+// A spin for work from a worker that found none; called and returning with the mutex held.
+void SpinForWork(BandPipeline& pipe) {
+  const uint64_t seen = pipe.workEpoch.load(std::memory_order_relaxed);
+  pipe.mutex.unlock();
+  (void)SpinUntil([&] { return pipe.workEpoch.load(std::memory_order_relaxed) != seen; });
+  pipe.mutex.lock();
+}
+
 void WorkerLoop(void* context) {
   BandPipeline& pipe = *static_cast<BandPipeline*>(context);
   pipe.mutex.lock();
+  bool spun = false;  // the last look found nothing after a spin: sleep
   for (;;) {
     if (TaskLeft(pipe)) {
       RunTaskParts(pipe);
+      spun = false;
       continue;
     }
     if (pipe.taken < pipe.handed) {
+      spun = false;
       BandSlot& slot = pipe.Slot(pipe.taken++);
       pipe.mutex.unlock();
       const CompressedBand result = CompressBand(slot.work, slot.band, slot.rows, slot.bytesPerRow);
@@ -140,6 +170,12 @@ void WorkerLoop(void* context) {
       continue;
     }
     if (pipe.stopping) break;  // with nothing left to take
+    if (!spun) {
+      SpinForWork(pipe);
+      spun = true;
+      continue;
+    }
+    spun = false;
     pipe.bandReady.Wait(pipe.mutex);
   }
   pipe.mutex.unlock();
@@ -150,6 +186,7 @@ void DestroyPipeline(BandPipeline* pipe) {
   {
     platform::MutexLock lock(pipe->mutex);
     pipe->stopping = true;
+    pipe->workEpoch.fetch_add(1, std::memory_order_relaxed);
   }
   pipe->bandReady.NotifyAll();
   pipe->threads.Join();
@@ -212,6 +249,11 @@ void WriteHead(BandPipeline& pipe) {
   BandSlot& slot = pipe.Slot(pipe.written);
   {
     platform::MutexLock lock(pipe.mutex);
+    if (!slot.done) {
+      pipe.mutex.unlock();
+      (void)SpinUntil([&] { return slot.done.load(std::memory_order_relaxed); });
+      pipe.mutex.lock();
+    }
     while (!slot.done) pipe.bandDone.Wait(pipe.mutex);
   }
   WriteCompressedBand(slot.work, slot.result, slot.rows, slot.bytesPerRow, slot.index);
@@ -271,6 +313,7 @@ void BandSink::Send(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint16_t
   {
     platform::MutexLock lock(pipe.mutex);
     ++pipe.handed;
+    pipe.workEpoch.fetch_add(1, std::memory_order_relaxed);
   }
   pipe.bandReady.NotifyOne();
 }
@@ -310,6 +353,7 @@ bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint
     pipe->taskDone = 0;
     ++pipe->taskGeneration;
     pipe->taskTicket.store(uint64_t(pipe->taskGeneration) << 32, std::memory_order_relaxed);
+    pipe->workEpoch.fetch_add(1, std::memory_order_relaxed);
   }
   pipe->taskOut = true;
   pipe->bandReady.NotifyOne();
@@ -322,6 +366,12 @@ void AwaitJobWorkers(JobState& job) {
   pipe->mutex.lock();
   // The job's thread takes the parts still left, and then waits for the ones running.
   while (TaskLeft(*pipe)) RunTaskParts(*pipe);
+  if (pipe->taskDone < pipe->taskCount) {
+    const uint32_t count = pipe->taskCount;
+    pipe->mutex.unlock();
+    (void)SpinUntil([&] { return pipe->taskDone.load(std::memory_order_relaxed) >= count; });
+    pipe->mutex.lock();
+  }
   while (pipe->taskDone < pipe->taskCount) pipe->bandDone.Wait(pipe->mutex);
   pipe->taskBody = nullptr;
   pipe->mutex.unlock();

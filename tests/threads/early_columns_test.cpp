@@ -95,9 +95,15 @@ void AddPicture(CaseRng& rng, std::vector<Command>& page, bool mono) {
 // How the case's last page ends.
 enum class Ending { EndPage, NewPageWithoutEnd, Abort, EndDocWithoutEndPage };
 
+struct Page {
+  std::vector<Command> commands;
+  std::size_t pictureEnd;  // the first command after the picture
+  bool forceAfter;         // that command's block announces a tag that interprets the buffer first
+};
+
 struct Case {
   bool mono;
-  std::vector<std::vector<Command>> pages;
+  std::vector<Page> pages;
   Ending ending;
 };
 
@@ -106,11 +112,14 @@ Case RandomCase(uint32_t n) {
   Case c;
   c.mono = rng.Chance(2);
   for (uint32_t p = 0, pages = 1 + rng.Below(2); p < pages; ++p) {
-    std::vector<Command> page;
-    AddRectangles(rng, page, int(rng.Below(4)));
-    AddPicture(rng, page, c.mono);
-    // Drawing after the picture: the next interpretation waits for the columns first.
-    if (rng.Chance(2)) AddRectangles(rng, page, 1 + int(rng.Below(4)));
+    Page page;
+    AddRectangles(rng, page.commands, int(rng.Below(4)));
+    AddPicture(rng, page.commands, c.mono);
+    page.pictureEnd = page.commands.size();
+    // Drawing after the picture, often in a buffer of its own: the interpretation that starts
+    // with it waits for the columns first.
+    page.forceAfter = rng.Chance(2);
+    if (page.forceAfter || rng.Chance(2)) AddRectangles(rng, page.commands, 1 + int(rng.Below(4)));
     c.pages.push_back(std::move(page));
   }
   c.ending = Ending(rng.Below(4));
@@ -139,14 +148,18 @@ Played Play(const Case& c, uint32_t workers, uint32_t n) {
   CaseRng cut(5000 + n);
   for (std::size_t p = 0; p < c.pages.size(); ++p) {
     out.ok &= DrvFBStartPage(handle, 0, 0, 0, 0, at(settings.data())) == 1;
-    const std::vector<Command>& page = c.pages[p];
+    const std::vector<Command>& page = c.pages[p].commands;
     for (std::size_t i = 0; i < page.size();) {
-      // Blocks of one to six commands, cut between commands as a front end cuts them.
+      // Blocks of one to six commands and at most 65535 bytes, cut between commands as a front
+      // end cuts them; the picture's last block ends with the picture.
       Command block;
-      for (std::size_t k = 1 + cut.Below(6); k > 0 && i < page.size(); --k, ++i)
+      const std::size_t endAt = i < c.pages[p].pictureEnd ? c.pages[p].pictureEnd : page.size();
+      const uint32_t tag = c.pages[p].forceAfter && i == c.pages[p].pictureEnd ? 0x3FE000 : 0;
+      for (std::size_t k = 1 + cut.Below(6);
+           k > 0 && i < endAt && block.size() + page[i].size() <= 65535; --k, ++i)
         block.insert(block.end(), page[i].begin(), page[i].end());
       const uint32_t before = job.FillCount;
-      out.ok &= DrvFBWritePrinter(handle, block.size(), 0, 0, 0, at(block.data())) == 1;
+      out.ok &= DrvFBWritePrinter(handle, block.size(), tag, 0, 0, at(block.data())) == 1;
       if (job.FillCount != before + block.size()) {
         ++out.early;
         const uint8_t* rest = job.DisplayList + job.FillCount;
