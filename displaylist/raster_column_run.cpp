@@ -35,11 +35,11 @@ constexpr int kMaxRun = 512;
 constexpr uint32_t kFetchAhead = 16;
 constexpr int kMaxWords = kMaxRun / kWordDots + 1;
 
-// A run worth the workers, the columns a worker gathers at a time (a cache line of each row
-// of words, so that no two groups write into one line but at the run's ends), and the 32-row
-// blocks a worker draws at a time.
+// A run worth the workers, the fewest columns a worker gathers at a time, the words of a
+// cache line, and the 32-row blocks a worker draws at a time.
 constexpr uint64_t kDotsWorthSharing = 1u << 16;
-constexpr int kColumnsPerGroup = 16;
+constexpr int kLeastGroupColumns = 4;
+constexpr int kLineWords = 16;
 constexpr uint32_t kBlocksPerGroup = 8;
 constexpr std::size_t kLine = 64;
 
@@ -115,8 +115,22 @@ void DrawOneColumn(uint16_t row, uint16_t column, const uint8_t* p, std::size_t 
   }
 }
 
+// Where a column's words lie among the words of a run: the columns in groups of
+// groupColumns, each group's words starting groupPad words after the last group's, so that
+// groups gathered side by side on the workers write no cache line in common (the plain path
+// has one group, of every column, and no gaps); rowWords words for each 32 dots.
+struct WordLayout {
+  std::size_t rowWords;
+  int groupColumns;
+  int groupPad;
+  std::size_t Slot(int i) const {
+    return std::size_t(i / groupColumns) * std::size_t(groupPad) + std::size_t(i % groupColumns);
+  }
+};
+WordLayout Packed(int count) { return {std::size_t(count), count, count}; }
+
 // A run's columns and where their words go: dots 32k to 32k + 31 of column i for sample
-// byte b in words[b * planeWords + k * count + i], dot 32k in bit 31.
+// byte b in words[b * planeWords + k * layout.rowWords + layout.Slot(i)], dot 32k in bit 31.
 struct RunGather {
   const JobState* job;       // read only
   uint8_t* const* commands;  // in the display-list buffer, cleared once gathered
@@ -127,6 +141,7 @@ struct RunGather {
   uint16_t row;
   int count;
   std::size_t blocks;  // words of each column and plane
+  WordLayout layout;
   std::size_t planeWords;
   uint32_t* words;
   bool spread;       // the run's samples spread once over its dots
@@ -140,7 +155,7 @@ struct RunGather {
 void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
   uint8_t bits[8192 + 4];  // ceil(65535 / 8) bytes and a word past them
   const std::size_t used = (std::size_t(g.shape.dots) + 7) / 8;
-  const std::size_t stride = std::size_t(g.count);
+  const std::size_t stride = g.layout.rowWords;
   for (int i = from; i < to; ++i) {
     // A column whose data hold every sample of every plane takes the run's spread.
     const std::size_t dataBytes = g.lengths[i] - 7;
@@ -148,7 +163,7 @@ void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
                             (g.mono || 4 * std::size_t(g.samples) <= dataBytes);
     if (spreadHere) GatherColumnSamples(spread, g.commands[i] + 7, g.mono);
     for (int b = 0; b < g.shape.planes; ++b) {
-      uint32_t* words = g.words + std::size_t(b) * g.planeWords + std::size_t(i);
+      uint32_t* words = g.words + std::size_t(b) * g.planeWords + g.layout.Slot(i);
       if (spreadHere) {
         HalftoneColumnWordsOf(*g.job, spread, b, g.row, g.columns[i], words, stride);
         continue;
@@ -171,6 +186,7 @@ struct ColumnPass {
   const uint16_t* columns;
   int count;
   const uint32_t* words;
+  WordLayout layout;
   uint32_t leftWord;
   int spanned;
   uint32_t masks[kMaxWords];
@@ -183,7 +199,8 @@ struct ColumnPass {
 // Sets up the drawing of `count` columns, m dots each, from `words` (laid out as RunGather
 // lays out one plane's) into `plane`, its rows opened; false when nothing is drawn.
 bool PrepareColumnPass(JobState& job, uint16_t startRow, const uint16_t* columns, int count,
-                       uint16_t m, const uint32_t* words, int plane, ColumnPass& pass) {
+                       uint16_t m, const uint32_t* words, const WordLayout& layout, int plane,
+                       ColumnPass& pass) {
   if (m == 0 || count <= 0 || count > kMaxRun || job.RowsPerChunk == 0 || job.RowsPerPage == 0)
     return false;
   if (plane < 0 || plane >= PlaneCount(job)) return false;
@@ -209,6 +226,7 @@ bool PrepareColumnPass(JobState& job, uint16_t startRow, const uint16_t* columns
   pass.columns = columns;
   pass.count = count;
   pass.words = words;
+  pass.layout = layout;
   pass.leftWord = leftWord;
   pass.spanned = int(rightWord - leftWord) + 1;
   std::memset(pass.masks, 0, sizeof pass.masks);
@@ -245,10 +263,10 @@ void DrawColumnBlocks(const ColumnPass& c, uint32_t from, uint32_t blocks) {
     uint32_t block[kMaxWords][32];
     std::memset(block[0], 0, sizeof block[0]);
     std::memset(block[c.spanned - 1], 0, sizeof block[0]);
-    const uint32_t* dotsOfBlock = c.words + std::size_t(k0 / 32) * std::size_t(c.count);
+    const uint32_t* dotsOfBlock = c.words + std::size_t(k0 / 32) * c.layout.rowWords;
     for (int i = 0; i < c.count; ++i) {
       const uint32_t w = c.columns[i] / kWordDots - c.leftWord;
-      if (int(w) < c.spanned) block[w][c.columns[i] % kWordDots] = dotsOfBlock[i];
+      if (int(w) < c.spanned) block[w][c.columns[i] % kWordDots] = dotsOfBlock[c.layout.Slot(i)];
     }
     if (c.wide)
       for (int w = 0; w < c.spanned; ++w) Transpose32Wide(block[w]);
@@ -294,20 +312,31 @@ struct SharedRun {
 // gathering is over when this returns, the drawing is handed out and may still run
 // (AwaitJobWorkers). False, with nothing drawn, when the memory for it cannot be had.
 bool DrawRunOnWorkers(JobState& job, RunGather& g) {
-  const int groups = (g.count + kColumnsPerGroup - 1) / kColumnsPerGroup;
+  // Two groups for each thread that takes them (the workers and the job's thread), so that one
+  // that starts late holds up little; each group's words a whole number of cache lines.
+  const int threads = int(job.WorkerThreads) + 1;
+  int groupColumns = (g.count + 2 * threads - 1) / (2 * threads);
+  if (groupColumns < kLeastGroupColumns) groupColumns = kLeastGroupColumns;
+  const int groups = (g.count + groupColumns - 1) / groupColumns;
+  const int groupPad = (groupColumns + kLineWords - 1) / kLineWords * kLineWords;
+  const WordLayout layout{std::size_t(groups) * std::size_t(groupPad), groupColumns, groupPad};
+  const std::size_t planeWords = g.blocks * layout.rowWords;
   // The shared part, the words of every plane, the run's spread, a room for each group's
   // samples; every byte that is read is written first, on this thread or by the group that
   // reads it.
   const std::size_t sharedBytes = LineUp(sizeof(SharedRun));
-  const std::size_t wordBytes =
-      LineUp(g.planeWords * std::size_t(g.shape.planes) * sizeof(uint32_t));
+  const std::size_t wordBytes = LineUp(planeWords * std::size_t(g.shape.planes) * sizeof(uint32_t));
   const bool halftoned = g.shape.format != 1;
   const std::size_t spreadBytes =
       halftoned ? LineUp(ColumnSpreadBytes(g.samples, g.shape.dots)) : 0;
   const std::size_t roomBytes = halftoned ? LineUp(ColumnSampleRoomBytes(g.samples)) : 0;
   uint8_t* scratch = JobWorkerScratch(
-      job, sharedBytes + wordBytes + spreadBytes + std::size_t(groups) * roomBytes);
+      job, kLine + sharedBytes + wordBytes + spreadBytes + std::size_t(groups) * roomBytes);
   if (!scratch) return false;
+  // On a line of its own, so that the groups' lines are whole lines.
+  scratch += (kLine - reinterpret_cast<uintptr_t>(scratch) % kLine) % kLine;
+  g.layout = layout;
+  g.planeWords = planeWords;
   SharedRun& shared = *new (scratch) SharedRun{};
   uint8_t* const wordArea = scratch + sharedBytes;
   g.words = reinterpret_cast<uint32_t*>(wordArea);
@@ -323,8 +352,9 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
         const RunGather& run = *s.gather;
         ColumnSpread own =
             run.spread ? SpreadWithRoom(s.spread, s.rooms + group * s.roomBytes) : ColumnSpread{};
-        const int from = int(group) * kColumnsPerGroup;
-        const int to = from + kColumnsPerGroup < run.count ? from + kColumnsPerGroup : run.count;
+        const int from = int(group) * run.layout.groupColumns;
+        const int to =
+            from + run.layout.groupColumns < run.count ? from + run.layout.groupColumns : run.count;
         GatherColumns(run, from, to, own);
       },
       &shared);
@@ -335,8 +365,8 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
   for (int b = 0; b < g.shape.planes; ++b) {
     shared.firstPart[b] = parts;
     if (PrepareColumnPass(job, g.row, shared.columns, g.count, g.shape.dots,
-                          g.words + std::size_t(b) * g.planeWords, g.mono ? 0 : kPlaneOrder[b],
-                          shared.passes[b]))
+                          g.words + std::size_t(b) * g.planeWords, g.layout,
+                          g.mono ? 0 : kPlaneOrder[b], shared.passes[b]))
       parts += GroupsOf(shared.passes[b]);
   }
   shared.firstPart[g.shape.planes] = parts;
@@ -370,7 +400,8 @@ PlaneTile TileOfPlane(const JobState& job, int plane) {
 void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uint16_t m,
                       const uint32_t* words, int plane) {
   ColumnPass pass;
-  if (!PrepareColumnPass(Job(), startRow, columns, count, m, words, plane, pass)) return;
+  if (!PrepareColumnPass(Job(), startRow, columns, count, m, words, Packed(count), plane, pass))
+    return;
   DrawColumnBlocks(pass, 0, BlocksOf(pass));
 }
 
@@ -422,6 +453,7 @@ DrawnColumns DrawRasterColumns(uint16_t row, uint16_t& column, uint8_t* buffer, 
                 row,
                 count,
                 blocks,
+                Packed(count),
                 blocks * std::size_t(count),
                 nullptr,
                 false,

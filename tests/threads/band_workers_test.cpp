@@ -331,7 +331,7 @@ TEST(BandWorkers, ARunWithoutMemoryOnTheWorkersIsDrawnOnTheJobsThread) {
         continue;
       }
       const uint64_t before = ColumnRunsDrawnOnWorkers();
-      platform::ScopedAllocationFailure failing({.failAbove = 100 * 1024});
+      platform::ScopedAllocationFailure failing({.failAbove = 80 * 1024});
       EXPECT_EQ(DrvFBEndPage(job, p + 1, 0, 0, 0, 0), 1);
       *sharedOnSecondPage = ColumnRunsDrawnOnWorkers() - before;
     }
