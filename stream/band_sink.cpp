@@ -360,7 +360,7 @@ bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint
   return true;
 }
 
-void AwaitJobWorkers(JobState& job) {
+void AwaitJobTask(JobState& job) {
   BandPipeline* pipe = job.BandWorkers;
   if (!pipe || !pipe->taskOut) return;
   pipe->mutex.lock();

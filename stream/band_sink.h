@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "include/job_state.h"
+
 namespace tarn5 {
 
-struct JobState;
 struct BandPipeline;
 
 // The host's setting for the jobs started after it: how many worker threads each one
@@ -66,7 +67,10 @@ bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint
 // Waits for the task handed out last, taking the parts of it still left on this thread; at once
 // when there is none. Everything that touches what such a task may touch (the planes, the
 // drawing state, the job's worker memory) waits here first.
-void AwaitJobWorkers(JobState& job);
+void AwaitJobTask(JobState& job);
+inline void AwaitJobWorkers(JobState& job) {
+  if (job.BandWorkers) AwaitJobTask(job);  // a job without workers has nothing out
+}
 
 // Working memory of at least `bytes` for the job's tasks, kept while the job's workers live
 // (its contents are what the last task left); null when the job has no workers started or the
