@@ -256,36 +256,54 @@ uint32_t GroupsOf(const ColumnPass& pass) {
 // are turned into the 32 rows' words of the columns' bits, and each row's words are drawn side
 // by side; only the rows of those blocks are written.
 void DrawColumnBlocks(const ColumnPass& c, uint32_t from, uint32_t blocks) {
-  const uint32_t firstK = (c.kFirst & ~31u) + 32 * from;
-  for (uint32_t k0 = firstK, b = 0; b < blocks && k0 <= c.kLast; ++b, k0 += 32) {
+  // The pass's values in locals: the plane's bytes written below could otherwise be taken to
+  // change them, and every one would be read again for every word.
+  const uint32_t kFirst = c.kFirst, kLast = c.kLast, startRow = c.startRow, first = c.first;
+  const uint32_t leftWord = c.leftWord;
+  const int spanned = c.spanned, count = c.count, groupColumns = c.layout.groupColumns;
+  const std::size_t stride = c.stride, rowWords = c.layout.rowWords;
+  const PatternTile* const tile = c.tile;
+  const unsigned phaseRows = c.phaseRows;
+  const RopMux mux = c.mux;
+  uint8_t* const leftOfFirst = c.leftOfFirst;
+  uint32_t masks[kMaxWords];
+  std::memcpy(masks, c.masks, sizeof masks);
+
+  const uint32_t firstK = (kFirst & ~31u) + 32 * from;
+  for (uint32_t k0 = firstK, b = 0; b < blocks && k0 <= kLast; ++b, k0 += 32) {
     // Every word between the run's first and last holds 32 of its columns; only those two
     // may have dots of no column.
     uint32_t block[kMaxWords][32];
     std::memset(block[0], 0, sizeof block[0]);
-    std::memset(block[c.spanned - 1], 0, sizeof block[0]);
-    const uint32_t* dotsOfBlock = c.words + std::size_t(k0 / 32) * c.layout.rowWords;
-    for (int i = 0; i < c.count; ++i) {
-      const uint32_t w = c.columns[i] / kWordDots - c.leftWord;
-      if (int(w) < c.spanned) block[w][c.columns[i] % kWordDots] = dotsOfBlock[c.layout.Slot(i)];
+    std::memset(block[spanned - 1], 0, sizeof block[0]);
+    const uint32_t* dotsOfBlock = c.words + std::size_t(k0 / 32) * rowWords;
+    // Group by group, so that no column's slot takes a division.
+    for (int g0 = 0; g0 < count; g0 += groupColumns) {
+      const int to = g0 + groupColumns < count ? g0 + groupColumns : count;
+      const uint32_t* dotsOfGroup = dotsOfBlock + c.layout.Slot(g0);
+      for (int i = g0; i < to; ++i) {
+        const uint32_t w = c.columns[i] / kWordDots - leftWord;
+        if (int(w) < spanned) block[w][c.columns[i] % kWordDots] = dotsOfGroup[i - g0];
+      }
     }
     if (c.wide)
-      for (int w = 0; w < c.spanned; ++w) Transpose32Wide(block[w]);
+      for (int w = 0; w < spanned; ++w) Transpose32Wide(block[w]);
     else
-      for (int w = 0; w < c.spanned; ++w) Transpose32(block[w]);
+      for (int w = 0; w < spanned; ++w) Transpose32(block[w]);
     for (uint32_t j = 0; j < 32; ++j) {
       const uint32_t k = k0 + j;
-      if (k < c.kFirst) continue;
-      if (k > c.kLast) break;
-      const uint32_t row = c.startRow - k;
-      uint8_t* dest = c.leftOfFirst + std::size_t(row - c.first) * c.stride;
+      if (k < kFirst) continue;
+      if (k > kLast) break;
+      const uint32_t row = startRow - k;
+      uint8_t* dest = leftOfFirst + std::size_t(row - first) * stride;
       // The walk goes up the page a plane row at a time: ask for the rows ahead early.
-      if (row >= c.first + kFetchAhead) __builtin_prefetch(dest - kFetchAhead * c.stride, 1);
-      for (int w = 0; w < c.spanned; ++w, dest += 4) {
+      if (row >= first + kFetchAhead) __builtin_prefetch(dest - kFetchAhead * stride, 1);
+      const unsigned tileRow = tile ? row % phaseRows : 0;
+      for (int w = 0; w < spanned; ++w, dest += 4) {
         const uint32_t d = LoadBe32(dest);
-        const uint32_t p =
-            c.tile ? TileWord(*c.tile, row % c.phaseRows, (c.leftWord + uint32_t(w)) % 3) : 0u;
-        const uint32_t result = c.mux.Eval<uint32_t>(block[w][j], p, d);
-        StoreBe32(dest, (d & ~c.masks[w]) | (result & c.masks[w]));
+        const uint32_t p = tile ? TileWord(*tile, tileRow, (leftWord + uint32_t(w)) % 3) : 0u;
+        const uint32_t result = mux.Eval<uint32_t>(block[w][j], p, d);
+        StoreBe32(dest, (d & ~masks[w]) | (result & masks[w]));
       }
     }
   }
