@@ -71,12 +71,15 @@ struct BandPipeline {
   std::atomic<uint64_t> workEpoch{0};
   // A task the job's thread shares out while no band is in flight: body(context, i) for every
   // i below taskCount, each taken once. The parts are taken without the mutex, from a ticket of
-  // the task's generation (high half) and the next part (low half): a thread that read an
-  // older task's generation can take nothing of a newer one.
-  void (*taskBody)(void*, uint32_t) = nullptr;
-  void* taskContext = nullptr;
-  uint32_t taskCount = 0, taskGeneration = 0;
-  std::atomic<uint32_t> taskDone{0};  // written under the mutex; read without it to spin on
+  // the task's generation (high half) and the next part (low half): the job's thread writes
+  // the task, then the ticket; a thread that read the task and then takes a part from the
+  // ticket it read before has read that ticket's task, since a task is replaced only once all
+  // of its parts are done. The parts done are counted in taskDone.
+  std::atomic<void (*)(void*, uint32_t)> taskBody{nullptr};
+  std::atomic<void*> taskContext{nullptr};
+  std::atomic<uint32_t> taskCount{0};
+  uint32_t taskGeneration = 0;  // the job's thread's own
+  std::atomic<uint32_t> taskDone{0};
   std::atomic<uint64_t> taskTicket{0};
   // The job's thread has handed out a task and not yet waited for it (its own, not shared).
   bool taskOut = false;
@@ -107,43 +110,45 @@ auto TakeSpareMemory(JobState& job, Take take) {
   return taken;
 }
 
-// Under the mutex.
 bool TaskLeft(const BandPipeline& pipe) {
-  return pipe.taskBody &&
-         uint32_t(pipe.taskTicket.load(std::memory_order_relaxed)) < pipe.taskCount;
+  const uint64_t ticket = pipe.taskTicket.load(std::memory_order_acquire);
+  return pipe.taskBody.load(std::memory_order_relaxed) &&
+         uint32_t(ticket) < pipe.taskCount.load(std::memory_order_relaxed);
 }
 
-// Takes and runs parts of the task until none is left; called and returning with the mutex
-// held, which it lets go meanwhile. The first part a thread takes wakes one more worker while
-// parts are left, so the job's thread wakes only the first and the wakes spread out.
-void RunTaskParts(BandPipeline& pipe) {
-  const uint64_t generation = pipe.taskGeneration;
-  void (*body)(void*, uint32_t) = pipe.taskBody;
-  void* context = pipe.taskContext;
-  const uint32_t count = pipe.taskCount;
-  pipe.mutex.unlock();
-  uint32_t done = 0;
+// Takes and runs parts of the task until none is left, without the mutex. The first part a
+// thread takes wakes one more worker while parts are left, so the job's thread wakes only the
+// first and the wakes spread out.
+void TakeTaskParts(BandPipeline& pipe) {
+  uint32_t done = 0, count = 0;
   for (;;) {
-    uint64_t ticket = pipe.taskTicket.load(std::memory_order_relaxed);
-    while (ticket >> 32 == generation && uint32_t(ticket) < count &&
-           !pipe.taskTicket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_relaxed))
-      ;
-    if (ticket >> 32 != generation || uint32_t(ticket) >= count) break;
+    uint64_t ticket = pipe.taskTicket.load(std::memory_order_acquire);
+    void (*const body)(void*, uint32_t) = pipe.taskBody.load(std::memory_order_relaxed);
+    void* const context = pipe.taskContext.load(std::memory_order_relaxed);
+    count = pipe.taskCount.load(std::memory_order_relaxed);
+    if (!body || uint32_t(ticket) >= count) break;
+    if (!pipe.taskTicket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                               std::memory_order_relaxed))
+      continue;
     const uint32_t i = uint32_t(ticket);
     if (done == 0 && i + 1 < count) pipe.bandReady.NotifyOne();
     body(context, i);
     ++done;
   }
-  pipe.mutex.lock();
-  // Parts done belong to the task still out: the job's thread waits for every one of them.
-  if (done && (pipe.taskDone += done) == pipe.taskCount) pipe.bandDone.NotifyAll();
+  // The parts done belong to the task still out: it is not replaced before they are counted.
+  if (done && pipe.taskDone.fetch_add(done, std::memory_order_acq_rel) + done == count) {
+    platform::MutexLock lock(pipe.mutex);
+    pipe.bandDone.NotifyAll();
+  }
 }
 
 // A spin for work from a worker that found none; called and returning with the mutex held.
+// Parts of a task that comes meanwhile are taken at once, before the mutex.
 void SpinForWork(BandPipeline& pipe) {
   const uint64_t seen = pipe.workEpoch.load(std::memory_order_relaxed);
   pipe.mutex.unlock();
-  (void)SpinUntil([&] { return pipe.workEpoch.load(std::memory_order_relaxed) != seen; });
+  if (SpinUntil([&] { return pipe.workEpoch.load(std::memory_order_relaxed) != seen; }))
+    TakeTaskParts(pipe);
   pipe.mutex.lock();
 }
 
@@ -153,7 +158,9 @@ void WorkerLoop(void* context) {
   bool spun = false;  // the last look found nothing after a spin: sleep
   for (;;) {
     if (TaskLeft(pipe)) {
-      RunTaskParts(pipe);
+      pipe.mutex.unlock();
+      TakeTaskParts(pipe);
+      pipe.mutex.lock();
       spun = false;
       continue;
     }
@@ -347,12 +354,12 @@ bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint
   if (!pipe || count == 0) return false;
   {
     platform::MutexLock lock(pipe->mutex);
-    pipe->taskBody = body;
-    pipe->taskContext = context;
-    pipe->taskCount = count;
-    pipe->taskDone = 0;
+    pipe->taskBody.store(body, std::memory_order_relaxed);
+    pipe->taskContext.store(context, std::memory_order_relaxed);
+    pipe->taskCount.store(count, std::memory_order_relaxed);
+    pipe->taskDone.store(0, std::memory_order_relaxed);
     ++pipe->taskGeneration;
-    pipe->taskTicket.store(uint64_t(pipe->taskGeneration) << 32, std::memory_order_relaxed);
+    pipe->taskTicket.store(uint64_t(pipe->taskGeneration) << 32, std::memory_order_release);
     pipe->workEpoch.fetch_add(1, std::memory_order_relaxed);
   }
   pipe->taskOut = true;
@@ -363,17 +370,13 @@ bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint
 void AwaitJobTask(JobState& job) {
   BandPipeline* pipe = job.BandWorkers;
   if (!pipe || !pipe->taskOut) return;
-  pipe->mutex.lock();
   // The job's thread takes the parts still left, and then waits for the ones running.
-  while (TaskLeft(*pipe)) RunTaskParts(*pipe);
-  if (pipe->taskDone < pipe->taskCount) {
-    const uint32_t count = pipe->taskCount;
-    pipe->mutex.unlock();
-    (void)SpinUntil([&] { return pipe->taskDone.load(std::memory_order_relaxed) >= count; });
-    pipe->mutex.lock();
-  }
-  while (pipe->taskDone < pipe->taskCount) pipe->bandDone.Wait(pipe->mutex);
-  pipe->taskBody = nullptr;
+  TakeTaskParts(*pipe);
+  const uint32_t count = pipe->taskCount.load(std::memory_order_relaxed);
+  (void)SpinUntil([&] { return pipe->taskDone.load(std::memory_order_acquire) >= count; });
+  pipe->mutex.lock();
+  while (pipe->taskDone.load(std::memory_order_acquire) < count) pipe->bandDone.Wait(pipe->mutex);
+  pipe->taskBody.store(nullptr, std::memory_order_relaxed);
   pipe->mutex.unlock();
   pipe->taskOut = false;
 }
