@@ -280,10 +280,11 @@ void DrawColumnBlocks(const ColumnPass& c, uint32_t from, uint32_t blocks) {
     // Group by group, so that no column's slot takes a division.
     for (int g0 = 0; g0 < count; g0 += groupColumns) {
       const int to = g0 + groupColumns < count ? g0 + groupColumns : count;
-      const uint32_t* dotsOfGroup = dotsOfBlock + c.layout.Slot(g0);
+      // Column i's word is dotsOfGroup[i]: a group's slots start no earlier than its columns.
+      const uint32_t* dotsOfGroup = dotsOfBlock + (c.layout.Slot(g0) - std::size_t(g0));
       for (int i = g0; i < to; ++i) {
         const uint32_t w = c.columns[i] / kWordDots - leftWord;
-        if (int(w) < spanned) block[w][c.columns[i] % kWordDots] = dotsOfGroup[i - g0];
+        if (int(w) < spanned) block[w][c.columns[i] % kWordDots] = dotsOfGroup[i];
       }
     }
     if (c.wide)
