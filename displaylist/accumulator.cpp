@@ -21,7 +21,12 @@ uint16_t AppendBlock(std::span<const uint8_t> block, uint32_t tag, int16_t rowOr
   // interpret, and interpreting it would only mark the page as resumed.
   const uint64_t needed = uint64_t(job.FillCount) + block.size() + tag;
   if (needed >= kEarlyInterpretLimit && job.FillCount != 0) {
-    InterpretDisplayList(rowOrigin, columnOrigin);
+    // With a block to copy the buffer is not empty afterwards, so the page's end interprets
+    // it again, and waits there for whatever this interpretation left drawing.
+    if (block.empty())
+      InterpretDisplayList(rowOrigin, columnOrigin);
+    else
+      InterpretBeforeNextBlock(rowOrigin, columnOrigin);
     job.FillCount = 0;
     job.ResumePending = 1;
   }

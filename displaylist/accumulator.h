@@ -15,6 +15,12 @@ uint16_t AppendBlock(std::span<const uint8_t> block, uint32_t tag, int16_t rowOr
                      int16_t columnOrigin);
 // Executes the buffer from its start to the fill count; clears the used part afterwards.
 void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin);
+// The same for AppendBlock, which copies the next block into the buffer at once: the buffer is
+// read and cleared when it returns, but the last run of raster columns may still be being drawn
+// on the job's workers while the job's thread goes on copying. Whatever touches the planes or
+// the drawing state next waits for it (AwaitJobWorkers): the next interpretation, the
+// emission, a new sheet, the release of the job.
+void InterpretBeforeNextBlock(int16_t rowOrigin, int16_t columnOrigin);
 // Releases every glyph and brush slot.
 void ReleaseDisplayListCaches();
 

@@ -6,6 +6,7 @@
 #include "displaylist/imaging_calls.h"
 #include "include/job_state.h"
 #include "platform/heap.h"
+#include "stream/band_sink.h"
 
 namespace tarn5 {
 
@@ -63,6 +64,8 @@ void StoreBrush(uint8_t slot, uint8_t format, std::span<const uint8_t> pattern) 
 
 void ReleaseDisplayListCaches() {
   JobState& job = Job();
+  // A run of raster columns may still be drawing with one of the brushes.
+  AwaitJobWorkers(job);
   for (uint8_t*& glyph : job.GlyphSlots) {
     if (!glyph) continue;  // most slots are never used
     platform::FreeBlock(glyph);

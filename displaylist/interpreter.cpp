@@ -11,6 +11,7 @@
 #include "include/display_list_ops.h"
 #include "include/job_state.h"
 #include "page/fill_span.h"
+#include "stream/band_sink.h"
 
 namespace tarn5 {
 namespace {
@@ -19,6 +20,9 @@ namespace {
 inline uint16_t U16(const uint8_t* p) { return LoadLe16(p); }
 inline uint32_t U32(const uint8_t* p) { return LoadLe32(p); }
 inline int8_t S8(const uint8_t* p) { return int8_t(*p); }
+
+// Commands done with are cleared in stretches of this many bytes, which the cache still holds.
+constexpr std::size_t kClearStretch = std::size_t(1) << 17;
 
 // Position and colour of the interpretation; kept in the job between passes of one page.
 // All coordinates are 16-bit and wrap around.
@@ -71,11 +75,13 @@ void ChooseColour(uint32_t colour) {
   SetRop(Job().CurrentRop, colour);
 }
 
-}  // namespace
-
-void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
+// `leaveDrawing`: the last run of raster columns may still be drawing on the job's workers
+// when this returns.
+void Interpret(int16_t rowOrigin, int16_t columnOrigin, bool leaveDrawing) {
   JobState& job = Job();
   uint8_t* const buffer = job.DisplayList;
+  // What an earlier interpretation left drawing is finished before this one changes anything.
+  AwaitJobWorkers(job);
   if (!buffer) return;
 
   const uint16_t originRow = uint16_t(rowOrigin);
@@ -105,7 +111,20 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
 
   KeepStop(job, InterpretEnd::Complete, 0, 0);
   std::size_t pos = 0;
+  // The buffer is cleared as the commands are done with, a stretch at a time just behind the
+  // read position, while those bytes are still in the cache; runs of raster columns clear their
+  // own bytes as they gather them.
+  std::size_t cleared = 0;
+  bool drawing = false;  // a run of raster columns is being drawn on the workers
   while (pos < end) {
+    if (drawing) {
+      AwaitJobWorkers(job);
+      drawing = false;
+    }
+    if (pos - cleared >= kClearStretch) {
+      std::memset(buffer + cleared, 0, pos - cleared);
+      cleared = pos;
+    }
     uint8_t* const p = buffer + pos;
     const CommandSize size = MeasureCommand({p, end - pos}, mono);
     // A command cut off by the end of the data is dropped; a bitmap that cannot be measured
@@ -136,10 +155,18 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
         at.drawn = true;
         DrawBitmapRecord({p, length});
         break;
-      case op::RasterColumn:
+      case op::RasterColumn: {
         // Columns sent side by side are drawn together, a word of dots at a time.
-        pos = DrawRasterColumns(at.row, at.column, buffer, pos - length, end, mono);
+        const std::size_t start = pos - length;
+        const DrawnColumns run = DrawRasterColumns(at.row, at.column, buffer, start, end, mono);
+        if (run.cleared) {
+          std::memset(buffer + cleared, 0, start - cleared);
+          cleared = run.next;
+        }
+        pos = run.next;
+        drawing = run.drawing;
         break;
+      }
 
       case op::GlyphDraw: {
         const uint16_t slot = U16(p + 1);
@@ -267,8 +294,20 @@ void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
   job.ResumeRunHeight = at.runHeight;
   job.ResumeGlyph = at.glyph;
   job.ResumeColour = at.colour;
-  // Only the part that was filled is cleared, so the buffer never needs clearing whole.
-  std::memset(buffer, 0, end);
+  // Only the part that was filled is cleared, so the buffer never needs clearing whole; what
+  // the loop did not reach (after a command that ended it) goes too.
+  std::memset(buffer + cleared, 0, end - cleared);
+  if (drawing && !leaveDrawing) AwaitJobWorkers(job);
+}
+
+}  // namespace
+
+void InterpretDisplayList(int16_t rowOrigin, int16_t columnOrigin) {
+  Interpret(rowOrigin, columnOrigin, false);
+}
+
+void InterpretBeforeNextBlock(int16_t rowOrigin, int16_t columnOrigin) {
+  Interpret(rowOrigin, columnOrigin, true);
 }
 
 InterpretStop LastInterpretStop() {

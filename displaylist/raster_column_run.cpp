@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include "displaylist/column_spread.h"
 #include "displaylist/imaging_calls.h"
@@ -34,11 +35,11 @@ constexpr int kMaxRun = 512;
 constexpr uint32_t kFetchAhead = 16;
 constexpr int kMaxWords = kMaxRun / kWordDots + 1;
 
-// A run worth the workers, the columns a worker gathers at a time (a cache line of each row
-// of words, so that no two groups write into one line but at the run's ends), and the 32-row
-// blocks a worker draws at a time.
+// A run worth the workers, the fewest columns a worker gathers at a time, the words of a
+// cache line, and the 32-row blocks a worker draws at a time.
 constexpr uint64_t kDotsWorthSharing = 1u << 16;
-constexpr int kColumnsPerGroup = 16;
+constexpr int kLeastGroupColumns = 4;
+constexpr int kLineWords = 16;
 constexpr uint32_t kBlocksPerGroup = 8;
 constexpr std::size_t kLine = 64;
 
@@ -114,11 +115,25 @@ void DrawOneColumn(uint16_t row, uint16_t column, const uint8_t* p, std::size_t 
   }
 }
 
+// Where a column's words lie among the words of a run: the columns in groups of
+// groupColumns, each group's words starting groupPad words after the last group's, so that
+// groups gathered side by side on the workers write no cache line in common (the plain path
+// has one group, of every column, and no gaps); rowWords words for each 32 dots.
+struct WordLayout {
+  std::size_t rowWords;
+  int groupColumns;
+  int groupPad;
+  std::size_t Slot(int i) const {
+    return std::size_t(i / groupColumns) * std::size_t(groupPad) + std::size_t(i % groupColumns);
+  }
+};
+WordLayout Packed(int count) { return {std::size_t(count), count, count}; }
+
 // A run's columns and where their words go: dots 32k to 32k + 31 of column i for sample
-// byte b in words[b * planeWords + k * count + i], dot 32k in bit 31.
+// byte b in words[b * planeWords + k * layout.rowWords + layout.Slot(i)], dot 32k in bit 31.
 struct RunGather {
-  const JobState* job;  // read only
-  const uint8_t* const* commands;
+  const JobState* job;       // read only
+  uint8_t* const* commands;  // in the display-list buffer, cleared once gathered
   const std::size_t* lengths;
   const uint16_t* columns;
   ColumnShape shape;
@@ -126,6 +141,7 @@ struct RunGather {
   uint16_t row;
   int count;
   std::size_t blocks;  // words of each column and plane
+  WordLayout layout;
   std::size_t planeWords;
   uint32_t* words;
   bool spread;       // the run's samples spread once over its dots
@@ -134,11 +150,12 @@ struct RunGather {
 
 // Gathers columns `from` to `to` - 1 of the run into the words of every plane, halftoning
 // through `spread` (its room this caller's own) the columns whose data hold every sample it
-// spreads; writes nothing else.
+// spreads, and clears each column's command in the buffer once it is read, while its bytes are
+// still in this core's cache; writes nothing else.
 void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
   uint8_t bits[8192 + 4];  // ceil(65535 / 8) bytes and a word past them
   const std::size_t used = (std::size_t(g.shape.dots) + 7) / 8;
-  const std::size_t stride = std::size_t(g.count);
+  const std::size_t stride = g.layout.rowWords;
   for (int i = from; i < to; ++i) {
     // A column whose data hold every sample of every plane takes the run's spread.
     const std::size_t dataBytes = g.lengths[i] - 7;
@@ -146,7 +163,7 @@ void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
                             (g.mono || 4 * std::size_t(g.samples) <= dataBytes);
     if (spreadHere) GatherColumnSamples(spread, g.commands[i] + 7, g.mono);
     for (int b = 0; b < g.shape.planes; ++b) {
-      uint32_t* words = g.words + std::size_t(b) * g.planeWords + std::size_t(i);
+      uint32_t* words = g.words + std::size_t(b) * g.planeWords + g.layout.Slot(i);
       if (spreadHere) {
         HalftoneColumnWordsOf(*g.job, spread, b, g.row, g.columns[i], words, stride);
         continue;
@@ -156,6 +173,7 @@ void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
       std::memset(bits + used, 0, 4);
       for (std::size_t k = 0; k < g.blocks; ++k) words[k * stride] = LoadBe32(bits + 4 * k);
     }
+    std::memset(g.commands[i], 0, g.lengths[i]);
   }
 }
 
@@ -168,6 +186,7 @@ struct ColumnPass {
   const uint16_t* columns;
   int count;
   const uint32_t* words;
+  WordLayout layout;
   uint32_t leftWord;
   int spanned;
   uint32_t masks[kMaxWords];
@@ -180,7 +199,8 @@ struct ColumnPass {
 // Sets up the drawing of `count` columns, m dots each, from `words` (laid out as RunGather
 // lays out one plane's) into `plane`, its rows opened; false when nothing is drawn.
 bool PrepareColumnPass(JobState& job, uint16_t startRow, const uint16_t* columns, int count,
-                       uint16_t m, const uint32_t* words, int plane, ColumnPass& pass) {
+                       uint16_t m, const uint32_t* words, const WordLayout& layout, int plane,
+                       ColumnPass& pass) {
   if (m == 0 || count <= 0 || count > kMaxRun || job.RowsPerChunk == 0 || job.RowsPerPage == 0)
     return false;
   if (plane < 0 || plane >= PlaneCount(job)) return false;
@@ -206,6 +226,7 @@ bool PrepareColumnPass(JobState& job, uint16_t startRow, const uint16_t* columns
   pass.columns = columns;
   pass.count = count;
   pass.words = words;
+  pass.layout = layout;
   pass.leftWord = leftWord;
   pass.spanned = int(rightWord - leftWord) + 1;
   std::memset(pass.masks, 0, sizeof pass.masks);
@@ -235,36 +256,55 @@ uint32_t GroupsOf(const ColumnPass& pass) {
 // are turned into the 32 rows' words of the columns' bits, and each row's words are drawn side
 // by side; only the rows of those blocks are written.
 void DrawColumnBlocks(const ColumnPass& c, uint32_t from, uint32_t blocks) {
-  const uint32_t firstK = (c.kFirst & ~31u) + 32 * from;
-  for (uint32_t k0 = firstK, b = 0; b < blocks && k0 <= c.kLast; ++b, k0 += 32) {
+  // The pass's values in locals: the plane's bytes written below could otherwise be taken to
+  // change them, and every one would be read again for every word.
+  const uint32_t kFirst = c.kFirst, kLast = c.kLast, startRow = c.startRow, first = c.first;
+  const uint32_t leftWord = c.leftWord;
+  const int spanned = c.spanned, count = c.count, groupColumns = c.layout.groupColumns;
+  const std::size_t stride = c.stride, rowWords = c.layout.rowWords;
+  const PatternTile* const tile = c.tile;
+  const unsigned phaseRows = c.phaseRows;
+  const RopMux mux = c.mux;
+  uint8_t* const leftOfFirst = c.leftOfFirst;
+  uint32_t masks[kMaxWords];
+  std::memcpy(masks, c.masks, sizeof masks);
+
+  const uint32_t firstK = (kFirst & ~31u) + 32 * from;
+  for (uint32_t k0 = firstK, b = 0; b < blocks && k0 <= kLast; ++b, k0 += 32) {
     // Every word between the run's first and last holds 32 of its columns; only those two
     // may have dots of no column.
     uint32_t block[kMaxWords][32];
     std::memset(block[0], 0, sizeof block[0]);
-    std::memset(block[c.spanned - 1], 0, sizeof block[0]);
-    const uint32_t* dotsOfBlock = c.words + std::size_t(k0 / 32) * std::size_t(c.count);
-    for (int i = 0; i < c.count; ++i) {
-      const uint32_t w = c.columns[i] / kWordDots - c.leftWord;
-      if (int(w) < c.spanned) block[w][c.columns[i] % kWordDots] = dotsOfBlock[i];
+    std::memset(block[spanned - 1], 0, sizeof block[0]);
+    const uint32_t* dotsOfBlock = c.words + std::size_t(k0 / 32) * rowWords;
+    // Group by group, so that no column's slot takes a division.
+    for (int g0 = 0; g0 < count; g0 += groupColumns) {
+      const int to = g0 + groupColumns < count ? g0 + groupColumns : count;
+      // Column i's word is dotsOfGroup[i]: a group's slots start no earlier than its columns.
+      const uint32_t* dotsOfGroup = dotsOfBlock + (c.layout.Slot(g0) - std::size_t(g0));
+      for (int i = g0; i < to; ++i) {
+        const uint32_t w = c.columns[i] / kWordDots - leftWord;
+        if (int(w) < spanned) block[w][c.columns[i] % kWordDots] = dotsOfGroup[i];
+      }
     }
     if (c.wide)
-      for (int w = 0; w < c.spanned; ++w) Transpose32Wide(block[w]);
+      for (int w = 0; w < spanned; ++w) Transpose32Wide(block[w]);
     else
-      for (int w = 0; w < c.spanned; ++w) Transpose32(block[w]);
+      for (int w = 0; w < spanned; ++w) Transpose32(block[w]);
     for (uint32_t j = 0; j < 32; ++j) {
       const uint32_t k = k0 + j;
-      if (k < c.kFirst) continue;
-      if (k > c.kLast) break;
-      const uint32_t row = c.startRow - k;
-      uint8_t* dest = c.leftOfFirst + std::size_t(row - c.first) * c.stride;
+      if (k < kFirst) continue;
+      if (k > kLast) break;
+      const uint32_t row = startRow - k;
+      uint8_t* dest = leftOfFirst + std::size_t(row - first) * stride;
       // The walk goes up the page a plane row at a time: ask for the rows ahead early.
-      if (row >= c.first + kFetchAhead) __builtin_prefetch(dest - kFetchAhead * c.stride, 1);
-      for (int w = 0; w < c.spanned; ++w, dest += 4) {
+      if (row >= first + kFetchAhead) __builtin_prefetch(dest - kFetchAhead * stride, 1);
+      const unsigned tileRow = tile ? row % phaseRows : 0;
+      for (int w = 0; w < spanned; ++w, dest += 4) {
         const uint32_t d = LoadBe32(dest);
-        const uint32_t p =
-            c.tile ? TileWord(*c.tile, row % c.phaseRows, (c.leftWord + uint32_t(w)) % 3) : 0u;
-        const uint32_t result = c.mux.Eval<uint32_t>(block[w][j], p, d);
-        StoreBe32(dest, (d & ~c.masks[w]) | (result & c.masks[w]));
+        const uint32_t p = tile ? TileWord(*tile, tileRow, (leftWord + uint32_t(w)) % 3) : 0u;
+        const uint32_t result = mux.Eval<uint32_t>(block[w][j], p, d);
+        StoreBe32(dest, (d & ~masks[w]) | (result & masks[w]));
       }
     }
   }
@@ -272,69 +312,91 @@ void DrawColumnBlocks(const ColumnPass& c, uint32_t from, uint32_t blocks) {
 
 std::size_t LineUp(std::size_t bytes) { return (bytes + kLine - 1) & ~(kLine - 1); }
 
+// What the workers read of a run, in their memory: the gathering's part only while the job's
+// thread waits for it, the drawing's part (the passes and the columns they name) for as long as
+// the drawing may run, which is past the return to the interpreter.
+struct SharedRun {
+  const RunGather* gather;
+  ColumnSpread spread;
+  uint8_t* rooms;
+  std::size_t roomBytes;
+  uint16_t columns[kMaxRun];
+  ColumnPass passes[kPlaneCount];
+  uint32_t firstPart[kPlaneCount + 1];  // each plane's first part of the drawing
+};
+
 // The run drawn on the job's workers: every plane's columns gathered in groups side by side,
 // then every plane's rows drawn in groups side by side (the planes' memory lies apart). Two
-// rounds for the whole run, rather than two for each plane, keep the workers busy. False,
-// with nothing drawn, when the memory for it cannot be had.
+// rounds for the whole run, rather than two for each plane, keep the workers busy. The
+// gathering is over when this returns, the drawing is handed out and may still run
+// (AwaitJobWorkers). False, with nothing drawn, when the memory for it cannot be had.
 bool DrawRunOnWorkers(JobState& job, RunGather& g) {
-  const int groups = (g.count + kColumnsPerGroup - 1) / kColumnsPerGroup;
-  // The words of every plane, the run's spread, a room for each group's samples; every byte
-  // that is read is written first, on this thread or by the group that reads it.
-  const std::size_t wordBytes =
-      LineUp(g.planeWords * std::size_t(g.shape.planes) * sizeof(uint32_t));
+  // Two groups for each thread that takes them (the workers and the job's thread), so that one
+  // that starts late holds up little; each group's words a whole number of cache lines.
+  const int threads = int(job.WorkerThreads) + 1;
+  int groupColumns = (g.count + 2 * threads - 1) / (2 * threads);
+  if (groupColumns < kLeastGroupColumns) groupColumns = kLeastGroupColumns;
+  const int groups = (g.count + groupColumns - 1) / groupColumns;
+  const int groupPad = (groupColumns + kLineWords - 1) / kLineWords * kLineWords;
+  const WordLayout layout{std::size_t(groups) * std::size_t(groupPad), groupColumns, groupPad};
+  const std::size_t planeWords = g.blocks * layout.rowWords;
+  // The shared part, the words of every plane, the run's spread, a room for each group's
+  // samples; every byte that is read is written first, on this thread or by the group that
+  // reads it.
+  const std::size_t sharedBytes = LineUp(sizeof(SharedRun));
+  const std::size_t wordBytes = LineUp(planeWords * std::size_t(g.shape.planes) * sizeof(uint32_t));
   const bool halftoned = g.shape.format != 1;
   const std::size_t spreadBytes =
       halftoned ? LineUp(ColumnSpreadBytes(g.samples, g.shape.dots)) : 0;
   const std::size_t roomBytes = halftoned ? LineUp(ColumnSampleRoomBytes(g.samples)) : 0;
-  uint8_t* scratch =
-      JobWorkerScratch(job, wordBytes + spreadBytes + std::size_t(groups) * roomBytes);
+  uint8_t* scratch = JobWorkerScratch(
+      job, kLine + sharedBytes + wordBytes + spreadBytes + std::size_t(groups) * roomBytes);
   if (!scratch) return false;
-  g.words = reinterpret_cast<uint32_t*>(scratch);
-
-  struct Shared {
-    const RunGather* gather;
-    ColumnSpread spread;
-    uint8_t* rooms;
-    std::size_t roomBytes;
-    ColumnPass passes[kPlaneCount];
-    uint32_t firstPart[kPlaneCount + 1];  // each plane's first part of the drawing
-  } shared{};
+  // On a line of its own, so that the groups' lines are whole lines.
+  scratch += (kLine - reinterpret_cast<uintptr_t>(scratch) % kLine) % kLine;
+  g.layout = layout;
+  g.planeWords = planeWords;
+  SharedRun& shared = *new (scratch) SharedRun{};
+  uint8_t* const wordArea = scratch + sharedBytes;
+  g.words = reinterpret_cast<uint32_t*>(wordArea);
   shared.gather = &g;
-  shared.rooms = scratch + wordBytes + spreadBytes;
+  shared.rooms = wordArea + wordBytes + spreadBytes;
   shared.roomBytes = roomBytes;
   g.spread =
-      halftoned && PlanColumnSpread(g.samples, g.shape.dots, scratch + wordBytes, shared.spread);
+      halftoned && PlanColumnSpread(g.samples, g.shape.dots, wordArea + wordBytes, shared.spread);
   RunOnJobWorkers(
       job, uint32_t(groups),
       [](void* context, uint32_t group) {
-        const Shared& s = *static_cast<const Shared*>(context);
+        const SharedRun& s = *static_cast<const SharedRun*>(context);
         const RunGather& run = *s.gather;
         ColumnSpread own =
             run.spread ? SpreadWithRoom(s.spread, s.rooms + group * s.roomBytes) : ColumnSpread{};
-        const int from = int(group) * kColumnsPerGroup;
-        const int to = from + kColumnsPerGroup < run.count ? from + kColumnsPerGroup : run.count;
+        const int from = int(group) * run.layout.groupColumns;
+        const int to =
+            from + run.layout.groupColumns < run.count ? from + run.layout.groupColumns : run.count;
         GatherColumns(run, from, to, own);
       },
       &shared);
+  shared.gather = nullptr;
 
+  std::memcpy(shared.columns, g.columns, std::size_t(g.count) * sizeof g.columns[0]);
   uint32_t parts = 0;
   for (int b = 0; b < g.shape.planes; ++b) {
     shared.firstPart[b] = parts;
-    if (PrepareColumnPass(job, g.row, g.columns, g.count, g.shape.dots,
-                          g.words + std::size_t(b) * g.planeWords, g.mono ? 0 : kPlaneOrder[b],
-                          shared.passes[b]))
+    if (PrepareColumnPass(job, g.row, shared.columns, g.count, g.shape.dots,
+                          g.words + std::size_t(b) * g.planeWords, g.layout,
+                          g.mono ? 0 : kPlaneOrder[b], shared.passes[b]))
       parts += GroupsOf(shared.passes[b]);
   }
   shared.firstPart[g.shape.planes] = parts;
-  RunOnJobWorkers(
-      job, parts,
-      [](void* context, uint32_t part) {
-        const Shared& s = *static_cast<const Shared*>(context);
-        int b = 0;
-        while (part >= s.firstPart[b + 1]) ++b;
-        DrawColumnBlocks(s.passes[b], (part - s.firstPart[b]) * kBlocksPerGroup, kBlocksPerGroup);
-      },
-      &shared);
+  const auto drawPart = [](void* context, uint32_t part) {
+    const SharedRun& s = *static_cast<const SharedRun*>(context);
+    int b = 0;
+    while (part >= s.firstPart[b + 1]) ++b;
+    DrawColumnBlocks(s.passes[b], (part - s.firstPart[b]) * kBlocksPerGroup, kBlocksPerGroup);
+  };
+  if (!HandOutToJobWorkers(job, parts, drawPart, &shared))
+    for (uint32_t part = 0; part < parts; ++part) drawPart(&shared, part);
   gRunsOnWorkers.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
@@ -357,20 +419,21 @@ PlaneTile TileOfPlane(const JobState& job, int plane) {
 void WriteColumnWords(uint16_t startRow, const uint16_t* columns, int count, uint16_t m,
                       const uint32_t* words, int plane) {
   ColumnPass pass;
-  if (!PrepareColumnPass(Job(), startRow, columns, count, m, words, plane, pass)) return;
+  if (!PrepareColumnPass(Job(), startRow, columns, count, m, words, Packed(count), plane, pass))
+    return;
   DrawColumnBlocks(pass, 0, BlocksOf(pass));
 }
 
 uint64_t ColumnRunsDrawnOnWorkers() { return gRunsOnWorkers.load(std::memory_order_relaxed); }
 
-std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buffer,
-                              std::size_t pos, std::size_t end, bool mono) {
-  const uint8_t* first = buffer + pos;
+DrawnColumns DrawRasterColumns(uint16_t row, uint16_t& column, uint8_t* buffer, std::size_t pos,
+                               std::size_t end, bool mono) {
+  uint8_t* first = buffer + pos;
   const std::size_t firstLength = std::size_t(MeasureCommand({first, end - pos}, mono).length);
   const ColumnShape shape = ShapeOf(first, mono);
 
   // The columns that follow: each whole, alike, one dot further left in the same word.
-  const uint8_t* commands[kMaxRun] = {first};
+  uint8_t* commands[kMaxRun] = {first};
   std::size_t lengths[kMaxRun] = {firstLength};
   uint16_t columns[kMaxRun] = {column};
   int count = 1;
@@ -409,6 +472,7 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
                 row,
                 count,
                 blocks,
+                Packed(count),
                 blocks * std::size_t(count),
                 nullptr,
                 false,
@@ -418,7 +482,7 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
   if (gather && job.WorkerThreads && uint64_t(count) * shape.dots >= kDotsWorthSharing &&
       StartJobWorkers(job) && DrawRunOnWorkers(job, run)) {
     moveLeft();
-    return next;
+    return {next, true, true};
   }
 
   const std::size_t wordCount = run.planeWords;
@@ -432,7 +496,7 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
       DrawOneColumn(row, columns[i], commands[i], lengths[i], shape, mono);
       if (column != 0) --column;
     }
-    return next;
+    return {next, false, false};
   }
   ColumnSpread spread;
   run.words = scratch.get();
@@ -444,7 +508,7 @@ std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buf
     WriteColumnWords(row, columns, count, shape.dots, scratch.get() + std::size_t(b) * wordCount,
                      mono ? 0 : kPlaneOrder[b]);
   moveLeft();
-  return next;
+  return {next, true, false};
 }
 
 }  // namespace tarn5

@@ -21,11 +21,17 @@ PlaneTile TileOfPlane(const JobState& job, int plane);
 
 // Draws the raster column (opcode 4) at buffer[pos], measured whole, and the ones right after
 // it that carry on leftwards, up to 512, with the same format and counts.
-// `column` moves as the interpreter moves it after each; returns the position after the last
-// column drawn. A large run of a job with worker threads is halftoned and drawn on them, with
-// the same dots.
-std::size_t DrawRasterColumns(uint16_t row, uint16_t& column, const uint8_t* buffer,
-                              std::size_t pos, std::size_t end, bool mono);
+// `column` moves as the interpreter moves it after each. A large run of a job with worker
+// threads is halftoned and drawn on them, with the same dots.
+struct DrawnColumns {
+  std::size_t next;  // the position after the last column drawn
+  bool cleared;      // the columns' bytes in the buffer are zero again
+  // The columns are still being drawn on the job's workers: AwaitJobWorkers before anything
+  // else touches the planes or the drawing state.
+  bool drawing;
+};
+DrawnColumns DrawRasterColumns(uint16_t row, uint16_t& column, uint8_t* buffer, std::size_t pos,
+                               std::size_t end, bool mono);
 
 // Draws `count` (at most 512) side-by-side columns, columns[i] = columns[0] - i, m dots each,
 // upwards from startRow into `plane`, as WriteColumn draws each. Dots 32b to 32b + 31 of

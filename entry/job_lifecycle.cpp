@@ -49,8 +49,9 @@ uint16_t ClosePage(int16_t rowOrigin, int16_t columnOrigin, bool emit) {
     job.FillCount = 0;
   }
   // The page is complete: the next one starts afresh, also when an early interpretation
-  // left nothing for this one to interpret.
+  // left nothing for this one to interpret; nothing is drawing into its planes any more.
   job.ResumePending = 0;
+  AwaitJobWorkers(job);
   if (!emit) return 1;
   if (job.JobHeaderPending) {
     WriteJobHeader();
@@ -100,6 +101,7 @@ bool NoteSheetOutOfReach(const JobState& job) {
 
 uint16_t ReleaseJobResources() {
   JobState& job = Job();
+  AwaitJobWorkers(job);
   if (!job.MonoMode) ColourMatchRelease();
   ReleaseDisplayListCaches();
   ReleaseDrawingTiles();

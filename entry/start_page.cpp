@@ -6,6 +6,7 @@
 #include "modes/mode_hooks.h"
 #include "page/page_layout.h"
 #include "page/plane_store.h"
+#include "stream/band_sink.h"
 #include "stream/pjl.h"
 
 using namespace tarn5;
@@ -44,6 +45,8 @@ extern "C" uintptr_t DrvFBStartPage(uintptr_t handle, uintptr_t, uintptr_t, uint
   uint16_t result = 1;
   const bool newSheet = !job->PagesOnSheet || IsRecordingJob(*job);
   if (newSheet) {
+    // A sheet begun without the last one's end: what its display list left drawing ends first.
+    AwaitJobWorkers(*job);
     result = StartSheet(s);
     ReplaceSettingsCopy(s);
     if (IsCreateJob(*job)) return call.Finish(result);

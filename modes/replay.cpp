@@ -13,6 +13,7 @@
 #include "page/plane_store.h"
 #include "platform/directories.h"
 #include "platform/files.h"
+#include "stream/band_sink.h"
 
 namespace tarn5 {
 namespace {
@@ -133,6 +134,7 @@ uint16_t PrintInstructionPage(const char16_t* fileName) {
     job.Resolution = 600;
     job.PaperIndex = 5;
   }
+  AwaitJobWorkers(job);
   StartSheet(job.SettingsCopy);
   (void)ReplayFlatFile(path.units, job.InstructionFile, 0, 0);
   const uint16_t result = CloseSidePage(0, 0, true);

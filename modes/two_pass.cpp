@@ -4,11 +4,16 @@
 #include "include/job_state.h"
 #include "page/plane_store.h"
 #include "spool/spool_output.h"
+#include "stream/band_sink.h"
 #include "stream/pjl.h"
 
 namespace tarn5 {
 
-void BeginSide() { StartSheet(Job().SettingsCopy); }
+void BeginSide() {
+  // Nothing of the last side may still be drawing into the planes the new one takes over.
+  AwaitJobWorkers(Job());
+  StartSheet(Job().SettingsCopy);
+}
 
 uint16_t SendSide() { return CloseSidePage(0, 0, true); }
 

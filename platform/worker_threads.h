@@ -24,6 +24,14 @@ class ConditionVariable {
   alignas(16) unsigned char storage_[64] = {};
 };
 
+// Tells the processor that the thread is waiting in a loop for another thread's write, so that
+// the loop costs little of the core and leaves it quickly once the write comes.
+inline void CpuPause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 class WorkerThreads {
  public:
   static constexpr uint32_t kMaxThreads = 64;

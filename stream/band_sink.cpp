@@ -28,6 +28,21 @@ std::atomic<uint32_t> gWorkerThreads{0};
 constexpr uint32_t kSlotsPerWorker = 2;
 constexpr uint32_t kMaxSlots = kSlotsPerWorker * kMaxWorkerThreads;
 
+// A thread with nothing to do spins this many pauses (a few hundred microseconds on current
+// processors) for the next piece of work before it sleeps: during a page that piece comes
+// within microseconds, and a thread that sleeps takes far longer than that to wake.
+constexpr uint32_t kSpinPauses = 4096;
+
+// Spins until ready() holds or the spin is over; whether it holds.
+template <typename Ready>
+bool SpinUntil(Ready ready) {
+  for (uint32_t i = 0; i < kSpinPauses; ++i) {
+    if (ready()) return true;
+    platform::CpuPause();
+  }
+  return ready();
+}
+
 struct BandSlot {
   // Filled by the job's thread before the slot is handed over.
   uint8_t* band;
@@ -39,7 +54,7 @@ struct BandSlot {
   uint8_t* staging;
   // Filled by the worker.
   CompressedBand result;
-  bool done;
+  std::atomic<bool> done;  // written under the mutex; read without it only to spin on
 };
 
 }  // namespace
@@ -52,11 +67,23 @@ struct BandPipeline {
   // Counters of slots, never wrapping in a job's life: written <= taken <= handed.
   uint64_t written = 0, taken = 0, handed = 0;
   bool stopping = false;
+  // Counts every task handed out, band handed over and stop: a thread spinning for work
+  // watches it change. Written under the mutex.
+  std::atomic<uint64_t> workEpoch{0};
   // A task the job's thread shares out while no band is in flight: body(context, i) for every
-  // i below taskCount, each taken once.
-  void (*taskBody)(void*, uint32_t) = nullptr;
-  void* taskContext = nullptr;
-  uint32_t taskCount = 0, taskNext = 0, taskDone = 0;
+  // i below taskCount, each taken once. The parts are taken without the mutex, from a ticket of
+  // the task's generation (high half) and the next part (low half): the job's thread writes
+  // the task, then the ticket; a thread that read the task and then takes a part from the
+  // ticket it read before has read that ticket's task, since a task is replaced only once all
+  // of its parts are done. The parts done are counted in taskDone.
+  std::atomic<void (*)(void*, uint32_t)> taskBody{nullptr};
+  std::atomic<void*> taskContext{nullptr};
+  std::atomic<uint32_t> taskCount{0};
+  uint32_t taskGeneration = 0;  // the job's thread's own
+  std::atomic<uint32_t> taskDone{0};
+  std::atomic<uint64_t> taskTicket{0};
+  // The job's thread has handed out a task and not yet waited for it (its own, not shared).
+  bool taskOut = false;
   std::size_t bandBytes = 0;
   bool staging = false;
   // Working memory for the tasks, kept from task to task, freed with the pipeline.
@@ -84,28 +111,62 @@ auto TakeSpareMemory(JobState& job, Take take) {
   return taken;
 }
 
-bool TaskLeft(const BandPipeline& pipe) { return pipe.taskBody && pipe.taskNext < pipe.taskCount; }
+bool TaskLeft(const BandPipeline& pipe) {
+  const uint64_t ticket = pipe.taskTicket.load(std::memory_order_acquire);
+  return pipe.taskBody.load(std::memory_order_relaxed) &&
+         uint32_t(ticket) < pipe.taskCount.load(std::memory_order_relaxed);
+}
 
-// Runs one part of the task; called and returning with the mutex held.
-void RunTaskPart(BandPipeline& pipe) {
-  const uint32_t i = pipe.taskNext++;
-  void (*body)(void*, uint32_t) = pipe.taskBody;
-  void* context = pipe.taskContext;
+// Takes and runs parts of the task until none is left, without the mutex. The first part a
+// thread takes wakes one more worker while parts are left, so the job's thread wakes only the
+// first and the wakes spread out.
+void TakeTaskParts(BandPipeline& pipe) {
+  uint32_t done = 0, count = 0;
+  for (;;) {
+    uint64_t ticket = pipe.taskTicket.load(std::memory_order_acquire);
+    void (*const body)(void*, uint32_t) = pipe.taskBody.load(std::memory_order_relaxed);
+    void* const context = pipe.taskContext.load(std::memory_order_relaxed);
+    count = pipe.taskCount.load(std::memory_order_relaxed);
+    if (!body || uint32_t(ticket) >= count) break;
+    if (!pipe.taskTicket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                               std::memory_order_relaxed))
+      continue;
+    const uint32_t i = uint32_t(ticket);
+    if (done == 0 && i + 1 < count) pipe.bandReady.NotifyOne();
+    body(context, i);
+    ++done;
+  }
+  // The parts done belong to the task still out: it is not replaced before they are counted.
+  if (done && pipe.taskDone.fetch_add(done, std::memory_order_acq_rel) + done == count) {
+    platform::MutexLock lock(pipe.mutex);
+    pipe.bandDone.NotifyAll();
+  }
+}
+
+// A spin for work from a worker that found none; called and returning with the mutex held.
+// Parts of a task that comes meanwhile are taken at once, before the mutex.
+void SpinForWork(BandPipeline& pipe) {
+  const uint64_t seen = pipe.workEpoch.load(std::memory_order_relaxed);
   pipe.mutex.unlock();
-  body(context, i);
+  if (SpinUntil([&] { return pipe.workEpoch.load(std::memory_order_relaxed) != seen; }))
+    TakeTaskParts(pipe);
   pipe.mutex.lock();
-  if (++pipe.taskDone == pipe.taskCount) pipe.bandDone.NotifyAll();
 }
 
 void WorkerLoop(void* context) {
   BandPipeline& pipe = *static_cast<BandPipeline*>(context);
   pipe.mutex.lock();
+  bool spun = false;  // the last look found nothing after a spin: sleep
   for (;;) {
     if (TaskLeft(pipe)) {
-      RunTaskPart(pipe);
+      pipe.mutex.unlock();
+      TakeTaskParts(pipe);
+      pipe.mutex.lock();
+      spun = false;
       continue;
     }
     if (pipe.taken < pipe.handed) {
+      spun = false;
       BandSlot& slot = pipe.Slot(pipe.taken++);
       pipe.mutex.unlock();
       const CompressedBand result =
@@ -118,6 +179,12 @@ void WorkerLoop(void* context) {
       continue;
     }
     if (pipe.stopping) break;  // with nothing left to take
+    if (!spun) {
+      SpinForWork(pipe);
+      spun = true;
+      continue;
+    }
+    spun = false;
     pipe.bandReady.Wait(pipe.mutex);
   }
   pipe.mutex.unlock();
@@ -128,6 +195,7 @@ void DestroyPipeline(BandPipeline* pipe) {
   {
     platform::MutexLock lock(pipe->mutex);
     pipe->stopping = true;
+    pipe->workEpoch.fetch_add(1, std::memory_order_relaxed);
   }
   pipe->bandReady.NotifyAll();
   pipe->threads.Join();
@@ -171,6 +239,7 @@ BandPipeline* CreatePipeline(uint32_t workers, std::size_t bandBytes, bool stagi
 // that as a failure, and it does not ask again.
 BandPipeline* JobPipeline(JobState& job, std::size_t bandBytes, bool staging) {
   if (job.WorkerThreads == 0 || bandBytes == 0) return nullptr;
+  AwaitJobWorkers(job);
   BandPipeline* pipe = job.BandWorkers;
   if (pipe && (pipe->bandBytes < bandBytes || (staging && !pipe->staging))) {
     DestroyPipeline(pipe);
@@ -189,6 +258,11 @@ void WriteHead(BandPipeline& pipe) {
   BandSlot& slot = pipe.Slot(pipe.written);
   {
     platform::MutexLock lock(pipe.mutex);
+    if (!slot.done) {
+      pipe.mutex.unlock();
+      (void)SpinUntil([&] { return slot.done.load(std::memory_order_relaxed); });
+      pipe.mutex.lock();
+    }
     while (!slot.done) pipe.bandDone.Wait(pipe.mutex);
   }
   WriteCompressedBand(slot.work, slot.result, slot.rows, slot.bytesPerRow, slot.index);
@@ -205,6 +279,8 @@ uint32_t WorkerThreadsSetting() { return gWorkerThreads.load(std::memory_order_r
 
 BandSink::BandSink(JobState& job, std::size_t bandBytes, bool staging)
     : job_(job), bandBytes_(bandBytes) {
+  // The planes are the sheet's as drawn: nothing is still being drawn into them.
+  AwaitJobWorkers(job);
   pipeline_ = JobPipeline(job, bandBytes, staging);
   if (pipeline_ || bandBytes == 0) return;
   work_ = JobBandWorkArea(job, BandWorkAreaBytes(bandBytes));
@@ -247,6 +323,7 @@ void BandSink::Send(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint16_t
   {
     platform::MutexLock lock(pipe.mutex);
     ++pipe.handed;
+    pipe.workEpoch.fetch_add(1, std::memory_order_relaxed);
   }
   pipe.bandReady.NotifyOne();
 }
@@ -264,27 +341,53 @@ bool StartJobWorkers(JobState& job) {
 }
 
 void RunOnJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t), void* context) {
-  BandPipeline* pipe = count > 1 && StartJobWorkers(job) ? job.BandWorkers : nullptr;
-  if (!pipe) {
-    for (uint32_t i = 0; i < count; ++i) body(context, i);
+  AwaitJobWorkers(job);
+  if (count > 1 && StartJobWorkers(job)) {
+    HandOutToJobWorkers(job, count, body, context);
+    AwaitJobWorkers(job);
     return;
   }
+  for (uint32_t i = 0; i < count; ++i) body(context, i);
+}
+
+bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t),
+                         void* context) {
+  AwaitJobWorkers(job);
+  BandPipeline* pipe = job.BandWorkers;
+  if (!pipe || count == 0) return false;
+  {
+    platform::MutexLock lock(pipe->mutex);
+    pipe->taskBody.store(body, std::memory_order_relaxed);
+    pipe->taskContext.store(context, std::memory_order_relaxed);
+    pipe->taskCount.store(count, std::memory_order_relaxed);
+    pipe->taskDone.store(0, std::memory_order_relaxed);
+    ++pipe->taskGeneration;
+    pipe->taskTicket.store(uint64_t(pipe->taskGeneration) << 32, std::memory_order_release);
+    pipe->workEpoch.fetch_add(1, std::memory_order_relaxed);
+  }
+  pipe->taskOut = true;
+  pipe->bandReady.NotifyOne();
+  return true;
+}
+
+void AwaitJobTask(JobState& job) {
+  BandPipeline* pipe = job.BandWorkers;
+  if (!pipe || !pipe->taskOut) return;
+  // The job's thread takes the parts still left, and then waits for the ones running.
+  TakeTaskParts(*pipe);
+  const uint32_t count = pipe->taskCount.load(std::memory_order_relaxed);
+  (void)SpinUntil([&] { return pipe->taskDone.load(std::memory_order_acquire) >= count; });
   pipe->mutex.lock();
-  pipe->taskBody = body;
-  pipe->taskContext = context;
-  pipe->taskCount = count;
-  pipe->taskNext = pipe->taskDone = 0;
-  pipe->bandReady.NotifyAll();
-  // The job's thread takes parts too, and then waits for the ones still running.
-  while (TaskLeft(*pipe)) RunTaskPart(*pipe);
-  while (pipe->taskDone < pipe->taskCount) pipe->bandDone.Wait(pipe->mutex);
-  pipe->taskBody = nullptr;
+  while (pipe->taskDone.load(std::memory_order_acquire) < count) pipe->bandDone.Wait(pipe->mutex);
+  pipe->taskBody.store(nullptr, std::memory_order_relaxed);
   pipe->mutex.unlock();
+  pipe->taskOut = false;
 }
 
 uint8_t* JobWorkerScratch(JobState& job, std::size_t bytes) {
   BandPipeline* pipe = job.BandWorkers;
   if (!pipe) return nullptr;
+  AwaitJobWorkers(job);
   if (pipe->scratchBytes >= bytes) return pipe->scratch;
   platform::FreeBlock(pipe->scratch);
   pipe->scratch =
@@ -294,6 +397,7 @@ uint8_t* JobWorkerScratch(JobState& job, std::size_t bytes) {
 }
 
 void ReleaseBandPipeline(JobState& job) {
+  AwaitJobWorkers(job);
   DestroyPipeline(job.BandWorkers);
   job.BandWorkers = nullptr;
 }

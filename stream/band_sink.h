@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "include/job_state.h"
 #include "include/row_groups.h"
 
 namespace tarn5 {
 
-struct JobState;
 struct BandPipeline;
 
 // The host's setting for the jobs started after it: how many worker threads each one
@@ -60,6 +60,20 @@ bool StartJobWorkers(JobState& job);
 // the job has no workers. Each body may touch only what its i names and what no one writes
 // meanwhile, and must not call Job(). Not while bands are in flight (the sinks are flushed).
 void RunOnJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t), void* context);
+
+// Hands body(context, i) for every i below `count` to the job's workers and returns at once;
+// false, with nothing done, when the job has no workers started. Until AwaitJobWorkers the task
+// may still be running: the job's thread leaves alone whatever it touches. The same rules for
+// the body as above.
+bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t),
+                         void* context);
+// Waits for the task handed out last, taking the parts of it still left on this thread; at once
+// when there is none. Everything that touches what such a task may touch (the planes, the
+// drawing state, the job's worker memory) waits here first.
+void AwaitJobTask(JobState& job);
+inline void AwaitJobWorkers(JobState& job) {
+  if (job.BandWorkers) AwaitJobTask(job);  // a job without workers has nothing out
+}
 
 // Working memory of at least `bytes` for the job's tasks, kept while the job's workers live
 // (its contents are what the last task left); null when the job has no workers started or the

@@ -4,6 +4,7 @@
 // and a job whose workers cannot be had prints on its own thread, without a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -108,6 +109,18 @@ struct JobCase {
   bool abortAfterFirstPage = false;
 };
 
+// Sends a page in blocks of at most 65535 bytes, the most a block can hold; a page stays below
+// the buffer's size, so a command cut between two blocks is read whole. Whether every block was
+// taken.
+bool SendPage(uintptr_t job, const std::vector<uint8_t>& page) {
+  bool ok = true;
+  for (std::size_t from = 0; from < page.size(); from += 65535) {
+    const std::size_t n = std::min<std::size_t>(65535, page.size() - from);
+    ok &= DrvFBWritePrinter(job, n, 0, 0, 0, reinterpret_cast<uintptr_t>(page.data() + from)) == 1;
+  }
+  return ok;
+}
+
 struct Played {
   std::string stream;
   bool ok = false;         // every call succeeded
@@ -128,7 +141,7 @@ Played Play(const JobCase& c, uint32_t workers,
   out.ok = job != 0;
   for (std::size_t p = 0; job && p < c.pages.size(); ++p) {
     out.ok &= DrvFBStartPage(job, 0, 0, 0, 0, at(s.data())) == 1;
-    out.ok &= DrvFBWritePrinter(job, c.pages[p].size(), 0, 0, 0, at(c.pages[p].data())) == 1;
+    out.ok &= SendPage(job, c.pages[p]);
     if (p == 0 && plan) {
       platform::ScopedAllocationFailure failing(*plan);
       out.ok &= DrvFBEndPage(job, p + 1, 0, 0, 0, 0) == 1;
@@ -228,7 +241,7 @@ TEST(BandWorkers, JobsAtOnceEachWithItsWorkers) {
       const uintptr_t job = DrvFBStartDoc(spooler.Handle(), 0, 0, 0, at(u"at once"), at(s.data()));
       for (std::size_t p = 0; job && p < cases[n].pages.size(); ++p) {
         DrvFBStartPage(job, 0, 0, 0, 0, at(s.data()));
-        DrvFBWritePrinter(job, cases[n].pages[p].size(), 0, 0, 0, at(cases[n].pages[p].data()));
+        SendPage(job, cases[n].pages[p]);
         DrvFBEndPage(job, p + 1, 0, 0, 0, 0);
       }
       if (job) DrvFBEndDoc(job, 0, 0, 0, 0, 0);
@@ -331,7 +344,7 @@ TEST(BandWorkers, ARunWithoutMemoryOnTheWorkersIsDrawnOnTheJobsThread) {
         continue;
       }
       const uint64_t before = ColumnRunsDrawnOnWorkers();
-      platform::ScopedAllocationFailure failing({.failAbove = 100 * 1024});
+      platform::ScopedAllocationFailure failing({.failAbove = 80 * 1024});
       EXPECT_EQ(DrvFBEndPage(job, p + 1, 0, 0, 0, 0), 1);
       *sharedOnSecondPage = ColumnRunsDrawnOnWorkers() - before;
     }
