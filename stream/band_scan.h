@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "include/byte_order.h"
 
 namespace tarn5::bandscan {
@@ -32,11 +36,21 @@ inline uint32_t FirstNonzeroByte(uint64_t x) {
   return uint32_t(std::countl_zero(x)) >> 3;
 }
 
-// Length of the run of bytes equal to row[i], starting at i, not going past `end`.
+// Length of the run of bytes equal to row[i], starting at i, not going past `end`. Sixteen
+// bytes a step where SSE2 is there: a white row of a page takes some forty steps, not eighty.
 inline uint32_t RunLength(const uint8_t* row, uint32_t i, uint32_t end) {
   const uint8_t b = row[i];
   const uint64_t pattern = 0x0101010101010101ull * b;
   uint32_t j = i + 1;
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_set1_epi8(char(b));
+  while (j + 16 <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+    const uint32_t differ = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bytes))) ^ 0xFFFFu;
+    if (differ) return j + uint32_t(std::countr_zero(differ)) - i;
+    j += 16;
+  }
+#endif
   while (j + 8 <= end) {
     const uint64_t x = Load64(row + j) ^ pattern;
     if (x) return j + FirstNonzeroByte(x) - i;

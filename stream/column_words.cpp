@@ -98,7 +98,15 @@ inline uint8_t* CodeWord(uint8_t* out, Dictionary& dictionary, const uint8_t byt
 
 }  // namespace
 
-uint32_t EncodeColumnWords(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width) {
+// Starts on a cache line of its own, its loops on 32-byte boundaries: the column walk's time
+// moved by a fifth with unrelated code placed before it.
+#if defined(__clang__)
+[[gnu::aligned(64)]]
+#else
+[[gnu::aligned(64), gnu::optimize("align-loops=32")]]
+#endif
+uint32_t
+EncodeColumnWords(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width) {
   Dictionary dictionary;
   uint8_t* p = out;
   if (rows % 4 == 0) {
