@@ -1,7 +1,8 @@
 // The bands of a sheet on the plain path or through the job's workers. The pipeline is a ring
 // of slots, each with its own work area (and staging band for posters): the job's thread fills
 // the slot at the tail and hands it over; a worker takes the oldest slot not yet taken,
-// compresses it into the slot's area (clearing the band after, when asked); the job's thread
+// knocks a colour band out and compresses it into the slot's area (clearing the band after,
+// when asked); the job's thread
 // writes the slot at the head once it is done, so blocks leave in the order they came. At most
 // one ring of bands is in flight, so memory does not grow with the sheet. The workers touch
 // nothing of the job but the slots they take: the printer stream, the planes' bookkeeping and
@@ -16,6 +17,7 @@
 #include "platform/heap.h"
 #include "platform/worker_threads.h"
 #include "stream/emit_page.h"
+#include "stream/knock_out.h"
 
 namespace tarn5 {
 
@@ -43,12 +45,22 @@ bool SpinUntil(Ready ready) {
   return ready();
 }
 
+// A sent band's work, on whichever thread takes it: the knock-out, the compression into `work`,
+// the clearing. A colour band the knock-out leaves white is all zero: it is dropped as its
+// compression would drop it, and needs no clearing.
+CompressedBand CompressSentBand(uint8_t* work, const SentBand& b) {
+  const bool ink = !b.black || KnockOutRows(b.dots, b.black, b.rows, b.bytesPerRow, b.inkRows) ||
+                   uint32_t(b.rows) * b.bytesPerRow <= 4;
+  const CompressedBand result =
+      ink ? CompressBand(work, b.dots, b.rows, b.bytesPerRow, b.inkRows) : CompressedBand{};
+  if (b.clearAfter && ink) ClearRowGroups(b.dots, b.rows, b.bytesPerRow, b.inkRows);
+  if (b.clearBlack) ClearRowGroups(b.black, b.rows, b.bytesPerRow, b.blackInkRows);
+  return result;
+}
+
 struct BandSlot {
   // Filled by the job's thread before the slot is handed over.
-  uint8_t* band;
-  bool clearAfter;
-  uint64_t inkRows;
-  uint16_t rows, bytesPerRow, index;
+  SentBand band;
   // The slot's own areas.
   uint8_t* work;
   uint8_t* staging;
@@ -169,9 +181,7 @@ void WorkerLoop(void* context) {
       spun = false;
       BandSlot& slot = pipe.Slot(pipe.taken++);
       pipe.mutex.unlock();
-      const CompressedBand result =
-          CompressBand(slot.work, slot.band, slot.rows, slot.bytesPerRow, slot.inkRows);
-      if (slot.clearAfter) ClearRowGroups(slot.band, slot.rows, slot.bytesPerRow, slot.inkRows);
+      const CompressedBand result = CompressSentBand(slot.work, slot.band);
       pipe.mutex.lock();
       slot.result = result;
       slot.done = true;
@@ -265,7 +275,8 @@ void WriteHead(BandPipeline& pipe) {
     }
     while (!slot.done) pipe.bandDone.Wait(pipe.mutex);
   }
-  WriteCompressedBand(slot.work, slot.result, slot.rows, slot.bytesPerRow, slot.index);
+  WriteCompressedBand(slot.work, slot.result, slot.band.rows, slot.band.bytesPerRow,
+                      slot.band.index);
   ++pipe.written;
 }
 
@@ -302,23 +313,17 @@ uint8_t* BandSink::Staging() {
   return pipeline_->Slot(pipeline_->handed).staging;
 }
 
-void BandSink::Send(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint16_t index,
-                    bool clearAfter, uint64_t inkRows) {
+void BandSink::Send(const SentBand& band) {
   if (!pipeline_) {
     if (!work_) return;
-    EmitBand(work_, band, rows, bytesPerRow, index, inkRows);
-    if (clearAfter) ClearRowGroups(band, rows, bytesPerRow, inkRows);
+    WriteCompressedBand(work_, CompressSentBand(work_, band), band.rows, band.bytesPerRow,
+                        band.index);
     return;
   }
   BandPipeline& pipe = *pipeline_;
   if (pipe.handed - pipe.written == pipe.slotCount) WriteHead(pipe);
   BandSlot& slot = pipe.Slot(pipe.handed);
   slot.band = band;
-  slot.clearAfter = clearAfter;
-  slot.inkRows = inkRows;
-  slot.rows = rows;
-  slot.bytesPerRow = bytesPerRow;
-  slot.index = index;
   slot.done = false;
   {
     platform::MutexLock lock(pipe.mutex);

@@ -20,6 +20,22 @@ void SetWorkerThreads(uint32_t count);
 uint32_t WorkerThreadsSetting();
 inline constexpr uint32_t kMaxWorkerThreads = 64;
 
+// A band handed to a sink, and what is done with it besides its compression.
+struct SentBand {
+  uint8_t* dots;
+  uint16_t rows, bytesPerRow, index;
+  // The rows of the row groups clear here (include/row_groups.h) are white: they are neither
+  // read nor cleared.
+  uint64_t inkRows = kEveryRowGroup;
+  // Left all zero once compressed; the caller does not touch it again before Flush.
+  bool clearAfter = false;
+  // A colour band's black band of the same rows, whose dots are taken out of it first (the
+  // knock-out); with clearBlack, nothing reads the black band after this, and it is cleared too.
+  uint8_t* black = nullptr;
+  uint64_t blackInkRows = kEveryRowGroup;
+  bool clearBlack = false;
+};
+
 class BandSink {
  public:
   // A sink for bands of `bandBytes` bytes on the job's pipeline when it has workers (started
@@ -35,11 +51,9 @@ class BandSink {
   // An area of bandBytes, all zero, to gather the next band in; it stays the caller's until
   // the band is handed over with Send (or is left all zero).
   uint8_t* Staging();
-  // Hands a band over. `clearAfter`: its bytes are left all zero once it has been compressed
-  // (the caller does not touch them again before Flush). The rows of the row groups clear in
-  // `inkRows` (include/row_groups.h) must be white: they are neither read nor cleared.
-  void Send(uint8_t* band, uint16_t rows, uint16_t bytesPerRow, uint16_t index, bool clearAfter,
-            uint64_t inkRows = kEveryRowGroup);
+  // Hands a band over: it is compressed, after its knock-out when it is a colour band, and then
+  // cleared as the band says.
+  void Send(const SentBand& band);
   // Writes every band handed over that is not written yet: before any text piece, and before
   // the caller touches memory of a band it handed over.
   void Flush();

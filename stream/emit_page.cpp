@@ -1,5 +1,5 @@
 // An ordinary page: plane by plane (K, C, M, Y), every committed chunk as one band, with the
-// black knock-out applied to the colour planes first.
+// black knock-out applied to the colour planes first (by the band sink, with the compression).
 #include <cstring>
 
 #include "include/job_state.h"
@@ -14,76 +14,12 @@
 namespace tarn5 {
 namespace {
 
-// Knocks out one stretch: first looks whether it holds colour under black at all, and only
-// then writes it. Returns whether colour is left in it.
-bool KnockOutStretch(uint8_t* colour, const uint8_t* black, size_t bytes) {
-  uint64_t under = 0, kept = 0;
-  size_t j = 0;
-  for (; j + 8 <= bytes; j += 8) {
-    uint64_t c, k;
-    std::memcpy(&c, colour + j, 8);
-    std::memcpy(&k, black + j, 8);
-    under |= c & k;
-    kept |= c & ~k;
-  }
-  for (; j < bytes; ++j) {
-    under |= colour[j] & black[j];
-    kept |= colour[j] & uint8_t(~black[j]);
-  }
-  if (under) {
-    for (j = 0; j + 8 <= bytes; j += 8) {
-      uint64_t c, k;
-      std::memcpy(&c, colour + j, 8);
-      std::memcpy(&k, black + j, 8);
-      c &= ~k;
-      std::memcpy(colour + j, &c, 8);
-    }
-    for (; j < bytes; ++j) colour[j] &= uint8_t(~black[j]);
-  }
-  return kept != 0;
-}
-
-// Colour under black is not printed: every colour word becomes word AND NOT black-word.
-// The chunk is taken a memory page at a time, and a page the knock-out leaves as it is (most
-// of a page of text) is only read, so its memory stays untouched. Returns whether the colour
-// chunk still holds ink.
-bool KnockOut(uint8_t* colour, const uint8_t* black, size_t bytes) {
-  constexpr size_t kPage = 4096;
-  bool ink = false;
-  size_t i = 0;
-  while (i < bytes) {
-    const size_t toBoundary = kPage - reinterpret_cast<uintptr_t>(colour + i) % kPage;
-    const size_t n = toBoundary < bytes - i ? toBoundary : bytes - i;
-    ink |= KnockOutStretch(colour + i, black + i, n);
-    i += n;
-  }
-  return ink;
-}
-
-// The knock-out of the colour chunk's drawn rows: the others are white already.
-bool KnockOutRows(uint8_t* colour, const uint8_t* black, uint16_t rows, uint16_t bytesPerRow,
-                  uint64_t inkRows) {
-  bool ink = false;
-  ForEachRowGroupStretch(inkRows, rows, [&](uint32_t first, uint32_t count) {
-    const size_t at = size_t(first) * bytesPerRow;
-    ink |= KnockOut(colour + at, black + at, size_t(count) * bytesPerRow);
-  });
-  return ink;
-}
-
 // Whether a colour plane after `plane` has memory of its own at chunk k: the black chunk must
 // then be kept for that plane's knock-out.
 bool LaterPlaneKnocksOut(JobState& job, int plane, int planes, uint32_t k) {
   for (int p = plane + 1; p < planes; ++p)
     if (OwnChunkDots(job, p, k)) return true;
   return false;
-}
-
-// A sent chunk is cleared while it is still in cache, so that the next sheet can take its
-// memory as it is instead of clearing it when it is committed again.
-void ClearSentChunk(JobState& job, int plane, uint32_t k, uint8_t* dots) {
-  ClearRowGroups(dots, job.RowsPerChunk, job.BytesPerRow, ChunkInkRows(job, plane, k));
-  NoteChunkCleared(job, plane, k);
 }
 
 }  // namespace
@@ -123,24 +59,22 @@ void EmitPage() {
       // leave it white, so it is passed over like a band the knock-out empties.
       uint8_t* dots = OwnChunkDots(job, p, k);
       if (!dots) continue;
-      // A band the knock-out leaves white would be dropped anyway.
-      uint8_t* black = p > 0 ? OwnChunkDots(job, 0, k) : nullptr;
-      const uint64_t inkRows = ChunkInkRows(job, p, k);
-      bool send = true;
-      if (black) {
-        const bool ink = KnockOutRows(dots, black, rowsPerBand, bytesPerRow, inkRows);
-        if (!ink && bandBytes > 4) send = false;
-      }
+      SentBand band{dots, rowsPerBand, bytesPerRow, uint16_t(k)};
+      band.inkRows = ChunkInkRows(job, p, k);
       // The black chunk goes when the last colour plane has taken its knock-out from it; every
-      // other chunk as soon as it is sent. (A colour chunk the knock-out left without ink is
-      // all zero already.)
+      // other chunk as soon as it is sent. (A band the knock-out leaves white is dropped by its
+      // compression, and its chunk is all zero already.) Also the last band carries all its
+      // rows; those below the page are blank.
       const bool blackNeeded = LaterPlaneKnocksOut(job, p, planes, k);
-      const bool clear = p > 0 || !blackNeeded;
-      // Also the last band carries all its rows; those below the page are blank.
-      if (send) sink.Send(dots, rowsPerBand, bytesPerRow, uint16_t(k), clear, inkRows);
-      if (clear) NoteChunkCleared(job, p, k);
-      // The black plane's blocks are all written before this plane's line: no one reads it.
-      if (black && !blackNeeded) ClearSentChunk(job, 0, k, black);
+      band.clearAfter = p > 0 || !blackNeeded;
+      if (p > 0) {
+        band.black = OwnChunkDots(job, 0, k);
+        band.blackInkRows = ChunkInkRows(job, 0, k);
+        band.clearBlack = band.black && !blackNeeded;
+      }
+      sink.Send(band);
+      if (band.clearAfter) NoteChunkCleared(job, p, k);
+      if (band.clearBlack) NoteChunkCleared(job, 0, k);
     }
     // The next plane line follows this plane's last block.
     sink.Flush();

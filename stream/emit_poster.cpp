@@ -114,7 +114,11 @@ void EmitTilePlane(JobState& job, const TileGeometry& g, int plane, uint32_t i, 
       ink |=
           GatherTileRow(job, g, plane, i, o, k, staging + std::size_t(k - first) * g.bytes, half);
     // Also the tile's last band has F rows: those below the tile are white.
-    if (ink) sink.Send(staging, g.bandRows, uint16_t(g.bytes), uint16_t(b), true);
+    if (ink) {
+      SentBand band{staging, g.bandRows, uint16_t(g.bytes), uint16_t(b)};
+      band.clearAfter = true;
+      sink.Send(band);
+    }
   }
 }
 
