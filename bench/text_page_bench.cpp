@@ -1,8 +1,12 @@
 // Whole pages through the entry points: interpretation, compression and emission.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -214,51 +218,233 @@ void BM_FirstTextPageMono(benchmark::State& state) { FirstTextPage(state, true);
 void BM_FirstTextPageFreshColour(benchmark::State& state) { FirstTextPage(state, false, true); }
 void BM_FirstTextPageFreshMono(benchmark::State& state) { FirstTextPage(state, true, true); }
 
-// Whole colour jobs (start, downloads, range(1) pages of text, end), range(0) of them at once,
-// each on a thread of its own. The wall time per page of one job, against one job alone,
-// gives how far jobs on threads scale; `speedup` says it when the one-job row ran first. Faults
-// and system time are per page of every job, the downloads' page counted.
+// One whole colour job: start, the downloads' page, `pages` pages of text, end.
+void RunTextJob(int pages) {
+  Job job(false);
+  job.Page(Glyphs(), 1);
+  for (int i = 0; i < pages; ++i) job.Page(Text(), uint32_t(i + 2));
+}
+
+double SecondsOfOneJob(int pages) {
+  const auto start = std::chrono::steady_clock::now();
+  RunTextJob(pages);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One warm job alone, timed here: for a row of several jobs that runs without the one-job row
+// of its page count before it (a filter, an interleaved order).
+double MeasuredOneJobSeconds(int pages) {
+  static std::map<int, double> seconds;  // per page count
+  if (!seconds.count(pages)) {
+    (void)SecondsOfOneJob(pages);  // warm, as the rows' jobs are
+    double best = SecondsOfOneJob(pages);
+    for (int i = 0; i < 2; ++i) best = std::min(best, SecondsOfOneJob(pages));
+    seconds[pages] = best;
+  }
+  return seconds[pages];
+}
+
+// The counters that the rows of jobs on threads and of jobs in processes share. `roundSeconds`
+// runs from the earliest start to the latest end of a round's jobs, summed over the rounds;
+// `jobSeconds` sums every job's own duration; faults and system time are of every job, per
+// page, the downloads' page counted.
+struct JobRounds {
+  int jobs = 0, pages = 0;
+  double roundSeconds = 0, jobSeconds = 0, faults = 0, systemSeconds = 0;
+};
+
+void ReportJobRounds(benchmark::State& state, const JobRounds& r, double oneJob) {
+  const double rounds = double(state.iterations());
+  const double perRound = r.roundSeconds / rounds;
+  const double allPages = double(r.jobs) * (r.pages + 1) * rounds;
+  state.counters["faults_per_page"] = r.faults / allPages;
+  state.counters["sys_us_per_page"] = r.systemSeconds * 1e6 / allPages;
+  state.counters["pages_per_s"] = double(r.jobs) * r.pages / perRound;
+  if (r.jobs > 1 && oneJob > 0) {
+    state.counters["speedup"] = double(r.jobs) * oneJob / perRound;
+    // Each job by its own duration, however late the scheduler started it.
+    const double meanJob = r.jobSeconds / (double(r.jobs) * rounds);
+    state.counters["speedup_per_job"] = double(r.jobs) * oneJob / meanJob;
+  }
+}
+
+std::map<int, double>& OneJobRowSeconds() {
+  static std::map<int, double> seconds;  // per page count, from the one-job rows
+  return seconds;
+}
+
+// The time of one job alone that the rows of several jobs are measured against: the one-job
+// row's of the threads when it ran.
+double OneJobFigure(int pages) {
+  const auto& rows = OneJobRowSeconds();
+  const auto found = rows.find(pages);
+  return found != rows.end() ? found->second : MeasuredOneJobSeconds(pages);
+}
+
+// Whole colour jobs, range(0) of them at once, each on a thread of its own, of range(1) pages
+// of text each. The wall time of a round, against one job alone, gives how far jobs on threads
+// scale. One untimed round first leaves the process as warm as the timed rounds find it (its
+// planes parked, its heap grown), whatever ran before.
 void BM_TextJobsOnThreads(benchmark::State& state) {
-  const int jobs = int(state.range(0));
-  const int pages = int(state.range(1));
-  static std::map<int, double> oneJobSeconds;  // per page count
+  JobRounds r;
+  r.jobs = int(state.range(0));
+  r.pages = int(state.range(1));
   // Each job's own time too: a round lasts as long as its slowest job, and on a loaded machine
   // one job held back by the scheduler makes the round look slow however well the rest scale.
-  auto runJob = [pages](double* took) {
-    const auto start = std::chrono::steady_clock::now();
-    Job job(false);
-    job.Page(Glyphs(), 1);
-    for (int i = 0; i < pages; ++i) job.Page(Text(), uint32_t(i + 2));
-    *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto runJob = [pages = r.pages](double* took) { *took = SecondsOfOneJob(pages); };
+  std::vector<double> jobTook(std::size_t(r.jobs), 0.0);
+  auto round = [&] {
+    std::vector<std::thread> threads;
+    for (int j = 0; j < r.jobs; ++j) threads.emplace_back(runJob, &jobTook[std::size_t(j)]);
+    for (auto& t : threads) t.join();
   };
-  double seconds = 0, faults = 0, systemSeconds = 0, jobSeconds = 0;
-  std::vector<double> jobTook(std::size_t(jobs), 0.0);
+  round();
   for (auto _ : state) {
     const Cost before = Cost::Now(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> threads;
-    for (int j = 0; j < jobs; ++j) threads.emplace_back(runJob, &jobTook[std::size_t(j)]);
-    for (auto& t : threads) t.join();
-    for (double t : jobTook) jobSeconds += t;
+    round();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(took.count());
-    seconds += took.count();
     const Cost after = Cost::Now(RUSAGE_SELF);
-    faults += after.faults - before.faults;
-    systemSeconds += after.systemSeconds - before.systemSeconds;
+    for (double t : jobTook) r.jobSeconds += t;
+    state.SetIterationTime(took.count());
+    r.roundSeconds += took.count();
+    r.faults += after.faults - before.faults;
+    r.systemSeconds += after.systemSeconds - before.systemSeconds;
   }
-  const double perRound = seconds / double(state.iterations());
-  const double allPages = double(jobs) * (pages + 1) * double(state.iterations());
-  state.counters["faults_per_page"] = faults / allPages;
-  state.counters["sys_us_per_page"] = systemSeconds * 1e6 / allPages;
-  if (jobs == 1) oneJobSeconds[pages] = perRound;
-  state.counters["pages_per_s"] = double(jobs) * pages / perRound;
-  if (jobs > 1 && oneJobSeconds.count(pages)) {
-    state.counters["speedup"] = double(jobs) * oneJobSeconds[pages] / perRound;
-    // As the same jobs in separate processes are timed: each by its own duration.
-    const double meanJob = jobSeconds / (double(jobs) * double(state.iterations()));
-    state.counters["speedup_per_job"] = double(jobs) * oneJobSeconds[pages] / meanJob;
+  if (r.jobs == 1) OneJobRowSeconds()[r.pages] = r.roundSeconds / double(state.iterations());
+  ReportJobRounds(state, r, r.jobs > 1 ? OneJobFigure(r.pages) : 0);
+}
+
+// What a child process tells of its timed job: start and end on the monotonic clock, which
+// every process of the system shares, and the job's faults and system time.
+struct ChildReport {
+  int64_t startNs, endNs;
+  double faults, systemSeconds;
+};
+
+bool WriteAll(int fd, const void* data, std::size_t bytes) {
+  const auto* at = static_cast<const uint8_t*>(data);
+  while (bytes) {
+    const ssize_t n = write(fd, at, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n, bytes -= std::size_t(n);
   }
+  return true;
+}
+
+// Fills `bytes` unless the other ends close first; false then.
+bool ReadAll(int fd, void* data, std::size_t bytes) {
+  auto* at = static_cast<uint8_t*>(data);
+  while (bytes) {
+    const ssize_t n = read(fd, at, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n, bytes -= std::size_t(n);
+  }
+  return true;
+}
+
+int64_t MonotonicNs(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// The pipes of one round: children tell they are ready, wait together for the start (the
+// parent closes its end: every child's read then ends at once) and send their reports.
+struct RoundPipes {
+  int ready[2] = {-1, -1}, start[2] = {-1, -1}, report[2] = {-1, -1};
+  bool Open() { return pipe(ready) == 0 && pipe(start) == 0 && pipe(report) == 0; }
+  static void Close(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  ~RoundPipes() {
+    for (int* fds : {ready, start, report}) Close(fds[0]), Close(fds[1]);
+  }
+};
+
+// A child's whole life: none of the benchmark library's code runs here, and it ends with _exit.
+// The planes it inherited parked are the parent's: it lets them go unwritten, and its untimed
+// job commits and parks planes of its own, as a process's earlier jobs leave them.
+[[noreturn]] void RunChild(RoundPipes& pipes, int pages) {
+  RoundPipes::Close(pipes.ready[0]);
+  RoundPipes::Close(pipes.start[1]);
+  RoundPipes::Close(pipes.report[0]);
+  tarn5::ReleaseParkedPlanes();
+  RunTextJob(1);
+  const char ready = 1;
+  char go = 0;
+  if (!WriteAll(pipes.ready[1], &ready, 1)) _exit(1);
+  (void)ReadAll(pipes.start[0], &go, 1);  // ends at the parent's close
+  const Cost before = Cost::Now(RUSAGE_SELF);
+  const auto start = std::chrono::steady_clock::now();
+  RunTextJob(pages);
+  const auto end = std::chrono::steady_clock::now();
+  const Cost after = Cost::Now(RUSAGE_SELF);
+  const ChildReport report{MonotonicNs(start), MonotonicNs(end), after.faults - before.faults,
+                           after.systemSeconds - before.systemSeconds};
+  _exit(WriteAll(pipes.report[1], &report, sizeof report) ? 0 : 1);
+}
+
+// One round of `jobs` jobs in as many child processes; false, with the children reaped, when one
+// of them could not be started or did not report.
+bool RoundOfProcesses(int jobs, int pages, std::vector<ChildReport>& reports) {
+  RoundPipes pipes;
+  if (!pipes.Open()) return false;
+  std::vector<pid_t> children;
+  for (int j = 0; j < jobs; ++j) {
+    const pid_t pid = fork();
+    if (pid == 0) RunChild(pipes, pages);
+    if (pid < 0) break;
+    children.push_back(pid);
+  }
+  RoundPipes::Close(pipes.ready[1]);
+  RoundPipes::Close(pipes.start[0]);
+  RoundPipes::Close(pipes.report[1]);
+  bool ok = int(children.size()) == jobs;
+  std::vector<char> ready(children.size());
+  ok = ok && ReadAll(pipes.ready[0], ready.data(), ready.size());
+  RoundPipes::Close(pipes.start[1]);  // the start: every child waiting on it goes now
+  reports.assign(children.size(), ChildReport{});
+  ok = ok && ReadAll(pipes.report[0], reports.data(), reports.size() * sizeof reports[0]);
+  for (pid_t pid : children) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok;
+}
+
+// The same jobs as BM_TextJobsOnThreads, each in a process of its own: what jobs on threads
+// should come up to. The children are forked once the glyph and text lists are built; each runs
+// one short untimed job, so that it is as warm as the threads' process is, then all start
+// together. A round lasts from the earliest start to the latest end.
+void BM_TextJobsInProcesses(benchmark::State& state) {
+  JobRounds r;
+  r.jobs = int(state.range(0));
+  r.pages = int(state.range(1));
+  (void)Glyphs(), (void)Text();
+  const double oneJob = OneJobFigure(r.pages);
+  std::vector<ChildReport> reports;
+  for (auto _ : state) {
+    if (!RoundOfProcesses(r.jobs, r.pages, reports)) {
+      state.SkipWithError("a child process failed");
+      return;
+    }
+    int64_t first = reports[0].startNs, last = reports[0].endNs;
+    for (const ChildReport& c : reports) {
+      first = std::min(first, c.startNs);
+      last = std::max(last, c.endNs);
+      r.jobSeconds += double(c.endNs - c.startNs) * 1e-9;
+      r.faults += c.faults;
+      r.systemSeconds += c.systemSeconds;
+    }
+    const double took = double(last - first) * 1e-9;
+    state.SetIterationTime(took);
+    r.roundSeconds += took;
+  }
+  ReportJobRounds(state, r, oneJob);
 }
 
 void BM_TextPageColour(benchmark::State& state) { TextPage(state, false); }
@@ -300,6 +486,13 @@ BENCHMARK(BM_TextJobsOnThreads)
     ->Args({1, 5})
     ->Args({8, 5})
     ->Args({1, 40})
+    ->Args({8, 40})
+    ->Args({16, 40})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextJobsInProcesses)
+    ->ArgNames({"jobs", "pages"})
+    ->Args({8, 5})
     ->Args({8, 40})
     ->Args({16, 40})
     ->UseManualTime()
