@@ -251,6 +251,7 @@ double MeasuredOneJobSeconds(int pages) {
 struct JobRounds {
   int jobs = 0, pages = 0;
   double roundSeconds = 0, jobSeconds = 0, faults = 0, systemSeconds = 0;
+  double spanSeconds = 0;  // from each round's first job start to its last job end
 };
 
 void ReportJobRounds(benchmark::State& state, const JobRounds& r, double oneJob) {
@@ -265,6 +266,8 @@ void ReportJobRounds(benchmark::State& state, const JobRounds& r, double oneJob)
     // Each job by its own duration, however late the scheduler started it.
     const double meanJob = r.jobSeconds / (double(r.jobs) * rounds);
     state.counters["speedup_per_job"] = double(r.jobs) * oneJob / meanJob;
+    // As the processes' rounds are timed: without starting and joining the threads.
+    state.counters["speedup_span"] = double(r.jobs) * oneJob * rounds / r.spanSeconds;
   }
 }
 
@@ -291,8 +294,16 @@ void BM_TextJobsOnThreads(benchmark::State& state) {
   r.pages = int(state.range(1));
   // Each job's own time too: a round lasts as long as its slowest job, and on a loaded machine
   // one job held back by the scheduler makes the round look slow however well the rest scale.
-  auto runJob = [pages = r.pages](double* took) { *took = SecondsOfOneJob(pages); };
-  std::vector<double> jobTook(std::size_t(r.jobs), 0.0);
+  using Clock = std::chrono::steady_clock;
+  struct Took {
+    Clock::time_point start, end;
+  };
+  auto runJob = [pages = r.pages](Took* took) {
+    took->start = Clock::now();
+    RunTextJob(pages);
+    took->end = Clock::now();
+  };
+  std::vector<Took> jobTook(std::size_t(r.jobs));
   auto round = [&] {
     std::vector<std::thread> threads;
     for (int j = 0; j < r.jobs; ++j) threads.emplace_back(runJob, &jobTook[std::size_t(j)]);
@@ -305,7 +316,13 @@ void BM_TextJobsOnThreads(benchmark::State& state) {
     round();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const Cost after = Cost::Now(RUSAGE_SELF);
-    for (double t : jobTook) r.jobSeconds += t;
+    Clock::time_point first = jobTook[0].start, last = jobTook[0].end;
+    for (const Took& t : jobTook) {
+      r.jobSeconds += std::chrono::duration<double>(t.end - t.start).count();
+      first = std::min(first, t.start);
+      last = std::max(last, t.end);
+    }
+    r.spanSeconds += std::chrono::duration<double>(last - first).count();
     state.SetIterationTime(took.count());
     r.roundSeconds += took.count();
     r.faults += after.faults - before.faults;
@@ -375,6 +392,8 @@ struct RoundPipes {
   const char ready = 1;
   char go = 0;
   if (!WriteAll(pipes.ready[1], &ready, 1)) _exit(1);
+  // Closed at once, so that a child that dies before it is ready ends the parent's wait.
+  RoundPipes::Close(pipes.ready[1]);
   (void)ReadAll(pipes.start[0], &go, 1);  // ends at the parent's close
   const Cost before = Cost::Now(RUSAGE_SELF);
   const auto start = std::chrono::steady_clock::now();
@@ -443,6 +462,7 @@ void BM_TextJobsInProcesses(benchmark::State& state) {
     const double took = double(last - first) * 1e-9;
     state.SetIterationTime(took);
     r.roundSeconds += took;
+    r.spanSeconds += took;
   }
   ReportJobRounds(state, r, oneJob);
 }
@@ -481,6 +501,13 @@ BENCHMARK(BM_FirstTextPageColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstTextPageMono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstTextPageFreshColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstTextPageFreshMono)->Unit(benchmark::kMillisecond);
+// One job for every processor but one, left for the rest of the system: beside the 16 jobs,
+// what the jobs come to when none has to share a processor with another.
+int64_t JobsBesideEachOther() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors > 2 ? int64_t(processors) - 1 : 2;
+}
+
 BENCHMARK(BM_TextJobsOnThreads)
     ->ArgNames({"jobs", "pages"})
     ->Args({1, 5})
@@ -488,6 +515,7 @@ BENCHMARK(BM_TextJobsOnThreads)
     ->Args({1, 40})
     ->Args({8, 40})
     ->Args({16, 40})
+    ->Args({JobsBesideEachOther(), 40})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextJobsInProcesses)
@@ -495,6 +523,7 @@ BENCHMARK(BM_TextJobsInProcesses)
     ->Args({8, 5})
     ->Args({8, 40})
     ->Args({16, 40})
+    ->Args({JobsBesideEachOther(), 40})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
