@@ -288,7 +288,7 @@ double OneJobFigure(int pages) {
 // of text each. The wall time of a round, against one job alone, gives how far jobs on threads
 // scale. One untimed round first leaves the process as warm as the timed rounds find it (its
 // planes parked, its heap grown), whatever ran before.
-void BM_TextJobsOnThreads(benchmark::State& state) {
+void TextJobsOnThreads(benchmark::State& state) {
   JobRounds r;
   r.jobs = int(state.range(0));
   r.pages = int(state.range(1));
@@ -328,8 +328,21 @@ void BM_TextJobsOnThreads(benchmark::State& state) {
     r.faults += after.faults - before.faults;
     r.systemSeconds += after.systemSeconds - before.systemSeconds;
   }
-  if (r.jobs == 1) OneJobRowSeconds()[r.pages] = r.roundSeconds / double(state.iterations());
   ReportJobRounds(state, r, r.jobs > 1 ? OneJobFigure(r.pages) : 0);
+  if (r.jobs == 1) OneJobRowSeconds()[r.pages] = r.roundSeconds / double(state.iterations());
+}
+
+void BM_TextJobsOnThreads(benchmark::State& state) { TextJobsOnThreads(state); }
+
+// The same with no planes parked between jobs: every job commits its planes' memory afresh, as
+// the first jobs of a process do, all at once, so that their commits meet in the address space.
+// Measured against the same one-job figure as the parked rows, for the cost of the commits.
+void BM_FreshTextJobsOnThreads(benchmark::State& state) {
+  (void)OneJobFigure(int(state.range(1)));
+  tarn5::ReleaseParkedPlanes();
+  tarn5::AllowParkedPlanes(false);
+  TextJobsOnThreads(state);
+  tarn5::AllowParkedPlanes(true);
 }
 
 // What a child process tells of its timed job: start and end on the monotonic clock, which
@@ -383,11 +396,12 @@ struct RoundPipes {
 // A child's whole life: none of the benchmark library's code runs here, and it ends with _exit.
 // The planes it inherited parked are the parent's: it lets them go unwritten, and its untimed
 // job commits and parks planes of its own, as a process's earlier jobs leave them.
-[[noreturn]] void RunChild(RoundPipes& pipes, int pages) {
+[[noreturn]] void RunChild(RoundPipes& pipes, int pages, bool fresh) {
   RoundPipes::Close(pipes.ready[0]);
   RoundPipes::Close(pipes.start[1]);
   RoundPipes::Close(pipes.report[0]);
   tarn5::ReleaseParkedPlanes();
+  tarn5::AllowParkedPlanes(!fresh);
   RunTextJob(1);
   const char ready = 1;
   char go = 0;
@@ -407,13 +421,13 @@ struct RoundPipes {
 
 // One round of `jobs` jobs in as many child processes; false, with the children reaped, when one
 // of them could not be started or did not report.
-bool RoundOfProcesses(int jobs, int pages, std::vector<ChildReport>& reports) {
+bool RoundOfProcesses(int jobs, int pages, bool fresh, std::vector<ChildReport>& reports) {
   RoundPipes pipes;
   if (!pipes.Open()) return false;
   std::vector<pid_t> children;
   for (int j = 0; j < jobs; ++j) {
     const pid_t pid = fork();
-    if (pid == 0) RunChild(pipes, pages);
+    if (pid == 0) RunChild(pipes, pages, fresh);
     if (pid < 0) break;
     children.push_back(pid);
   }
@@ -439,7 +453,7 @@ bool RoundOfProcesses(int jobs, int pages, std::vector<ChildReport>& reports) {
 // should come up to. The children are forked once the glyph and text lists are built; each runs
 // one short untimed job, so that it is as warm as the threads' process is, then all start
 // together. A round lasts from the earliest start to the latest end.
-void BM_TextJobsInProcesses(benchmark::State& state) {
+void TextJobsInProcesses(benchmark::State& state, bool fresh) {
   JobRounds r;
   r.jobs = int(state.range(0));
   r.pages = int(state.range(1));
@@ -447,7 +461,7 @@ void BM_TextJobsInProcesses(benchmark::State& state) {
   const double oneJob = OneJobFigure(r.pages);
   std::vector<ChildReport> reports;
   for (auto _ : state) {
-    if (!RoundOfProcesses(r.jobs, r.pages, reports)) {
+    if (!RoundOfProcesses(r.jobs, r.pages, fresh, reports)) {
       state.SkipWithError("a child process failed");
       return;
     }
@@ -466,6 +480,10 @@ void BM_TextJobsInProcesses(benchmark::State& state) {
   }
   ReportJobRounds(state, r, oneJob);
 }
+
+void BM_TextJobsInProcesses(benchmark::State& state) { TextJobsInProcesses(state, false); }
+// With no planes parked in the children either: what the fresh jobs on threads come up against.
+void BM_FreshTextJobsInProcesses(benchmark::State& state) { TextJobsInProcesses(state, true); }
 
 void BM_TextPageColour(benchmark::State& state) { TextPage(state, false); }
 void BM_TextPageMono(benchmark::State& state) { TextPage(state, true); }
@@ -516,6 +534,16 @@ BENCHMARK(BM_TextJobsOnThreads)
     ->Args({8, 40})
     ->Args({16, 40})
     ->Args({JobsBesideEachOther(), 40})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshTextJobsOnThreads)
+    ->ArgNames({"jobs", "pages"})
+    ->Args({8, 5})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshTextJobsInProcesses)
+    ->ArgNames({"jobs", "pages"})
+    ->Args({8, 5})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextJobsInProcesses)
