@@ -245,9 +245,8 @@ double MeasuredOneJobSeconds(int pages) {
 }
 
 // The counters that the rows of jobs on threads and of jobs in processes share. `roundSeconds`
-// runs from the earliest start to the latest end of a round's jobs, summed over the rounds;
-// `jobSeconds` sums every job's own duration; faults and system time are of every job, per
-// page, the downloads' page counted.
+// sums the rounds as each row times them; `jobSeconds` sums every job's own duration; faults
+// and system time are of every job, per page, the downloads' page counted.
 struct JobRounds {
   int jobs = 0, pages = 0;
   double roundSeconds = 0, jobSeconds = 0, faults = 0, systemSeconds = 0;
@@ -395,7 +394,8 @@ struct RoundPipes {
 
 // A child's whole life: none of the benchmark library's code runs here, and it ends with _exit.
 // The planes it inherited parked are the parent's: it lets them go unwritten, and its untimed
-// job commits and parks planes of its own, as a process's earlier jobs leave them.
+// job commits planes of its own and parks them (unless `fresh`), as a process's earlier jobs
+// leave them.
 [[noreturn]] void RunChild(RoundPipes& pipes, int pages, bool fresh) {
   RoundPipes::Close(pipes.ready[0]);
   RoundPipes::Close(pipes.start[1]);
@@ -463,7 +463,7 @@ void TextJobsInProcesses(benchmark::State& state, bool fresh) {
   for (auto _ : state) {
     if (!RoundOfProcesses(r.jobs, r.pages, fresh, reports)) {
       state.SkipWithError("a child process failed");
-      return;
+      break;
     }
     int64_t first = reports[0].startNs, last = reports[0].endNs;
     for (const ChildReport& c : reports) {
@@ -478,7 +478,7 @@ void TextJobsInProcesses(benchmark::State& state, bool fresh) {
     r.roundSeconds += took;
     r.spanSeconds += took;
   }
-  ReportJobRounds(state, r, oneJob);
+  if (!state.error_occurred()) ReportJobRounds(state, r, oneJob);
 }
 
 void BM_TextJobsInProcesses(benchmark::State& state) { TextJobsInProcesses(state, false); }
