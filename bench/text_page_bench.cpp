@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,23 +226,41 @@ void RunTextJob(int pages) {
   for (int i = 0; i < pages; ++i) job.Page(Text(), uint32_t(i + 2));
 }
 
-double SecondsOfOneJob(int pages) {
+// Processor time of the calling thread: what a job worked, however long it waited for a
+// processor or a lock. With every job single-threaded, a child's is its process's.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A job's wall time and processor time.
+struct JobTimes {
+  double seconds = 0, cpuSeconds = 0;
+};
+
+JobTimes TimeOneJob(int pages) {
+  const double cpu = ThreadCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   RunTextJob(pages);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          ThreadCpuSeconds() - cpu};
 }
 
 // One warm job alone, timed here: for a row of several jobs that runs without the one-job row
 // of its page count before it (a filter, an interleaved order).
-double MeasuredOneJobSeconds(int pages) {
-  static std::map<int, double> seconds;  // per page count
-  if (!seconds.count(pages)) {
-    (void)SecondsOfOneJob(pages);  // warm, as the rows' jobs are
-    double best = SecondsOfOneJob(pages);
-    for (int i = 0; i < 2; ++i) best = std::min(best, SecondsOfOneJob(pages));
-    seconds[pages] = best;
+JobTimes MeasuredOneJob(int pages) {
+  static std::map<int, JobTimes> times;  // per page count
+  if (!times.count(pages)) {
+    (void)TimeOneJob(pages);  // warm, as the rows' jobs are
+    JobTimes best = TimeOneJob(pages);
+    for (int i = 0; i < 2; ++i) {
+      const JobTimes t = TimeOneJob(pages);
+      if (t.seconds < best.seconds) best = t;
+    }
+    times[pages] = best;
   }
-  return seconds[pages];
+  return times[pages];
 }
 
 // The counters that the rows of jobs on threads and of jobs in processes share. `roundSeconds`
@@ -251,9 +270,11 @@ struct JobRounds {
   int jobs = 0, pages = 0;
   double roundSeconds = 0, jobSeconds = 0, faults = 0, systemSeconds = 0;
   double spanSeconds = 0;  // from each round's first job start to its last job end
+  double cpuSeconds = 0;   // every job's processor time
 };
 
-void ReportJobRounds(benchmark::State& state, const JobRounds& r, double oneJob) {
+void ReportJobRounds(benchmark::State& state, const JobRounds& r, const JobTimes& one) {
+  const double oneJob = one.seconds;
   const double rounds = double(state.iterations());
   const double perRound = r.roundSeconds / rounds;
   const double allPages = double(r.jobs) * (r.pages + 1) * rounds;
@@ -267,20 +288,25 @@ void ReportJobRounds(benchmark::State& state, const JobRounds& r, double oneJob)
     state.counters["speedup_per_job"] = double(r.jobs) * oneJob / meanJob;
     // As the processes' rounds are timed: without starting and joining the threads.
     state.counters["speedup_span"] = double(r.jobs) * oneJob * rounds / r.spanSeconds;
+    // The work of a job beside the others against the work of one job alone: above 1 when jobs
+    // slow each other down (caches, memory, locks that spin, the kernel), whatever the waits for
+    // a processor add to the wall times.
+    if (one.cpuSeconds > 0)
+      state.counters["cpu_per_job_x"] = r.cpuSeconds / (double(r.jobs) * rounds) / one.cpuSeconds;
   }
 }
 
-std::map<int, double>& OneJobRowSeconds() {
-  static std::map<int, double> seconds;  // per page count, from the one-job rows
-  return seconds;
+std::map<int, JobTimes>& OneJobRowTimes() {
+  static std::map<int, JobTimes> times;  // per page count, from the one-job rows
+  return times;
 }
 
 // The time of one job alone that the rows of several jobs are measured against: the one-job
 // row's of the threads when it ran.
-double OneJobFigure(int pages) {
-  const auto& rows = OneJobRowSeconds();
+JobTimes OneJobFigure(int pages) {
+  const auto& rows = OneJobRowTimes();
   const auto found = rows.find(pages);
-  return found != rows.end() ? found->second : MeasuredOneJobSeconds(pages);
+  return found != rows.end() ? found->second : MeasuredOneJob(pages);
 }
 
 // Whole colour jobs, range(0) of them at once, each on a thread of its own, of range(1) pages
@@ -296,11 +322,14 @@ void TextJobsOnThreads(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   struct Took {
     Clock::time_point start, end;
+    double cpuSeconds;
   };
   auto runJob = [pages = r.pages](Took* took) {
+    const double cpu = ThreadCpuSeconds();
     took->start = Clock::now();
     RunTextJob(pages);
     took->end = Clock::now();
+    took->cpuSeconds = ThreadCpuSeconds() - cpu;
   };
   std::vector<Took> jobTook(std::size_t(r.jobs));
   auto round = [&] {
@@ -318,6 +347,7 @@ void TextJobsOnThreads(benchmark::State& state) {
     Clock::time_point first = jobTook[0].start, last = jobTook[0].end;
     for (const Took& t : jobTook) {
       r.jobSeconds += std::chrono::duration<double>(t.end - t.start).count();
+      r.cpuSeconds += t.cpuSeconds;
       first = std::min(first, t.start);
       last = std::max(last, t.end);
     }
@@ -327,8 +357,9 @@ void TextJobsOnThreads(benchmark::State& state) {
     r.faults += after.faults - before.faults;
     r.systemSeconds += after.systemSeconds - before.systemSeconds;
   }
-  ReportJobRounds(state, r, r.jobs > 1 ? OneJobFigure(r.pages) : 0);
-  if (r.jobs == 1) OneJobRowSeconds()[r.pages] = r.roundSeconds / double(state.iterations());
+  const double rounds = double(state.iterations());
+  ReportJobRounds(state, r, r.jobs > 1 ? OneJobFigure(r.pages) : JobTimes{});
+  if (r.jobs == 1) OneJobRowTimes()[r.pages] = {r.roundSeconds / rounds, r.cpuSeconds / rounds};
 }
 
 void BM_TextJobsOnThreads(benchmark::State& state) { TextJobsOnThreads(state); }
@@ -348,7 +379,7 @@ void BM_FreshTextJobsOnThreads(benchmark::State& state) {
 // every process of the system shares, and the job's faults and system time.
 struct ChildReport {
   int64_t startNs, endNs;
-  double faults, systemSeconds;
+  double faults, systemSeconds, cpuSeconds;
 };
 
 bool WriteAll(int fd, const void* data, std::size_t bytes) {
@@ -410,12 +441,14 @@ struct RoundPipes {
   RoundPipes::Close(pipes.ready[1]);
   (void)ReadAll(pipes.start[0], &go, 1);  // ends at the parent's close
   const Cost before = Cost::Now(RUSAGE_SELF);
+  const double cpu = ThreadCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   RunTextJob(pages);
   const auto end = std::chrono::steady_clock::now();
+  const double cpuAfter = ThreadCpuSeconds();
   const Cost after = Cost::Now(RUSAGE_SELF);
   const ChildReport report{MonotonicNs(start), MonotonicNs(end), after.faults - before.faults,
-                           after.systemSeconds - before.systemSeconds};
+                           after.systemSeconds - before.systemSeconds, cpuAfter - cpu};
   _exit(WriteAll(pipes.report[1], &report, sizeof report) ? 0 : 1);
 }
 
@@ -458,7 +491,7 @@ void TextJobsInProcesses(benchmark::State& state, bool fresh) {
   r.jobs = int(state.range(0));
   r.pages = int(state.range(1));
   (void)Glyphs(), (void)Text();
-  const double oneJob = OneJobFigure(r.pages);
+  const JobTimes oneJob = OneJobFigure(r.pages);
   std::vector<ChildReport> reports;
   for (auto _ : state) {
     if (!RoundOfProcesses(r.jobs, r.pages, fresh, reports)) {
@@ -472,6 +505,7 @@ void TextJobsInProcesses(benchmark::State& state, bool fresh) {
       r.jobSeconds += double(c.endNs - c.startNs) * 1e-9;
       r.faults += c.faults;
       r.systemSeconds += c.systemSeconds;
+      r.cpuSeconds += c.cpuSeconds;
     }
     const double took = double(last - first) * 1e-9;
     state.SetIterationTime(took);
