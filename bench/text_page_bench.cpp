@@ -309,6 +309,47 @@ JobTimes OneJobFigure(int pages) {
   return found != rows.end() ? found->second : MeasuredOneJob(pages);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// One job's times in a round of jobs on threads.
+struct Took {
+  Clock::time_point start, end;
+  double cpuSeconds;
+};
+
+// `jobs` jobs at once, each on a thread of its own; the round's wall time, from before the first
+// thread is started to after the last is joined.
+double RoundOnThreads(int jobs, int pages, std::vector<Took>& took) {
+  took.assign(std::size_t(jobs), Took{});
+  auto runJob = [pages](Took* t) {
+    const double cpu = ThreadCpuSeconds();
+    t->start = Clock::now();
+    RunTextJob(pages);
+    t->end = Clock::now();
+    t->cpuSeconds = ThreadCpuSeconds() - cpu;
+  };
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  for (int j = 0; j < jobs; ++j) threads.emplace_back(runJob, &took[std::size_t(j)]);
+  for (auto& t : threads) t.join();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Adds each job's own time and processor time to `r`. Each job's own time counts too: a round
+// lasts as long as its slowest job, and on a loaded machine one job held back by the scheduler
+// makes the round look slow however well the rest scale. Returns the round's span, from its
+// first job start to its last job end.
+double AddJobTimes(JobRounds& r, const std::vector<Took>& took) {
+  Clock::time_point first = took[0].start, last = took[0].end;
+  for (const Took& t : took) {
+    r.jobSeconds += std::chrono::duration<double>(t.end - t.start).count();
+    r.cpuSeconds += t.cpuSeconds;
+    first = std::min(first, t.start);
+    last = std::max(last, t.end);
+  }
+  return std::chrono::duration<double>(last - first).count();
+}
+
 // Whole colour jobs, range(0) of them at once, each on a thread of its own, of range(1) pages
 // of text each. The wall time of a round, against one job alone, gives how far jobs on threads
 // scale. One untimed round first leaves the process as warm as the timed rounds find it (its
@@ -317,43 +358,15 @@ void TextJobsOnThreads(benchmark::State& state) {
   JobRounds r;
   r.jobs = int(state.range(0));
   r.pages = int(state.range(1));
-  // Each job's own time too: a round lasts as long as its slowest job, and on a loaded machine
-  // one job held back by the scheduler makes the round look slow however well the rest scale.
-  using Clock = std::chrono::steady_clock;
-  struct Took {
-    Clock::time_point start, end;
-    double cpuSeconds;
-  };
-  auto runJob = [pages = r.pages](Took* took) {
-    const double cpu = ThreadCpuSeconds();
-    took->start = Clock::now();
-    RunTextJob(pages);
-    took->end = Clock::now();
-    took->cpuSeconds = ThreadCpuSeconds() - cpu;
-  };
-  std::vector<Took> jobTook(std::size_t(r.jobs));
-  auto round = [&] {
-    std::vector<std::thread> threads;
-    for (int j = 0; j < r.jobs; ++j) threads.emplace_back(runJob, &jobTook[std::size_t(j)]);
-    for (auto& t : threads) t.join();
-  };
-  round();
+  std::vector<Took> took;
+  (void)RoundOnThreads(r.jobs, r.pages, took);
   for (auto _ : state) {
     const Cost before = Cost::Now(RUSAGE_SELF);
-    const auto start = std::chrono::steady_clock::now();
-    round();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double seconds = RoundOnThreads(r.jobs, r.pages, took);
     const Cost after = Cost::Now(RUSAGE_SELF);
-    Clock::time_point first = jobTook[0].start, last = jobTook[0].end;
-    for (const Took& t : jobTook) {
-      r.jobSeconds += std::chrono::duration<double>(t.end - t.start).count();
-      r.cpuSeconds += t.cpuSeconds;
-      first = std::min(first, t.start);
-      last = std::max(last, t.end);
-    }
-    r.spanSeconds += std::chrono::duration<double>(last - first).count();
-    state.SetIterationTime(took.count());
-    r.roundSeconds += took.count();
+    r.spanSeconds += AddJobTimes(r, took);
+    state.SetIterationTime(seconds);
+    r.roundSeconds += seconds;
     r.faults += after.faults - before.faults;
     r.systemSeconds += after.systemSeconds - before.systemSeconds;
   }
@@ -519,6 +532,45 @@ void BM_TextJobsInProcesses(benchmark::State& state) { TextJobsInProcesses(state
 // With no planes parked in the children either: what the fresh jobs on threads come up against.
 void BM_FreshTextJobsInProcesses(benchmark::State& state) { TextJobsInProcesses(state, true); }
 
+// A round of jobs on threads and a round of the same jobs in processes, one after the other in
+// every iteration, so that both meet the same load on a shared machine, however it changes
+// between rows. `processes_over_threads` is the processes' rounds' time over the threads' (the
+// threads' with starting and joining them): 1 or more when threads scale as processes do;
+// `per_job_processes_over_threads` the same of the jobs' own times.
+void BM_TextJobsThreadsBesideProcesses(benchmark::State& state) {
+  JobRounds threads, processes;
+  threads.jobs = processes.jobs = int(state.range(0));
+  threads.pages = processes.pages = int(state.range(1));
+  (void)Glyphs(), (void)Text();
+  std::vector<Took> took;
+  std::vector<ChildReport> reports;
+  (void)RoundOnThreads(threads.jobs, threads.pages, took);
+  for (auto _ : state) {
+    const double onThreads = RoundOnThreads(threads.jobs, threads.pages, took);
+    (void)AddJobTimes(threads, took);
+    if (!RoundOfProcesses(processes.jobs, processes.pages, false, reports)) {
+      state.SkipWithError("a child process failed");
+      break;
+    }
+    int64_t first = reports[0].startNs, last = reports[0].endNs;
+    for (const ChildReport& c : reports) {
+      first = std::min(first, c.startNs);
+      last = std::max(last, c.endNs);
+      processes.jobSeconds += double(c.endNs - c.startNs) * 1e-9;
+    }
+    const double inProcesses = double(last - first) * 1e-9;
+    threads.roundSeconds += onThreads;
+    processes.roundSeconds += inProcesses;
+    state.SetIterationTime(onThreads + inProcesses);
+  }
+  if (state.error_occurred() || threads.roundSeconds <= 0) return;
+  const double rounds = double(state.iterations());
+  state.counters["thread_round_ms"] = threads.roundSeconds * 1e3 / rounds;
+  state.counters["process_round_ms"] = processes.roundSeconds * 1e3 / rounds;
+  state.counters["processes_over_threads"] = processes.roundSeconds / threads.roundSeconds;
+  state.counters["per_job_processes_over_threads"] = processes.jobSeconds / threads.jobSeconds;
+}
+
 void BM_TextPageColour(benchmark::State& state) { TextPage(state, false); }
 void BM_TextPageMono(benchmark::State& state) { TextPage(state, true); }
 
@@ -578,6 +630,13 @@ BENCHMARK(BM_FreshTextJobsOnThreads)
 BENCHMARK(BM_FreshTextJobsInProcesses)
     ->ArgNames({"jobs", "pages"})
     ->Args({8, 5})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextJobsThreadsBesideProcesses)
+    ->ArgNames({"jobs", "pages"})
+    ->Args({8, 5})
+    ->Args({8, 40})
+    ->Args({16, 40})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextJobsInProcesses)
