@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <barrier>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -318,10 +319,16 @@ struct Took {
 };
 
 // `jobs` jobs at once, each on a thread of its own; the round's wall time, from before the first
-// thread is started to after the last is joined.
-double RoundOnThreads(int jobs, int pages, std::vector<Took>& took) {
+// thread is started to after the last is joined. With `warmFirst`, each thread first runs a
+// short untimed job and waits for the others, as each child process does before its timed job.
+double RoundOnThreads(int jobs, int pages, std::vector<Took>& took, bool warmFirst = false) {
   took.assign(std::size_t(jobs), Took{});
-  auto runJob = [pages](Took* t) {
+  std::barrier ready(jobs);
+  auto runJob = [pages, warmFirst, &ready](Took* t) {
+    if (warmFirst) {
+      RunTextJob(1);
+      ready.arrive_and_wait();
+    }
     const double cpu = ThreadCpuSeconds();
     t->start = Clock::now();
     RunTextJob(pages);
@@ -534,10 +541,13 @@ void BM_FreshTextJobsInProcesses(benchmark::State& state) { TextJobsInProcesses(
 
 // A round of jobs on threads and a round of the same jobs in processes, one after the other in
 // every iteration, so that both meet the same load on a shared machine, however it changes
-// between rows. `processes_over_threads` is the processes' rounds' time over the threads' (the
-// threads' with starting and joining them): 1 or more when threads scale as processes do;
-// `per_job_processes_over_threads` the same of the jobs' own times.
-void BM_TextJobsThreadsBesideProcesses(benchmark::State& state) {
+// between rows. `processes_over_threads` is the processes' rounds' time over the threads': 1 or
+// more when threads scale as processes do; `per_job_processes_over_threads` the same of the
+// jobs' own times. The threads' rounds are timed with starting and joining the threads, each
+// job on a thread started for it; with `warmThreads`, each thread first runs a short job and
+// waits for the others, as each child process does, and the round runs from the first timed
+// job's start to the last one's end, as the processes' rounds do.
+void ThreadsBesideProcesses(benchmark::State& state, bool warmThreads) {
   JobRounds threads, processes;
   threads.jobs = processes.jobs = int(state.range(0));
   threads.pages = processes.pages = int(state.range(1));
@@ -546,8 +556,9 @@ void BM_TextJobsThreadsBesideProcesses(benchmark::State& state) {
   std::vector<ChildReport> reports;
   (void)RoundOnThreads(threads.jobs, threads.pages, took);
   for (auto _ : state) {
-    const double onThreads = RoundOnThreads(threads.jobs, threads.pages, took);
-    (void)AddJobTimes(threads, took);
+    const double wall = RoundOnThreads(threads.jobs, threads.pages, took, warmThreads);
+    const double span = AddJobTimes(threads, took);
+    const double onThreads = warmThreads ? span : wall;
     if (!RoundOfProcesses(processes.jobs, processes.pages, false, reports)) {
       state.SkipWithError("a child process failed");
       break;
@@ -569,6 +580,13 @@ void BM_TextJobsThreadsBesideProcesses(benchmark::State& state) {
   state.counters["process_round_ms"] = processes.roundSeconds * 1e3 / rounds;
   state.counters["processes_over_threads"] = processes.roundSeconds / threads.roundSeconds;
   state.counters["per_job_processes_over_threads"] = processes.jobSeconds / threads.jobSeconds;
+}
+
+void BM_TextJobsThreadsBesideProcesses(benchmark::State& state) {
+  ThreadsBesideProcesses(state, false);
+}
+void BM_TextJobsWarmThreadsBesideProcesses(benchmark::State& state) {
+  ThreadsBesideProcesses(state, true);
 }
 
 void BM_TextPageColour(benchmark::State& state) { TextPage(state, false); }
@@ -633,6 +651,13 @@ BENCHMARK(BM_FreshTextJobsInProcesses)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextJobsThreadsBesideProcesses)
+    ->ArgNames({"jobs", "pages"})
+    ->Args({8, 5})
+    ->Args({8, 40})
+    ->Args({16, 40})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextJobsWarmThreadsBesideProcesses)
     ->ArgNames({"jobs", "pages"})
     ->Args({8, 5})
     ->Args({8, 40})
