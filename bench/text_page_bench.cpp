@@ -1,8 +1,14 @@
 // Whole pages through the entry points: interpretation, compression and emission.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <barrier>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -214,51 +220,373 @@ void BM_FirstTextPageMono(benchmark::State& state) { FirstTextPage(state, true);
 void BM_FirstTextPageFreshColour(benchmark::State& state) { FirstTextPage(state, false, true); }
 void BM_FirstTextPageFreshMono(benchmark::State& state) { FirstTextPage(state, true, true); }
 
-// Whole colour jobs (start, downloads, range(1) pages of text, end), range(0) of them at once,
-// each on a thread of its own. The wall time per page of one job, against one job alone,
-// gives how far jobs on threads scale; `speedup` says it when the one-job row ran first. Faults
-// and system time are per page of every job, the downloads' page counted.
-void BM_TextJobsOnThreads(benchmark::State& state) {
-  const int jobs = int(state.range(0));
-  const int pages = int(state.range(1));
-  static std::map<int, double> oneJobSeconds;  // per page count
-  // Each job's own time too: a round lasts as long as its slowest job, and on a loaded machine
-  // one job held back by the scheduler makes the round look slow however well the rest scale.
-  auto runJob = [pages](double* took) {
-    const auto start = std::chrono::steady_clock::now();
-    Job job(false);
-    job.Page(Glyphs(), 1);
-    for (int i = 0; i < pages; ++i) job.Page(Text(), uint32_t(i + 2));
-    *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// One whole colour job: start, the downloads' page, `pages` pages of text, end.
+void RunTextJob(int pages) {
+  Job job(false);
+  job.Page(Glyphs(), 1);
+  for (int i = 0; i < pages; ++i) job.Page(Text(), uint32_t(i + 2));
+}
+
+// Processor time of the calling thread: what a job worked, however long it waited for a
+// processor or a lock. With every job single-threaded, a child's is its process's.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A job's wall time and processor time.
+struct JobTimes {
+  double seconds = 0, cpuSeconds = 0;
+};
+
+JobTimes TimeOneJob(int pages) {
+  const double cpu = ThreadCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  RunTextJob(pages);
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          ThreadCpuSeconds() - cpu};
+}
+
+// One warm job alone, timed here: for a row of several jobs that runs without the one-job row
+// of its page count before it (a filter, an interleaved order).
+JobTimes MeasuredOneJob(int pages) {
+  static std::map<int, JobTimes> times;  // per page count
+  if (!times.count(pages)) {
+    (void)TimeOneJob(pages);  // warm, as the rows' jobs are
+    JobTimes best = TimeOneJob(pages);
+    for (int i = 0; i < 2; ++i) {
+      const JobTimes t = TimeOneJob(pages);
+      if (t.seconds < best.seconds) best = t;
+    }
+    times[pages] = best;
+  }
+  return times[pages];
+}
+
+// The counters that the rows of jobs on threads and of jobs in processes share. `roundSeconds`
+// sums the rounds as each row times them; `jobSeconds` sums every job's own duration; faults
+// and system time are of every job, per page, the downloads' page counted.
+struct JobRounds {
+  int jobs = 0, pages = 0;
+  double roundSeconds = 0, jobSeconds = 0, faults = 0, systemSeconds = 0;
+  double spanSeconds = 0;  // from each round's first job start to its last job end
+  double cpuSeconds = 0;   // every job's processor time
+};
+
+void ReportJobRounds(benchmark::State& state, const JobRounds& r, const JobTimes& one) {
+  const double oneJob = one.seconds;
+  const double rounds = double(state.iterations());
+  const double perRound = r.roundSeconds / rounds;
+  const double allPages = double(r.jobs) * (r.pages + 1) * rounds;
+  state.counters["faults_per_page"] = r.faults / allPages;
+  state.counters["sys_us_per_page"] = r.systemSeconds * 1e6 / allPages;
+  state.counters["pages_per_s"] = double(r.jobs) * r.pages / perRound;
+  if (r.jobs > 1 && oneJob > 0) {
+    state.counters["speedup"] = double(r.jobs) * oneJob / perRound;
+    // Each job by its own duration, however late the scheduler started it.
+    const double meanJob = r.jobSeconds / (double(r.jobs) * rounds);
+    state.counters["speedup_per_job"] = double(r.jobs) * oneJob / meanJob;
+    // As the processes' rounds are timed: without starting and joining the threads.
+    state.counters["speedup_span"] = double(r.jobs) * oneJob * rounds / r.spanSeconds;
+    // The work of a job beside the others against the work of one job alone: above 1 when jobs
+    // slow each other down (caches, memory, locks that spin, the kernel), whatever the waits for
+    // a processor add to the wall times.
+    if (one.cpuSeconds > 0)
+      state.counters["cpu_per_job_x"] = r.cpuSeconds / (double(r.jobs) * rounds) / one.cpuSeconds;
+  }
+}
+
+std::map<int, JobTimes>& OneJobRowTimes() {
+  static std::map<int, JobTimes> times;  // per page count, from the one-job rows
+  return times;
+}
+
+// The time of one job alone that the rows of several jobs are measured against: the one-job
+// row's of the threads when it ran.
+JobTimes OneJobFigure(int pages) {
+  const auto& rows = OneJobRowTimes();
+  const auto found = rows.find(pages);
+  return found != rows.end() ? found->second : MeasuredOneJob(pages);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// One job's times in a round of jobs on threads.
+struct Took {
+  Clock::time_point start, end;
+  double cpuSeconds;
+};
+
+// `jobs` jobs at once, each on a thread of its own; the round's wall time, from before the first
+// thread is started to after the last is joined. With `warmFirst`, each thread first runs a
+// short untimed job and waits for the others, as each child process does before its timed job.
+double RoundOnThreads(int jobs, int pages, std::vector<Took>& took, bool warmFirst = false) {
+  took.assign(std::size_t(jobs), Took{});
+  std::barrier ready(jobs);
+  auto runJob = [pages, warmFirst, &ready](Took* t) {
+    if (warmFirst) {
+      RunTextJob(1);
+      ready.arrive_and_wait();
+    }
+    const double cpu = ThreadCpuSeconds();
+    t->start = Clock::now();
+    RunTextJob(pages);
+    t->end = Clock::now();
+    t->cpuSeconds = ThreadCpuSeconds() - cpu;
   };
-  double seconds = 0, faults = 0, systemSeconds = 0, jobSeconds = 0;
-  std::vector<double> jobTook(std::size_t(jobs), 0.0);
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  for (int j = 0; j < jobs; ++j) threads.emplace_back(runJob, &took[std::size_t(j)]);
+  for (auto& t : threads) t.join();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Adds each job's own time and processor time to `r`. Each job's own time counts too: a round
+// lasts as long as its slowest job, and on a loaded machine one job held back by the scheduler
+// makes the round look slow however well the rest scale. Returns the round's span, from its
+// first job start to its last job end.
+double AddJobTimes(JobRounds& r, const std::vector<Took>& took) {
+  Clock::time_point first = took[0].start, last = took[0].end;
+  for (const Took& t : took) {
+    r.jobSeconds += std::chrono::duration<double>(t.end - t.start).count();
+    r.cpuSeconds += t.cpuSeconds;
+    first = std::min(first, t.start);
+    last = std::max(last, t.end);
+  }
+  return std::chrono::duration<double>(last - first).count();
+}
+
+// Whole colour jobs, range(0) of them at once, each on a thread of its own, of range(1) pages
+// of text each. The wall time of a round, against one job alone, gives how far jobs on threads
+// scale. One untimed round first leaves the process as warm as the timed rounds find it (its
+// planes parked, its heap grown), whatever ran before.
+void TextJobsOnThreads(benchmark::State& state) {
+  JobRounds r;
+  r.jobs = int(state.range(0));
+  r.pages = int(state.range(1));
+  std::vector<Took> took;
+  (void)RoundOnThreads(r.jobs, r.pages, took);
   for (auto _ : state) {
     const Cost before = Cost::Now(RUSAGE_SELF);
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> threads;
-    for (int j = 0; j < jobs; ++j) threads.emplace_back(runJob, &jobTook[std::size_t(j)]);
-    for (auto& t : threads) t.join();
-    for (double t : jobTook) jobSeconds += t;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(took.count());
-    seconds += took.count();
+    const double seconds = RoundOnThreads(r.jobs, r.pages, took);
     const Cost after = Cost::Now(RUSAGE_SELF);
-    faults += after.faults - before.faults;
-    systemSeconds += after.systemSeconds - before.systemSeconds;
+    r.spanSeconds += AddJobTimes(r, took);
+    state.SetIterationTime(seconds);
+    r.roundSeconds += seconds;
+    r.faults += after.faults - before.faults;
+    r.systemSeconds += after.systemSeconds - before.systemSeconds;
   }
-  const double perRound = seconds / double(state.iterations());
-  const double allPages = double(jobs) * (pages + 1) * double(state.iterations());
-  state.counters["faults_per_page"] = faults / allPages;
-  state.counters["sys_us_per_page"] = systemSeconds * 1e6 / allPages;
-  if (jobs == 1) oneJobSeconds[pages] = perRound;
-  state.counters["pages_per_s"] = double(jobs) * pages / perRound;
-  if (jobs > 1 && oneJobSeconds.count(pages)) {
-    state.counters["speedup"] = double(jobs) * oneJobSeconds[pages] / perRound;
-    // As the same jobs in separate processes are timed: each by its own duration.
-    const double meanJob = jobSeconds / (double(jobs) * double(state.iterations()));
-    state.counters["speedup_per_job"] = double(jobs) * oneJobSeconds[pages] / meanJob;
+  const double rounds = double(state.iterations());
+  ReportJobRounds(state, r, r.jobs > 1 ? OneJobFigure(r.pages) : JobTimes{});
+  if (r.jobs == 1) OneJobRowTimes()[r.pages] = {r.roundSeconds / rounds, r.cpuSeconds / rounds};
+}
+
+void BM_TextJobsOnThreads(benchmark::State& state) { TextJobsOnThreads(state); }
+
+// The same with no planes parked between jobs: every job commits its planes' memory afresh, as
+// the first jobs of a process do, all at once, so that their commits meet in the address space.
+// Measured against the same one-job figure as the parked rows, for the cost of the commits.
+void BM_FreshTextJobsOnThreads(benchmark::State& state) {
+  (void)OneJobFigure(int(state.range(1)));
+  tarn5::ReleaseParkedPlanes();
+  tarn5::AllowParkedPlanes(false);
+  TextJobsOnThreads(state);
+  tarn5::AllowParkedPlanes(true);
+}
+
+// What a child process tells of its timed job: start and end on the monotonic clock, which
+// every process of the system shares, and the job's faults and system time.
+struct ChildReport {
+  int64_t startNs, endNs;
+  double faults, systemSeconds, cpuSeconds;
+};
+
+bool WriteAll(int fd, const void* data, std::size_t bytes) {
+  const auto* at = static_cast<const uint8_t*>(data);
+  while (bytes) {
+    const ssize_t n = write(fd, at, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n, bytes -= std::size_t(n);
   }
+  return true;
+}
+
+// Fills `bytes` unless the other ends close first; false then.
+bool ReadAll(int fd, void* data, std::size_t bytes) {
+  auto* at = static_cast<uint8_t*>(data);
+  while (bytes) {
+    const ssize_t n = read(fd, at, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n, bytes -= std::size_t(n);
+  }
+  return true;
+}
+
+int64_t MonotonicNs(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// The pipes of one round: children tell they are ready, wait together for the start (the
+// parent closes its end: every child's read then ends at once) and send their reports.
+struct RoundPipes {
+  int ready[2] = {-1, -1}, start[2] = {-1, -1}, report[2] = {-1, -1};
+  bool Open() { return pipe(ready) == 0 && pipe(start) == 0 && pipe(report) == 0; }
+  static void Close(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  ~RoundPipes() {
+    for (int* fds : {ready, start, report}) Close(fds[0]), Close(fds[1]);
+  }
+};
+
+// A child's whole life: none of the benchmark library's code runs here, and it ends with _exit.
+// The planes it inherited parked are the parent's: it lets them go unwritten, and its untimed
+// job commits planes of its own and parks them (unless `fresh`), as a process's earlier jobs
+// leave them.
+[[noreturn]] void RunChild(RoundPipes& pipes, int pages, bool fresh) {
+  RoundPipes::Close(pipes.ready[0]);
+  RoundPipes::Close(pipes.start[1]);
+  RoundPipes::Close(pipes.report[0]);
+  tarn5::ReleaseParkedPlanes();
+  tarn5::AllowParkedPlanes(!fresh);
+  RunTextJob(1);
+  const char ready = 1;
+  char go = 0;
+  if (!WriteAll(pipes.ready[1], &ready, 1)) _exit(1);
+  // Closed at once, so that a child that dies before it is ready ends the parent's wait.
+  RoundPipes::Close(pipes.ready[1]);
+  (void)ReadAll(pipes.start[0], &go, 1);  // ends at the parent's close
+  const Cost before = Cost::Now(RUSAGE_SELF);
+  const double cpu = ThreadCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  RunTextJob(pages);
+  const auto end = std::chrono::steady_clock::now();
+  const double cpuAfter = ThreadCpuSeconds();
+  const Cost after = Cost::Now(RUSAGE_SELF);
+  const ChildReport report{MonotonicNs(start), MonotonicNs(end), after.faults - before.faults,
+                           after.systemSeconds - before.systemSeconds, cpuAfter - cpu};
+  _exit(WriteAll(pipes.report[1], &report, sizeof report) ? 0 : 1);
+}
+
+// One round of `jobs` jobs in as many child processes; false, with the children reaped, when one
+// of them could not be started or did not report.
+bool RoundOfProcesses(int jobs, int pages, bool fresh, std::vector<ChildReport>& reports) {
+  RoundPipes pipes;
+  if (!pipes.Open()) return false;
+  std::vector<pid_t> children;
+  for (int j = 0; j < jobs; ++j) {
+    const pid_t pid = fork();
+    if (pid == 0) RunChild(pipes, pages, fresh);
+    if (pid < 0) break;
+    children.push_back(pid);
+  }
+  RoundPipes::Close(pipes.ready[1]);
+  RoundPipes::Close(pipes.start[0]);
+  RoundPipes::Close(pipes.report[1]);
+  bool ok = int(children.size()) == jobs;
+  std::vector<char> ready(children.size());
+  ok = ok && ReadAll(pipes.ready[0], ready.data(), ready.size());
+  RoundPipes::Close(pipes.start[1]);  // the start: every child waiting on it goes now
+  reports.assign(children.size(), ChildReport{});
+  ok = ok && ReadAll(pipes.report[0], reports.data(), reports.size() * sizeof reports[0]);
+  for (pid_t pid : children) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok;
+}
+
+// The same jobs as BM_TextJobsOnThreads, each in a process of its own: what jobs on threads
+// should come up to. The children are forked once the glyph and text lists are built; each runs
+// one short untimed job, so that it is as warm as the threads' process is, then all start
+// together. A round lasts from the earliest start to the latest end.
+void TextJobsInProcesses(benchmark::State& state, bool fresh) {
+  JobRounds r;
+  r.jobs = int(state.range(0));
+  r.pages = int(state.range(1));
+  (void)Glyphs(), (void)Text();
+  const JobTimes oneJob = OneJobFigure(r.pages);
+  std::vector<ChildReport> reports;
+  for (auto _ : state) {
+    if (!RoundOfProcesses(r.jobs, r.pages, fresh, reports)) {
+      state.SkipWithError("a child process failed");
+      break;
+    }
+    int64_t first = reports[0].startNs, last = reports[0].endNs;
+    for (const ChildReport& c : reports) {
+      first = std::min(first, c.startNs);
+      last = std::max(last, c.endNs);
+      r.jobSeconds += double(c.endNs - c.startNs) * 1e-9;
+      r.faults += c.faults;
+      r.systemSeconds += c.systemSeconds;
+      r.cpuSeconds += c.cpuSeconds;
+    }
+    const double took = double(last - first) * 1e-9;
+    state.SetIterationTime(took);
+    r.roundSeconds += took;
+    r.spanSeconds += took;
+  }
+  if (!state.error_occurred()) ReportJobRounds(state, r, oneJob);
+}
+
+void BM_TextJobsInProcesses(benchmark::State& state) { TextJobsInProcesses(state, false); }
+// With no planes parked in the children either: what the fresh jobs on threads come up against.
+void BM_FreshTextJobsInProcesses(benchmark::State& state) { TextJobsInProcesses(state, true); }
+
+// A round of jobs on threads and a round of the same jobs in processes, one after the other in
+// every iteration, so that both meet the same load on a shared machine, however it changes
+// between rows. `processes_over_threads` is the processes' rounds' time over the threads': 1 or
+// more when threads scale as processes do; `per_job_processes_over_threads` the same of the
+// jobs' own times. The threads' rounds are timed with starting and joining the threads, each
+// job on a thread started for it; with `warmThreads`, each thread first runs a short job and
+// waits for the others, as each child process does, and the round runs from the first timed
+// job's start to the last one's end, as the processes' rounds do.
+void ThreadsBesideProcesses(benchmark::State& state, bool warmThreads) {
+  JobRounds threads, processes;
+  threads.jobs = processes.jobs = int(state.range(0));
+  threads.pages = processes.pages = int(state.range(1));
+  (void)Glyphs(), (void)Text();
+  std::vector<Took> took;
+  std::vector<ChildReport> reports;
+  (void)RoundOnThreads(threads.jobs, threads.pages, took);
+  for (auto _ : state) {
+    const double wall = RoundOnThreads(threads.jobs, threads.pages, took, warmThreads);
+    const double span = AddJobTimes(threads, took);
+    const double onThreads = warmThreads ? span : wall;
+    if (!RoundOfProcesses(processes.jobs, processes.pages, false, reports)) {
+      state.SkipWithError("a child process failed");
+      break;
+    }
+    int64_t first = reports[0].startNs, last = reports[0].endNs;
+    for (const ChildReport& c : reports) {
+      first = std::min(first, c.startNs);
+      last = std::max(last, c.endNs);
+      processes.jobSeconds += double(c.endNs - c.startNs) * 1e-9;
+    }
+    const double inProcesses = double(last - first) * 1e-9;
+    threads.roundSeconds += onThreads;
+    processes.roundSeconds += inProcesses;
+    state.SetIterationTime(onThreads + inProcesses);
+  }
+  if (state.error_occurred() || threads.roundSeconds <= 0) return;
+  const double rounds = double(state.iterations());
+  state.counters["thread_round_ms"] = threads.roundSeconds * 1e3 / rounds;
+  state.counters["process_round_ms"] = processes.roundSeconds * 1e3 / rounds;
+  state.counters["processes_over_threads"] = processes.roundSeconds / threads.roundSeconds;
+  state.counters["per_job_processes_over_threads"] = processes.jobSeconds / threads.jobSeconds;
+}
+
+void BM_TextJobsThreadsBesideProcesses(benchmark::State& state) {
+  ThreadsBesideProcesses(state, false);
+}
+void BM_TextJobsWarmThreadsBesideProcesses(benchmark::State& state) {
+  ThreadsBesideProcesses(state, true);
 }
 
 void BM_TextPageColour(benchmark::State& state) { TextPage(state, false); }
@@ -295,6 +623,13 @@ BENCHMARK(BM_FirstTextPageColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstTextPageMono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstTextPageFreshColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstTextPageFreshMono)->Unit(benchmark::kMillisecond);
+// One job for every processor but one, left for the rest of the system: beside the 16 jobs,
+// what the jobs come to when none has to share a processor with another.
+int64_t JobsBesideEachOther() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors > 2 ? int64_t(processors) - 1 : 2;
+}
+
 BENCHMARK(BM_TextJobsOnThreads)
     ->ArgNames({"jobs", "pages"})
     ->Args({1, 5})
@@ -302,6 +637,39 @@ BENCHMARK(BM_TextJobsOnThreads)
     ->Args({1, 40})
     ->Args({8, 40})
     ->Args({16, 40})
+    ->Args({JobsBesideEachOther(), 40})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshTextJobsOnThreads)
+    ->ArgNames({"jobs", "pages"})
+    ->Args({8, 5})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshTextJobsInProcesses)
+    ->ArgNames({"jobs", "pages"})
+    ->Args({8, 5})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextJobsThreadsBesideProcesses)
+    ->ArgNames({"jobs", "pages"})
+    ->Args({8, 5})
+    ->Args({8, 40})
+    ->Args({16, 40})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextJobsWarmThreadsBesideProcesses)
+    ->ArgNames({"jobs", "pages"})
+    ->Args({8, 5})
+    ->Args({8, 40})
+    ->Args({16, 40})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextJobsInProcesses)
+    ->ArgNames({"jobs", "pages"})
+    ->Args({8, 5})
+    ->Args({8, 40})
+    ->Args({16, 40})
+    ->Args({JobsBesideEachOther(), 40})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
