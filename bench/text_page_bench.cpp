@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "include/byte_order.h"
@@ -630,47 +631,30 @@ int64_t JobsBesideEachOther() {
   return processors > 2 ? int64_t(processors) - 1 : 2;
 }
 
-BENCHMARK(BM_TextJobsOnThreads)
-    ->ArgNames({"jobs", "pages"})
-    ->Args({1, 5})
-    ->Args({8, 5})
-    ->Args({1, 40})
-    ->Args({8, 40})
-    ->Args({16, 40})
-    ->Args({JobsBesideEachOther(), 40})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreshTextJobsOnThreads)
-    ->ArgNames({"jobs", "pages"})
-    ->Args({8, 5})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreshTextJobsInProcesses)
-    ->ArgNames({"jobs", "pages"})
-    ->Args({8, 5})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextJobsThreadsBesideProcesses)
-    ->ArgNames({"jobs", "pages"})
-    ->Args({8, 5})
-    ->Args({8, 40})
-    ->Args({16, 40})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextJobsWarmThreadsBesideProcesses)
-    ->ArgNames({"jobs", "pages"})
-    ->Args({8, 5})
-    ->Args({8, 40})
-    ->Args({16, 40})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextJobsInProcesses)
-    ->ArgNames({"jobs", "pages"})
-    ->Args({8, 5})
-    ->Args({8, 40})
-    ->Args({16, 40})
-    ->Args({JobsBesideEachOther(), 40})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// A benchmark of whole jobs, in rows of jobs x pages, each round timed by the benchmark itself.
+benchmark::internal::Benchmark* JobRows(benchmark::internal::Benchmark* b,
+                                        std::initializer_list<std::pair<int64_t, int64_t>> rows) {
+  b->ArgNames({"jobs", "pages"});
+  for (const auto& [jobs, pages] : rows) b->Args({jobs, pages});
+  return b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+[[maybe_unused]] benchmark::internal::Benchmark* const kJobRows[] = {
+    JobRows(benchmark::RegisterBenchmark("BM_TextJobsOnThreads", BM_TextJobsOnThreads),
+            {{1, 5}, {8, 5}, {1, 40}, {8, 40}, {16, 40}, {JobsBesideEachOther(), 40}}),
+    JobRows(benchmark::RegisterBenchmark("BM_FreshTextJobsOnThreads", BM_FreshTextJobsOnThreads),
+            {{8, 5}}),
+    JobRows(
+        benchmark::RegisterBenchmark("BM_FreshTextJobsInProcesses", BM_FreshTextJobsInProcesses),
+        {{8, 5}}),
+    JobRows(benchmark::RegisterBenchmark("BM_TextJobsThreadsBesideProcesses",
+                                         BM_TextJobsThreadsBesideProcesses),
+            {{8, 5}, {8, 40}, {16, 40}}),
+    JobRows(benchmark::RegisterBenchmark("BM_TextJobsWarmThreadsBesideProcesses",
+                                         BM_TextJobsWarmThreadsBesideProcesses),
+            {{8, 5}, {8, 40}, {16, 40}}),
+    JobRows(benchmark::RegisterBenchmark("BM_TextJobsInProcesses", BM_TextJobsInProcesses),
+            {{8, 5}, {8, 40}, {16, 40}, {JobsBesideEachOther(), 40}}),
+};
 
 }  // namespace
