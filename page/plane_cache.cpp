@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "page/plane_gate.h"
+#include "page/plane_store.h"
 #include "platform/mutex.h"
 #include "platform/virtual_memory.h"
 
@@ -41,11 +42,6 @@ int EntryLimit() {
     return wanted < unsigned(kMaxEntries) ? int(wanted) : kMaxEntries;
   }();
   return limit;
-}
-
-uint32_t ChunksOf(uint32_t chunkSize, uint32_t reservedSize) {
-  const uint32_t n = chunkSize ? (reservedSize + chunkSize - 1) / chunkSize : 0;
-  return n < uint32_t(kMaxChunks) ? n : uint32_t(kMaxChunks);
 }
 
 struct Evicted {
@@ -87,7 +83,7 @@ bool ParkPlanes(JobState& job) {
   if (!gAllowed.load(std::memory_order_relaxed)) return false;
   const uint32_t chunkSize = job.Planes[0].ChunkSize;
   const uint32_t reservedSize = job.ReservedSize;
-  const uint32_t chunks = ChunksOf(chunkSize, reservedSize);
+  const uint32_t chunks = ChunksOfRegion(chunkSize, reservedSize);
   if (!chunks) return false;
   // The planes with regions must be 0 to n - 1: a job's, monochrome or colour.
   int planes = 0;
@@ -145,7 +141,7 @@ bool ParkPlanes(JobState& job) {
 }
 
 bool TakeParkedPlanes(JobState& job, uint32_t chunkSize, uint32_t reservedSize, int planes) {
-  const uint32_t chunks = ChunksOf(chunkSize, reservedSize);
+  const uint32_t chunks = ChunksOfRegion(chunkSize, reservedSize);
   if (!chunks || planes < 1 || planes > kPlaneCount) return false;
   for (int p = 0; p < kPlaneCount; ++p)
     if (job.Planes[p].Region) return false;

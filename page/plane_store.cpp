@@ -11,15 +11,13 @@
 #include "platform/virtual_memory.h"
 
 namespace tarn5 {
-namespace {
 
-// The chunks of a region reserved for `reservedSize` bytes: only these can hold memory or be
-// marked, so only these need looking at when a sheet's planes are given up (a small page has
-// a few, and the rest of the tables is never touched).
 uint32_t ChunksOfRegion(uint32_t chunkSize, uint32_t reservedSize) {
   const uint32_t n = chunkSize ? (reservedSize + chunkSize - 1) / chunkSize : 0;
   return n < uint32_t(kMaxChunks) ? n : uint32_t(kMaxChunks);
 }
+
+namespace {
 
 // Gives a plane's memory back at once: releasing the range returns every chunk that holds
 // memory, this sheet's or one left from an earlier sheet, in one call. (Decommitting the chunks

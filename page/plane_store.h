@@ -14,5 +14,9 @@ void RetirePlanes();
 // Gives up every plane's range: parked for the process's next job of the same geometry when
 // all its memory is known to be zero (page/plane_cache.h), else released with its memory.
 void ReleasePlanes();
+// The chunks of a region reserved for `reservedSize` bytes: only these can hold memory or be
+// marked, so only these need looking at when a sheet's planes are given up or parked (a small
+// page has a few, and the rest of the tables is never touched).
+uint32_t ChunksOfRegion(uint32_t chunkSize, uint32_t reservedSize);
 
 }  // namespace tarn5
