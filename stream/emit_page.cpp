@@ -1,14 +1,11 @@
 // An ordinary page: plane by plane (K, C, M, Y), every committed chunk as one band, with the
 // black knock-out applied to the colour planes first (by the band sink, with the compression).
-#include <cstring>
 
+#include "stream/emit_page.h"
 #include "include/job_state.h"
-#include "include/row_groups.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
-#include "stream/band_scan.h"
 #include "stream/band_sink.h"
-#include "stream/emit_page.h"
 #include "stream/pjl.h"
 
 namespace tarn5 {
