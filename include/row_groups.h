@@ -31,9 +31,9 @@ template <typename F>
 void ForEachRowGroupStretch(uint64_t groups, uint32_t rows, F f) {
   const uint32_t g = RowGroupRows(rows);
   while (groups) {
-    const uint32_t from = uint32_t(__builtin_ctzll(groups));
+    const uint32_t from = uint32_t(std::countr_zero(groups));
     const uint64_t rest = ~groups & (kEveryRowGroup << from);
-    const uint32_t to = rest ? uint32_t(__builtin_ctzll(rest)) : 64;
+    const uint32_t to = uint32_t(std::countr_zero(rest));  // 64 when the groups run to the end
     const uint32_t first = from * g;
     if (first >= rows) return;
     const uint32_t end = to * g < rows ? to * g : rows;
