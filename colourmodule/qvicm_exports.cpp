@@ -29,6 +29,17 @@ ColourTransform* Find(uintptr_t handle) {
   return it == gLive.end() ? nullptr : *it;
 }
 
+// Calls use(transform) for the live transform of `handle` with gMutex held. Result 1, or 0
+// with nothing called when the handle names no live transform.
+template <typename Use>
+uintptr_t WithTransform(uintptr_t handle, Use use) {
+  std::lock_guard lock(gMutex);
+  const ColourTransform* transform = Find(handle);
+  if (!transform) return 0;
+  use(*transform);
+  return 1;
+}
+
 }  // namespace
 }  // namespace tarn5::colourmatch
 
@@ -77,11 +88,9 @@ QVICM_EXPORT uintptr_t QvIcmTranslateRGB(uintptr_t handle, uintptr_t colour, uin
                                          uintptr_t, uintptr_t, uintptr_t) noexcept {
   if (cmyk == 0) return 0;
   const uint8_t rgb[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  std::lock_guard lock(gMutex);
-  const ColourTransform* transform = Find(handle);
-  if (!transform) return 0;
-  TranslateRgbs(*transform, rgb, 1, reinterpret_cast<uint8_t*>(cmyk));
-  return 1;
+  return WithTransform(handle, [&](const ColourTransform& transform) {
+    TranslateRgbs(transform, rgb, 1, reinterpret_cast<uint8_t*>(cmyk));
+  });
 }
 
 // Handle, RGB pixels (three bytes each, red first), pixel count, address for the C, M, Y, K
@@ -89,12 +98,10 @@ QVICM_EXPORT uintptr_t QvIcmTranslateRGB(uintptr_t handle, uintptr_t colour, uin
 QVICM_EXPORT uintptr_t QvIcmTranslateRGBs(uintptr_t handle, uintptr_t rgb, uintptr_t count,
                                           uintptr_t cmyk, uintptr_t, uintptr_t) noexcept {
   if (rgb == 0 || cmyk == 0 || count > kMaxPixels) return 0;
-  std::lock_guard lock(gMutex);
-  const ColourTransform* transform = Find(handle);
-  if (!transform) return 0;
-  TranslateRgbs(*transform, reinterpret_cast<const uint8_t*>(rgb), count,
-                reinterpret_cast<uint8_t*>(cmyk));
-  return 1;
+  return WithTransform(handle, [&](const ColourTransform& transform) {
+    TranslateRgbs(transform, reinterpret_cast<const uint8_t*>(rgb), count,
+                  reinterpret_cast<uint8_t*>(cmyk));
+  });
 }
 
 // Handle, RGB pixels, pixel count, address for one byte a pixel (1 printable, 0 not).
@@ -102,12 +109,10 @@ QVICM_EXPORT uintptr_t QvIcmTranslateRGBs(uintptr_t handle, uintptr_t rgb, uintp
 QVICM_EXPORT uintptr_t QvIcmCheckColorsInGamut(uintptr_t handle, uintptr_t rgb, uintptr_t count,
                                                uintptr_t inGamut, uintptr_t, uintptr_t) noexcept {
   if (rgb == 0 || inGamut == 0 || count > kMaxPixels) return 0;
-  std::lock_guard lock(gMutex);
-  const ColourTransform* transform = Find(handle);
-  if (!transform) return 0;
-  CheckColoursInGamut(*transform, reinterpret_cast<const uint8_t*>(rgb), count,
-                      reinterpret_cast<uint8_t*>(inGamut));
-  return 1;
+  return WithTransform(handle, [&](const ColourTransform& transform) {
+    CheckColoursInGamut(transform, reinterpret_cast<const uint8_t*>(rgb), count,
+                        reinterpret_cast<uint8_t*>(inGamut));
+  });
 }
 
 // Handle, address of an Info, its size in bytes (at least the size of Info). Result 1, or 0
@@ -115,18 +120,16 @@ QVICM_EXPORT uintptr_t QvIcmCheckColorsInGamut(uintptr_t handle, uintptr_t rgb, 
 QVICM_EXPORT uintptr_t QvIcmGetInfo(uintptr_t handle, uintptr_t info, uintptr_t size, uintptr_t,
                                     uintptr_t, uintptr_t) noexcept {
   if (info == 0 || size < sizeof(Info)) return 0;
-  std::lock_guard lock(gMutex);
-  const ColourTransform* transform = Find(handle);
-  if (!transform) return 0;
-  const TransformRequest& settings = TransformSettings(*transform);
-  Info out{};
-  out.Size = sizeof(Info);
-  out.Version = kInfoVersion;
-  out.Intent = settings.Intent;
-  out.BlackPointCompensation = settings.BlackPointCompensation ? 1 : 0;
-  out.GridPoints = kGridPoints;
-  out.Resolution = settings.Resolution;
-  out.PaperType = settings.PaperType;
-  std::memcpy(reinterpret_cast<void*>(info), &out, sizeof out);
-  return 1;
+  return WithTransform(handle, [&](const ColourTransform& transform) {
+    const TransformRequest& settings = TransformSettings(transform);
+    Info out{};
+    out.Size = sizeof(Info);
+    out.Version = kInfoVersion;
+    out.Intent = settings.Intent;
+    out.BlackPointCompensation = settings.BlackPointCompensation ? 1 : 0;
+    out.GridPoints = kGridPoints;
+    out.Resolution = settings.Resolution;
+    out.PaperType = settings.PaperType;
+    std::memcpy(reinterpret_cast<void*>(info), &out, sizeof out);
+  });
 }

@@ -492,10 +492,9 @@ DrawnColumns DrawRasterColumns(uint16_t row, uint16_t& column, uint8_t* buffer, 
   platform::HeapBlock<uint32_t> scratch(gather ? spreadAt + (spreadBytes + 3) / 4 : 0);
   if (!gather || !scratch) {
     // Column by column: a lone column, nothing to draw, or no memory to gather them.
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
       DrawOneColumn(row, columns[i], commands[i], lengths[i], shape, mono);
-      if (column != 0) --column;
-    }
+    moveLeft();
     return {next, false, false};
   }
   ColumnSpread spread;

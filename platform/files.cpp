@@ -149,19 +149,10 @@ bool ReadFileAt(FileHandle file, uint64_t offset, std::span<uint8_t> into, uint3
   if (fd < 0) return Fail(EBADF, false);
   if (offset > uint64_t(INT64_MAX)) return Fail(EINVAL, false);
   if (into.size() > UINT32_MAX) into = into.first(UINT32_MAX);
-  std::size_t done = 0;
-  while (done < into.size()) {
-    const ssize_t n = Sys().pread(fd, into.data() + done, into.size() - done, off_t(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (read != nullptr) *read = uint32_t(done);
-      return false;
-    }
-    if (n == 0) break;
-    done += std::size_t(n);
-  }
-  if (read != nullptr) *read = uint32_t(done);
-  return true;
+  bool failed = false;
+  const std::size_t done = ReadAllAt(fd, into.data(), into.size(), offset, &failed);
+  if (read != nullptr) *read = static_cast<uint32_t>(done);
+  return failed ? Fail(errno, false) : true;
 }
 
 bool WriteFile(FileHandle file, std::span<const uint8_t> bytes, uint32_t* written) {

@@ -32,12 +32,16 @@ std::size_t WriteAll(int fd, const void* bytes, std::size_t length) {
   return done;
 }
 
-std::size_t ReadAll(int fd, void* bytes, std::size_t length, bool* failed) {
-  auto* p = static_cast<uint8_t*>(bytes);
+namespace {
+
+// Reads until `length` bytes or the end of the file; readAt(done) reads the part from byte
+// `done` on, as read(2) answers.
+template <typename ReadAt>
+std::size_t ReadLoop(std::size_t length, bool* failed, ReadAt readAt) {
   std::size_t done = 0;
   if (failed != nullptr) *failed = false;
   while (done < length) {
-    const ssize_t n = Sys().read(fd, p + done, length - done);
+    const ssize_t n = readAt(done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (failed != nullptr) *failed = true;
@@ -47,6 +51,21 @@ std::size_t ReadAll(int fd, void* bytes, std::size_t length, bool* failed) {
     done += static_cast<std::size_t>(n);
   }
   return done;
+}
+
+}  // namespace
+
+std::size_t ReadAll(int fd, void* bytes, std::size_t length, bool* failed) {
+  auto* p = static_cast<uint8_t*>(bytes);
+  return ReadLoop(length, failed,
+                  [&](std::size_t done) { return Sys().read(fd, p + done, length - done); });
+}
+
+std::size_t ReadAllAt(int fd, void* bytes, std::size_t length, uint64_t offset, bool* failed) {
+  auto* p = static_cast<uint8_t*>(bytes);
+  return ReadLoop(length, failed, [&](std::size_t done) {
+    return Sys().pread(fd, p + done, length - done, off_t(offset + done));
+  });
 }
 
 }  // namespace tarn5::platform

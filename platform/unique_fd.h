@@ -41,5 +41,7 @@ std::size_t WriteAll(int fd, const void* bytes, std::size_t length);
 // Reads until `length` bytes or the end of the file, going on after EINTR and short reads.
 // Returns the bytes read; sets *failed when a read failed (other than EINTR).
 std::size_t ReadAll(int fd, void* bytes, std::size_t length, bool* failed);
+// The same from byte `offset` of the file (at most INT64_MAX), leaving its position as it was.
+std::size_t ReadAllAt(int fd, void* bytes, std::size_t length, uint64_t offset, bool* failed);
 
 }  // namespace tarn5::platform
