@@ -96,12 +96,6 @@ uint16_t WriteSideFileRecord(FileHandle file, std::span<const uint8_t> data, uin
   return written ? 1 : 0;
 }
 
-uint32_t RecordedPageCount() {
-  JobState& job = Job();
-  if (const PageChain* chain = RecordingChain(job)) return chain->PageCount;
-  return job.CreateJobPages;
-}
-
 // The slots are filled in recording order, whatever the page numbers say: the replay takes
 // the k-th recorded page's slot for the k-th page block, and page numbers need not start at 1
 // or run without gaps (a page range). Pages past the table's 1000 keep their slots in a block
