@@ -4,8 +4,9 @@
 # the tarn5 program; the CUPS filter in CUPS's filter folder and the PPD where CUPS's driver
 # daemon finds PPDs; the driver's own files (message texts, instruction pages) under the
 # folder that the filter names as the driver's system directory (the colour module installs
-# itself and its profiles, colourmodule/).
-# that a staging prefix keeps them.
+# itself and its profiles, colourmodule/), and again in ${datadir}/tarn5um/driver, the
+# copies the library falls back on. CUPS's folders below /usr are taken relative to the
+# prefix, so that a staging prefix keeps them.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -56,6 +57,7 @@ file(GLOB _driver_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/driver/*.dat
 if(_driver_files)
   install(FILES ${_driver_files} DESTINATION ${TARN5_SYSTEM_DIR}/spool/drivers/w32x86/3
           COMPONENT runtime)
+  install(FILES ${_driver_files} DESTINATION ${TARN5_INSTALLED_DRIVER_DIR} COMPONENT runtime)
 endif()
 install(DIRECTORY DESTINATION ${TARN5_SYSTEM_DIR}/overlays COMPONENT runtime)
 # The colour-matching record names its profiles in the system directory's color folder, so that

@@ -69,8 +69,7 @@ std::string PlayJob(bool mono, bool screen12, std::span<const uint8_t> list, boo
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::string& dir = tarn5::fuzzing::ScratchDirectory();
-  if (!dir.empty()) Tarn5SetSystemDirectory(dir.c_str());
+  (void)tarn5::fuzzing::UseScratchAsSystemDirectory();
   return 0;
 }
 

@@ -73,8 +73,7 @@ constexpr uint8_t kPage[] = {
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=2"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::string& dir = tarn5::fuzzing::ScratchDirectory();
-  if (!dir.empty()) Tarn5SetSystemDirectory(dir.c_str());
+  (void)tarn5::fuzzing::UseScratchAsSystemDirectory();
   return 0;
 }
 

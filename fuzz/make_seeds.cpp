@@ -163,12 +163,11 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   Seeds seeds{root / "fuzz" / "corpus"};
-  const std::string& systemDir = tarn5::fuzzing::ScratchDirectory();
+  const std::string& systemDir = tarn5::fuzzing::UseScratchAsSystemDirectory();
   if (systemDir.empty()) {
     std::fprintf(stderr, "make_fuzz_seeds: no temporary directory can be made\n");
     return 1;
   }
-  Tarn5SetSystemDirectory(systemDir.c_str());
 
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(root / "examples")) files.push_back(entry);

@@ -63,8 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (tarn5::tools::AssembleDisplayList("rop-colour 0xF0 0x81000000\nrow 20\ncol 4\nrect 8 30\n",
                                         "page", 1, false, page, error))
     gPage = page.bytes;
-  gDirectory = tarn5::fuzzing::ScratchDirectory();
-  if (!gDirectory.empty()) Tarn5SetSystemDirectory(gDirectory.c_str());
+  gDirectory = tarn5::fuzzing::UseScratchAsSystemDirectory();
   return 0;
 }
 

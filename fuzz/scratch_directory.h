@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "include/tarn5um.h"
+
 namespace tarn5::fuzzing {
 
 // The directory's path; empty when it cannot be made.
@@ -30,6 +32,15 @@ inline const std::string& ScratchDirectory() {
     return new std::string(pattern);
   }();
   return *path;
+}
+
+// The scratch directory made the module's system directory, so that the side files and
+// message texts a run makes stay in it; its path, empty when it cannot be made (the module's
+// system directory is then left as it is).
+inline const std::string& UseScratchAsSystemDirectory() {
+  const std::string& directory = ScratchDirectory();
+  if (!directory.empty()) Tarn5SetSystemDirectory(directory.c_str());
+  return directory;
 }
 
 }  // namespace tarn5::fuzzing

@@ -53,13 +53,8 @@ constexpr uint8_t kMark[] = {96, 10, 0, 98, 10, 0, 84, 4, 0, 20, 0};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  const std::string& directory = tarn5::fuzzing::ScratchDirectory();
+  static const std::string& directory = tarn5::fuzzing::UseScratchAsSystemDirectory();
   if (directory.empty()) return 0;
-  static const bool ready = [&directory] {
-    Tarn5SetSystemDirectory(directory.c_str());
-    return true;
-  }();
-  (void)ready;
   const uint8_t shape = data[0];
   const uint32_t pages = 1 + (data[1] & 63);
   const std::span<const uint8_t> file(data + 2, size - 2);

@@ -10,10 +10,9 @@
 #include "modes/record_reader.h"
 #include "modes/replay_caches.h"
 #include "modes/side_files.h"
-#include "page/plane_store.h"
+#include "modes/two_pass.h"
 #include "platform/directories.h"
 #include "platform/files.h"
-#include "stream/band_sink.h"
 
 namespace tarn5 {
 namespace {
@@ -134,10 +133,9 @@ uint16_t PrintInstructionPage(const char16_t* fileName) {
     job.Resolution = 600;
     job.PaperIndex = 5;
   }
-  AwaitJobWorkers(job);
-  StartSheet(job.SettingsCopy);
+  BeginSide();
   (void)ReplayFlatFile(path.units, job.InstructionFile, 0, 0);
-  const uint16_t result = CloseSidePage(0, 0, true);
+  const uint16_t result = SendSide();
   if (replaced) {
     job.Resolution = savedResolution;
     job.PaperIndex = savedPaper;

@@ -6,7 +6,6 @@
 
 #include "include/byte_order.h"
 #include "include/job_failure.h"
-#include "include/job_settings.h"
 #include "include/job_state.h"
 #include "modes/page_chain.h"
 #include "platform/files.h"
@@ -31,13 +30,15 @@ constexpr uint64_t kPageFileLimit = UINT32_MAX;
 // Writes one record at the end of a page-indexed file. A block that comes before the job's
 // first page opens the first page's block, so that it is kept with that page, as the
 // accumulator would have kept it for the first page drawn.
-uint16_t WriteToPageFile(FileHandle file, const PageChain& chain, uint32_t modeField,
-                         std::span<const uint8_t> data, uint32_t tag) {
+uint16_t WriteToPageFile(PageFile which, std::span<const uint8_t> data, uint32_t tag) {
+  const PageFileOf parts = PageFileParts(Job(), which);
+  const FileHandle file = parts.handle;
+  const PageChain& chain = parts.chain;
   const int64_t end = platform::SetFilePointer(file, 0, platform::FileMove::End);
   if (end < 0) return 0;
   const bool opensFirstBlock = chain.PageCount == 0 && end == 0;
   if (uint64_t(end) + (opensFirstBlock ? 4 : 0) + 8 + data.size() > kPageFileLimit) {
-    NoteFailure(TARN5_FAILURE_SIDE_FILE, modeField, UINT32_MAX);
+    NoteFailure(TARN5_FAILURE_SIDE_FILE, uint32_t(parts.modeField), UINT32_MAX);
     return 0;
   }
   if (opensFirstBlock) {
@@ -59,12 +60,11 @@ bool DivertBlock(std::span<const uint8_t> block, uint32_t tag, uint16_t* result)
   else if (job.OverlayMode == 1 && job.OverlayFile)
     written = WriteSideFileRecord(job.OverlayFile, block, tag);
   else if (job.ManualDuplexMode && job.DuplexFile)
-    written =
-        WriteToPageFile(job.DuplexFile, job.DuplexChain, settings::ManualDuplexMode, block, tag);
+    written = WriteToPageFile(PageFile::Duplex, block, tag);
   else if (job.PageOrderMode && job.OrderFile)
-    written = WriteToPageFile(job.OrderFile, job.OrderChain, settings::PageOrderMode, block, tag);
+    written = WriteToPageFile(PageFile::Order, block, tag);
   else if (IsBooklet(job) && job.BookletFile)
-    written = WriteToPageFile(job.BookletFile, job.BookletChain, settings::BookletMode, block, tag);
+    written = WriteToPageFile(PageFile::Booklet, block, tag);
   else
     return false;
   if (result) *result = written;
@@ -77,9 +77,9 @@ bool DivertBlock(std::span<const uint8_t> block, uint32_t tag, uint16_t* result)
 bool DivertBorderCommand(std::span<const uint8_t> command) {
   JobState& job = Job();
   if (job.ManualDuplexMode && job.DuplexFile)
-    (void)WriteToPageFile(job.DuplexFile, job.DuplexChain, settings::ManualDuplexMode, command, 0);
+    (void)WriteToPageFile(PageFile::Duplex, command, 0);
   else if (job.PageOrderMode && job.OrderFile)
-    (void)WriteToPageFile(job.OrderFile, job.OrderChain, settings::PageOrderMode, command, 0);
+    (void)WriteToPageFile(PageFile::Order, command, 0);
   else
     return false;
   return true;
@@ -94,12 +94,6 @@ uint16_t WriteSideFileRecord(FileHandle file, std::span<const uint8_t> data, uin
       platform::WriteFile(file, std::span<const uint8_t>(header + 4, 4), nullptr) &&
       platform::WriteFile(file, data, nullptr);
   return written ? 1 : 0;
-}
-
-uint32_t RecordedPageCount() {
-  JobState& job = Job();
-  if (const PageChain* chain = RecordingChain(job)) return chain->PageCount;
-  return job.CreateJobPages;
 }
 
 // The slots are filled in recording order, whatever the page numbers say: the replay takes

@@ -71,8 +71,6 @@ struct PageSlot {
   int16_t orientation = 0;
 };
 PageSlot RecordedPageSlot(uint32_t k);
-// The pages recorded so far, in the order their slots were filled.
-uint32_t RecordedPageCount();
 
 // Closes the page being built at the given origins through the entry points' page close, with
 // or without sending the sheet; 0 when the job's end has not handed the close down.
