@@ -503,6 +503,21 @@ bool RoundOfProcesses(int jobs, int pages, bool fresh, std::vector<ChildReport>&
   return ok;
 }
 
+// Adds a round of child processes' figures to `r`, as AddJobTimes does a round of threads';
+// returns the round's span, from the earliest start to the latest end.
+double AddChildTimes(JobRounds& r, const std::vector<ChildReport>& reports) {
+  int64_t first = reports[0].startNs, last = reports[0].endNs;
+  for (const ChildReport& c : reports) {
+    first = std::min(first, c.startNs);
+    last = std::max(last, c.endNs);
+    r.jobSeconds += double(c.endNs - c.startNs) * 1e-9;
+    r.faults += c.faults;
+    r.systemSeconds += c.systemSeconds;
+    r.cpuSeconds += c.cpuSeconds;
+  }
+  return double(last - first) * 1e-9;
+}
+
 // The same jobs as BM_TextJobsOnThreads, each in a process of its own: what jobs on threads
 // should come up to. The children are forked once the glyph and text lists are built; each runs
 // one short untimed job, so that it is as warm as the threads' process is, then all start
@@ -519,16 +534,7 @@ void TextJobsInProcesses(benchmark::State& state, bool fresh) {
       state.SkipWithError("a child process failed");
       break;
     }
-    int64_t first = reports[0].startNs, last = reports[0].endNs;
-    for (const ChildReport& c : reports) {
-      first = std::min(first, c.startNs);
-      last = std::max(last, c.endNs);
-      r.jobSeconds += double(c.endNs - c.startNs) * 1e-9;
-      r.faults += c.faults;
-      r.systemSeconds += c.systemSeconds;
-      r.cpuSeconds += c.cpuSeconds;
-    }
-    const double took = double(last - first) * 1e-9;
+    const double took = AddChildTimes(r, reports);
     state.SetIterationTime(took);
     r.roundSeconds += took;
     r.spanSeconds += took;
@@ -564,13 +570,7 @@ void ThreadsBesideProcesses(benchmark::State& state, bool warmThreads) {
       state.SkipWithError("a child process failed");
       break;
     }
-    int64_t first = reports[0].startNs, last = reports[0].endNs;
-    for (const ChildReport& c : reports) {
-      first = std::min(first, c.startNs);
-      last = std::max(last, c.endNs);
-      processes.jobSeconds += double(c.endNs - c.startNs) * 1e-9;
-    }
-    const double inProcesses = double(last - first) * 1e-9;
+    const double inProcesses = AddChildTimes(processes, reports);
     threads.roundSeconds += onThreads;
     processes.roundSeconds += inProcesses;
     state.SetIterationTime(onThreads + inProcesses);
