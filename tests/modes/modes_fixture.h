@@ -16,7 +16,7 @@
 #include "include/tarn5um.h"
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/modes/side_file_fixture.h"
 #include "tests/support/recording_spooler.h"
 
 namespace tarn5::testing {
@@ -117,13 +117,5 @@ inline std::string MonoText(uint32_t pageOrderMode, uint32_t pagesPerSheet = 1) 
   return "MonoMode = 1\nResolution = 300\nPageOrderMode = " + std::to_string(pageOrderMode) +
          "\nPagesPerSheet = " + std::to_string(pagesPerSheet) + "\n";
 }
-
-// Each test has a system directory of its own, so that side files of one never meet another's.
-class SideFileTest : public ::testing::Test {
- protected:
-  void SetUp() override { Tarn5SetSystemDirectory(dir.path().c_str()); }
-  void TearDown() override { Tarn5SetSystemDirectory(nullptr); }
-  TempDir dir;
-};
 
 }  // namespace tarn5::testing

@@ -14,7 +14,7 @@
 #include "include/tarn5um.h"
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/modes/side_file_fixture.h"
 #include "tests/support/recording_spooler.h"
 
 namespace tarn5::testing {
@@ -67,12 +67,5 @@ inline std::string Mark(int index) {
   return "rop-colour 0xF0 0x81000000\nrow 400\ncol 300\nrect 30 " +
          std::to_string(100 + 40 * index) + "\n";
 }
-
-class SideFileJobs : public ::testing::Test {
- protected:
-  void SetUp() override { Tarn5SetSystemDirectory(dir.path().c_str()); }
-  void TearDown() override { Tarn5SetSystemDirectory(nullptr); }
-  TempDir dir;
-};
 
 }  // namespace tarn5::testing
