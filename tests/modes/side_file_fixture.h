@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "include/byte_order.h"
 #include "include/tarn5um.h"
 #include "tests/platform/temp_dir.h"
 
@@ -12,6 +18,23 @@ class SideFileTest : public ::testing::Test {
  protected:
   void SetUp() override { Tarn5SetSystemDirectory(dir.path().c_str()); }
   void TearDown() override { Tarn5SetSystemDirectory(nullptr); }
+
+  // The driver directory of the test's system directory, made on the first call.
+  std::string DriverDirectory() const {
+    const std::string driver = dir.path() + "/spool/drivers/w32x86/3";
+    std::filesystem::create_directories(driver);
+    return driver;
+  }
+
+  // Installs the instruction page `name` in the driver directory: an 8-byte header whose first
+  // word is the length of the display list that follows it.
+  void InstallInstructionPage(const std::string& name, std::span<const uint8_t> dl) const {
+    std::string file(8, '\0');
+    StoreLe32(reinterpret_cast<uint8_t*>(file.data()), uint32_t(dl.size()));
+    file.append(dl.begin(), dl.end());
+    WriteBytes(DriverDirectory() + "/" + name, file);
+  }
+
   TempDir dir;
 };
 

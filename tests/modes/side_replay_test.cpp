@@ -124,13 +124,7 @@ TEST_F(SideReplay, FlatFilesReplayTheirRecordsWhole) {
 // The instruction page prints as a sheet of its own, at 600 dpi on A4 with the job header in
 // front, and the job's resolution and paper come back afterwards.
 TEST_F(SideReplay, TheInstructionPagePrintsAtSixHundredDotsOnA4) {
-  const std::string driver = dir.path() + "/spool/drivers/w32x86/3";
-  std::filesystem::create_directories(driver);
-  const std::vector<uint8_t> mark = testing::MarkBytes(2, true);
-  std::string file(8, '\0');
-  StoreLe32(reinterpret_cast<uint8_t*>(file.data()), uint32_t(mark.size()));
-  file.append(mark.begin(), mark.end());
-  testing::WriteBytes(driver + "/tarn5le.hlp", file);
+  InstallInstructionPage("tarn5le.hlp", testing::MarkBytes(2, true));
 
   for (const bool present : {true, false}) {
     testing::RecordingSpooler spooler;
