@@ -17,6 +17,7 @@
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
 #include "tests/modes/side_file_fixture.h"
+#include "tests/support/played_job.h"
 #include "tests/support/recording_spooler.h"
 
 namespace tarn5::testing {
@@ -37,22 +38,6 @@ inline std::string JobText(const std::string& settings, const std::vector<int>& 
     out += "end-page " + std::to_string(i < numbers.size() ? numbers[i] : i + 1) + "\n";
   }
   return out + "end-doc\n";
-}
-
-struct Played {
-  std::vector<uint8_t> stream;
-  tools::PlayResult result;
-};
-
-inline Played PlayText(const std::string& text) {
-  tools::JobDescription description;
-  std::string failure;
-  EXPECT_TRUE(tools::ParseJobDescription(text, "side.job", "", description, failure)) << failure;
-  RecordingSpooler spooler;
-  Played played;
-  played.result = tools::PlayJob(description, spooler.Handle(), tools::ModuleEntryPoints(), {});
-  played.stream = spooler.Stream();
-  return played;
 }
 
 // The display-list bytes of page N's mark.

@@ -15,6 +15,7 @@
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
 #include "tests/modes/side_file_fixture.h"
+#include "tests/support/played_job.h"
 #include "tests/support/recording_spooler.h"
 
 namespace tarn5::testing {
@@ -37,24 +38,6 @@ inline void AddRecord(std::vector<uint8_t>& file, const std::vector<uint8_t>& da
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   WriteBytes(path, std::string(bytes.begin(), bytes.end()));
-}
-
-struct PlayedJob {
-  tools::PlayResult result;
-  std::vector<uint8_t> stream;
-  std::vector<SpoolerCall> calls;
-};
-
-inline PlayedJob PlayDescription(const std::string& description) {
-  PlayedJob out;
-  tools::JobDescription job;
-  std::string error;
-  EXPECT_TRUE(tools::ParseJobDescription(description, "test.job", "", job, error)) << error;
-  RecordingSpooler spooler;
-  out.result = tools::PlayJob(job, spooler.Handle(), tools::ModuleEntryPoints(), {});
-  out.stream = spooler.Stream();
-  out.calls = spooler.calls;
-  return out;
 }
 
 // A page of the job description: one block of display-list text, with its tag word.

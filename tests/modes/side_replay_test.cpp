@@ -24,7 +24,7 @@ using testing::DirectJob;
 using testing::JobText;
 using testing::MonoSettings;
 using testing::MonoText;
-using testing::PlayText;
+using testing::PlayDescription;
 
 class SideReplay : public testing::SideFileTest {};
 
@@ -36,8 +36,8 @@ TEST_F(SideReplay, PagesPastTheThousandthKeepTheirOwnPlaces) {
   // Even sides of a 2-up job: pages 3 and 4, 7 and 8, ...
   for (int p = 3; p <= pages; p += 4)
     printed.push_back(1 + p % 40), printed.push_back(1 + (p + 1) % 40);
-  const testing::Played job = PlayText(JobText(MonoText(3, 2), recorded));
-  const testing::Played plain = PlayText(JobText(MonoText(0, 2), printed));
+  const testing::PlayedJob job = PlayDescription(JobText(MonoText(3, 2), recorded));
+  const testing::PlayedJob plain = PlayDescription(JobText(MonoText(0, 2), printed));
   EXPECT_TRUE(job.result.ok) << job.result.failure;
   EXPECT_EQ(job.stream, plain.stream);
 }
