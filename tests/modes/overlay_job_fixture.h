@@ -17,6 +17,7 @@
 #include "tests/modes/side_file_fixture.h"
 #include "tests/support/played_job.h"
 #include "tests/support/recording_spooler.h"
+#include "tests/support/side_file_record.h"
 
 namespace tarn5::testing {
 
@@ -25,15 +26,6 @@ inline std::vector<uint8_t> Assemble(const std::string& text, bool mono = false)
   std::string error;
   EXPECT_TRUE(tools::AssembleDisplayList(text, "fixture", 1, mono, out, error)) << error;
   return out.bytes;
-}
-
-// One side-file record: length, tag word, data.
-inline void AddRecord(std::vector<uint8_t>& file, const std::vector<uint8_t>& data, uint32_t tag) {
-  uint8_t head[8];
-  StoreLe32(head, uint32_t(data.size()));
-  StoreLe32(head + 4, tag);
-  file.insert(file.end(), head, head + 8);
-  file.insert(file.end(), data.begin(), data.end());
 }
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "include/byte_order.h"
 #include "include/tarn5um.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/support/side_file_record.h"
 
 namespace tarn5::testing {
 
@@ -26,13 +27,12 @@ class SideFileTest : public ::testing::Test {
     return driver;
   }
 
-  // Installs the instruction page `name` in the driver directory: an 8-byte header whose first
-  // word is the length of the display list that follows it.
+  // Installs the instruction page `name` in the driver directory: one record of the display
+  // list, tag 0.
   void InstallInstructionPage(const std::string& name, std::span<const uint8_t> dl) const {
-    std::string file(8, '\0');
-    StoreLe32(reinterpret_cast<uint8_t*>(file.data()), uint32_t(dl.size()));
-    file.append(dl.begin(), dl.end());
-    WriteBytes(DriverDirectory() + "/" + name, file);
+    std::vector<uint8_t> file;
+    AddRecord(file, dl, 0);
+    WriteBytes(DriverDirectory() + "/" + name, std::string(file.begin(), file.end()));
   }
 
   TempDir dir;
