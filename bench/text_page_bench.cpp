@@ -33,10 +33,7 @@ Settings PlainSettings(bool mono) {
   return s;
 }
 
-using tarn5::bench::DiscardWrite;
 using tarn5::bench::Next;
-using tarn5::bench::Ok;
-using tarn5::bench::OkDoc;
 
 // 96 glyphs of a 10-point face at 600 dpi: 36 to 43 dots wide and 58 rows high, drawn with
 // the strokes of body text (stems about 7 dots wide, bars, bowls), so that each glyph row
@@ -107,24 +104,10 @@ std::vector<uint8_t> BodyText() {
   return dl;
 }
 
-struct Job {
-  Tarn5Spooler spooler{nullptr, DiscardWrite, OkDoc, Ok, Ok, Ok};
-  uintptr_t printer = Tarn5OpenPrinter(&spooler);
-  Settings settings;
-  uintptr_t handle;
-  explicit Job(bool mono) : settings(PlainSettings(mono)) {
-    handle = DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(u"bench"),
-                           reinterpret_cast<uintptr_t>(settings.data()));
-  }
-  ~Job() {
-    DrvFBEndDoc(handle, 0, 0, 0, 0, 0);
-    Tarn5ClosePrinterHandle(printer);
-  }
-  void Page(const std::vector<uint8_t>& dl, uint32_t number) {
-    DrvFBStartPage(handle, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(settings.data()));
-    tarn5::bench::WriteDisplayList(handle, dl);
-    DrvFBEndPage(handle, number, 0, 0, 0, 0);
-  }
+// A plain job of the kind `mono` says, ended when it goes.
+struct Job : tarn5::bench::DiscardingJob {
+  explicit Job(bool mono) : DiscardingJob(PlainSettings(mono)) {}
+  ~Job() { End(); }
 };
 
 double PeakRssMiB() {
@@ -178,11 +161,11 @@ const std::vector<uint8_t>& Text() {
 void TextPage(benchmark::State& state, bool mono) {
   const double before = ProcessBaselineMiB();
   Job job(mono);
-  job.Page(Glyphs(), 1);  // the downloads stay in the job's cache for every later page
-  job.Page(Text(), 2);    // the first sheet commits the planes' memory: FirstTextPage times it
+  job.Page(1, Glyphs());  // the downloads stay in the job's cache for every later page
+  job.Page(2, Text());    // the first sheet commits the planes' memory: FirstTextPage times it
   uint32_t page = 3;
   const Cost cost = Cost::Now();
-  for (auto _ : state) job.Page(Text(), page++);
+  for (auto _ : state) job.Page(page++, Text());
   ReportCostPerPage(state, cost, double(state.iterations()));
   ReportPeakMemory(state, before);
   state.counters["glyphs"] = 4200;
@@ -199,10 +182,10 @@ void FirstTextPage(benchmark::State& state, bool mono, bool fresh = false) {
     state.PauseTiming();
     {
       Job job(mono);
-      job.Page(Glyphs(), 1);
+      job.Page(1, Glyphs());
       const Cost before = Cost::Now();
       state.ResumeTiming();
-      job.Page(Text(), 2);
+      job.Page(2, Text());
       state.PauseTiming();
       const Cost after = Cost::Now();
       faults += after.faults - before.faults;
@@ -224,8 +207,8 @@ void BM_FirstTextPageFreshMono(benchmark::State& state) { FirstTextPage(state, t
 // One whole colour job: start, the downloads' page, `pages` pages of text, end.
 void RunTextJob(int pages) {
   Job job(false);
-  job.Page(Glyphs(), 1);
-  for (int i = 0; i < pages; ++i) job.Page(Text(), uint32_t(i + 2));
+  job.Page(1, Glyphs());
+  for (int i = 0; i < pages; ++i) job.Page(uint32_t(i + 2), Text());
 }
 
 // Processor time of the calling thread: what a job worked, however long it waited for a
@@ -503,6 +486,21 @@ bool RoundOfProcesses(int jobs, int pages, bool fresh, std::vector<ChildReport>&
   return ok;
 }
 
+// Adds a round of child processes' figures to `r`, as AddJobTimes does a round of threads';
+// returns the round's span, from the earliest start to the latest end.
+double AddChildTimes(JobRounds& r, const std::vector<ChildReport>& reports) {
+  int64_t first = reports[0].startNs, last = reports[0].endNs;
+  for (const ChildReport& c : reports) {
+    first = std::min(first, c.startNs);
+    last = std::max(last, c.endNs);
+    r.jobSeconds += double(c.endNs - c.startNs) * 1e-9;
+    r.faults += c.faults;
+    r.systemSeconds += c.systemSeconds;
+    r.cpuSeconds += c.cpuSeconds;
+  }
+  return double(last - first) * 1e-9;
+}
+
 // The same jobs as BM_TextJobsOnThreads, each in a process of its own: what jobs on threads
 // should come up to. The children are forked once the glyph and text lists are built; each runs
 // one short untimed job, so that it is as warm as the threads' process is, then all start
@@ -519,16 +517,7 @@ void TextJobsInProcesses(benchmark::State& state, bool fresh) {
       state.SkipWithError("a child process failed");
       break;
     }
-    int64_t first = reports[0].startNs, last = reports[0].endNs;
-    for (const ChildReport& c : reports) {
-      first = std::min(first, c.startNs);
-      last = std::max(last, c.endNs);
-      r.jobSeconds += double(c.endNs - c.startNs) * 1e-9;
-      r.faults += c.faults;
-      r.systemSeconds += c.systemSeconds;
-      r.cpuSeconds += c.cpuSeconds;
-    }
-    const double took = double(last - first) * 1e-9;
+    const double took = AddChildTimes(r, reports);
     state.SetIterationTime(took);
     r.roundSeconds += took;
     r.spanSeconds += took;
@@ -564,13 +553,7 @@ void ThreadsBesideProcesses(benchmark::State& state, bool warmThreads) {
       state.SkipWithError("a child process failed");
       break;
     }
-    int64_t first = reports[0].startNs, last = reports[0].endNs;
-    for (const ChildReport& c : reports) {
-      first = std::min(first, c.startNs);
-      last = std::max(last, c.endNs);
-      processes.jobSeconds += double(c.endNs - c.startNs) * 1e-9;
-    }
-    const double inProcesses = double(last - first) * 1e-9;
+    const double inProcesses = AddChildTimes(processes, reports);
     threads.roundSeconds += onThreads;
     processes.roundSeconds += inProcesses;
     state.SetIterationTime(onThreads + inProcesses);
@@ -599,7 +582,7 @@ void BM_BlankPage(benchmark::State& state) {
   uint32_t page = 1;
   const std::vector<uint8_t> none;
   const Cost cost = Cost::Now();
-  for (auto _ : state) job.Page(none, page++);
+  for (auto _ : state) job.Page(page++, none);
   ReportCostPerPage(state, cost, double(state.iterations()));
   ReportPeakMemory(state, before);
 }

@@ -13,6 +13,7 @@
 #include "include/tarn5um.h"
 #include "page/plane_gate.h"
 #include "tests/support/case_rng.h"
+#include "tests/support/dl_bytes.h"
 #include "tests/support/recording_spooler.h"
 #include "tests/support/test_job.h"
 
@@ -20,19 +21,10 @@ namespace tarn5 {
 namespace {
 
 using testing::CaseRng;
+using testing::Put16;
+using testing::Put32;
 using testing::RecordingSpooler;
 using testing::Set32;
-
-void Put16(std::vector<uint8_t>& dl, uint32_t v) {
-  uint8_t b[2];
-  StoreLe16(b, v);
-  for (uint8_t x : b) dl.push_back(x);
-}
-void Put32(std::vector<uint8_t>& dl, uint32_t v) {
-  uint8_t b[4];
-  StoreLe32(b, v);
-  for (uint8_t x : b) dl.push_back(x);
-}
 
 // Codes whose result does not depend on the tile, and some that do.
 constexpr uint8_t kRops[] = {0x88, 0xCC, 0xEE, 0x66, 0x00, 0xFF, 0x55, 0x33, 0x11, 0xBB,

@@ -7,15 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "jobfiles/job_description.h"
-#include "jobfiles/job_player.h"
 #include "streamreader/page_raster.h"
-#include "tests/support/recording_spooler.h"
+#include "tests/support/played_job.h"
 
 namespace tarn5 {
 namespace {
-
-using testing::RecordingSpooler;
 
 struct Rect {
   int32_t top, bottom, left, right;  // rows [top, bottom), columns [left, right) of the sheet
@@ -68,14 +64,9 @@ std::string Description(const BorderJob& job, bool borders, bool drawFrames) {
 }
 
 std::vector<uint8_t> Play(const std::string& text) {
-  tools::JobDescription description;
-  std::string failure;
-  EXPECT_TRUE(tools::ParseJobDescription(text, "frames.job", "", description, failure)) << failure;
-  RecordingSpooler spooler;
-  const tools::PlayResult r =
-      tools::PlayJob(description, spooler.Handle(), tools::ModuleEntryPoints(), {});
-  EXPECT_TRUE(r.ok) << r.failure;
-  return spooler.Stream();
+  const testing::PlayedJob played = testing::PlayDescription(text, "frames.job");
+  EXPECT_TRUE(played.result.ok) << played.result.failure;
+  return played.stream;
 }
 
 bool Inside(const Rect& r, int32_t y, int32_t x) {

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "include/byte_order.h"
-#include "jobfiles/job_description.h"
-#include "jobfiles/job_player.h"
 #include "page/page_geometry.h"
 #include "stream/band_codecs.h"
 #include "stream/emit_page.h"
@@ -18,23 +16,17 @@
 #include "streamreader/stream_reader.h"
 #include "tests/support/case_rng.h"
 #include "tests/support/expected_pjl.h"
-#include "tests/support/recording_spooler.h"
+#include "tests/support/played_job.h"
 
 namespace tarn5 {
 namespace {
 
 using testing::CaseRng;
-using testing::RecordingSpooler;
 
 std::vector<uint8_t> Play(const std::string& text) {
-  tools::JobDescription description;
-  std::string failure;
-  EXPECT_TRUE(tools::ParseJobDescription(text, "poster.job", "", description, failure)) << failure;
-  RecordingSpooler spooler;
-  const tools::PlayResult r =
-      tools::PlayJob(description, spooler.Handle(), tools::ModuleEntryPoints(), {});
-  EXPECT_TRUE(r.ok) << r.failure;
-  return spooler.Stream();
+  const testing::PlayedJob played = testing::PlayDescription(text, "poster.job");
+  EXPECT_TRUE(played.result.ok) << played.result.failure;
+  return played.stream;
 }
 
 std::string Rect(uint32_t row, uint32_t column, uint32_t rows, uint32_t width) {

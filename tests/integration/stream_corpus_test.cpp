@@ -36,6 +36,7 @@
 #include "streamreader/stream_reader.h"
 #include "tests/support/case_rng.h"
 #include "tests/support/recording_spooler.h"
+#include "tests/support/side_file_record.h"
 #include "tests/support/stream_hash.h"
 
 namespace tarn5 {
@@ -780,11 +781,7 @@ class JobDirectory {
           failure_ = error;
           return;
         }
-        uint8_t head[8];
-        StoreLe32(head, uint32_t(dl.bytes.size()));
-        StoreLe32(head + 4, tag);
-        bytes.insert(bytes.end(), head, head + 8);
-        bytes.insert(bytes.end(), dl.bytes.begin(), dl.bytes.end());
+        testing::AddRecord(bytes, dl.bytes, tag);
       }
       std::ofstream(path_ + "/" + file.name, std::ios::binary)
           .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

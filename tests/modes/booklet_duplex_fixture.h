@@ -96,7 +96,7 @@ inline std::string PlainJob(const std::string& settings, const std::vector<std::
 // The sheets a plain job prints, without its job header and trailer: what the same pages must
 // look like on the sides of a two-pass job.
 inline std::string SheetsOf(const std::string& settings, const std::vector<std::string>& pages) {
-  const Played plain = PlayText(PlainJob(settings, pages));
+  const PlayedJob plain = PlayDescription(PlainJob(settings, pages));
   const std::string stream(plain.stream.begin(), plain.stream.end());
   const std::string start = "$PJL JOB START\r\n";
   const std::size_t body = stream.find(start);

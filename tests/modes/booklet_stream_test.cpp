@@ -4,7 +4,6 @@
 // (an empty page for a blank place), the upright pages of the fronts moved towards the fold.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,13 +73,7 @@ TEST_F(BookletStream, FrontsThenBacks) {
 }
 
 TEST_F(BookletStream, ThePromptAndTheInstructionPage) {
-  const std::string driver = dir.path() + "/spool/drivers/w32x86/3";
-  std::filesystem::create_directories(driver);
-  const std::vector<uint8_t> bytes = testing::MarkBytes(9, false);
-  std::string file(8, '\0');
-  StoreLe32(reinterpret_cast<uint8_t*>(file.data()), uint32_t(bytes.size()));
-  file.append(bytes.begin(), bytes.end());
-  testing::WriteBytes(driver + "/tarn5bo.hlp", file);
+  InstallInstructionPage("tarn5bo.hlp", testing::MarkBytes(9, false));
 
   const auto played = PlayTwoPass(RecordedJob(
       "BookletMode = 1\nPagesPerSheet = 2\nBookletHelpPage = 1\nSecondPassForward = 1\n", 2));

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 #include "streamreader/page_raster.h"
+#include "tests/platform/temp_dir.h"
 #include "tests/support/recording_spooler.h"
 #include "tests/support/test_job.h"
 
@@ -29,8 +28,7 @@ struct Record {
 constexpr const char* kPages[] = {"tarn5le.hlp", "tarn5se.hlp", "tarn5bo.hlp"};
 
 std::vector<uint8_t> Installed(const std::string& name) {
-  std::ifstream in(std::string(TARN5_SOURCE_DIR) + "/driver/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testing::ReadBytes(std::string(TARN5_SOURCE_DIR) + "/driver/" + name);
 }
 
 // The records of a flat side file; a fault fails the test.

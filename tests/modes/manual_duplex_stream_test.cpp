@@ -97,18 +97,9 @@ TEST_F(ManualDuplexStream, ThePromptBetweenThePasses) {
 // The instruction page that the mode chooses is the first sheet, at 600 dpi on A4 whatever the
 // job's own resolution; a missing one prints as a blank sheet.
 TEST_F(ManualDuplexStream, TheInstructionPageComesFirst) {
-  const std::string driver = dir.path() + "/spool/drivers/w32x86/3";
-  std::filesystem::create_directories(driver);
   // Each installed page carries a mark of its own: 7 long edge, 8 short edge.
-  auto install = [&](const char* name, int mark) {
-    const std::vector<uint8_t> bytes = testing::MarkBytes(mark, false);
-    std::string file(8, '\0');
-    StoreLe32(reinterpret_cast<uint8_t*>(file.data()), uint32_t(bytes.size()));
-    file.append(bytes.begin(), bytes.end());
-    testing::WriteBytes(driver + "/" + name, file);
-  };
-  install("tarn5le.hlp", 7);
-  install("tarn5se.hlp", 8);
+  InstallInstructionPage("tarn5le.hlp", testing::MarkBytes(7, false));
+  InstallInstructionPage("tarn5se.hlp", testing::MarkBytes(8, false));
   const std::string dpi300 = "Resolution = 300\nDuplexHelpPage = 1\n";
   const struct {
     uint32_t mode;
@@ -124,7 +115,7 @@ TEST_F(ManualDuplexStream, TheInstructionPageComesFirst) {
         played.documents[0],
         kColourJobHeader + help + SheetsOf("Resolution = 300\n", {ShiftedMark(1, 0)}) + kTrailer);
   }
-  std::filesystem::remove(driver + "/tarn5le.hlp");
+  std::filesystem::remove(DriverDirectory() + "/tarn5le.hlp");
   const auto played = PlayTwoPass(RecordedJob(dpi300 + "ManualDuplexMode = 1\n", 1));
   ASSERT_EQ(played.documents.size(), 2u);
   EXPECT_EQ(played.documents[0], kColourJobHeader + SheetsOf("", {""}) +
@@ -135,8 +126,6 @@ TEST_F(ManualDuplexStream, TheInstructionPageComesFirst) {
 // The instruction page's glyphs stay its own: a page of the job that draws a slot only the
 // instruction page downloaded prints as it would without it, with nothing there.
 TEST_F(ManualDuplexStream, TheInstructionPageLendsNoGlyphs) {
-  const std::string driver = dir.path() + "/spool/drivers/w32x86/3";
-  std::filesystem::create_directories(driver);
   tools::DlAssembly help;
   std::string error;
   ASSERT_TRUE(
@@ -144,10 +133,7 @@ TEST_F(ManualDuplexStream, TheInstructionPageLendsNoGlyphs) {
                                  "  ########\n  ########\nrow 40\ncol 40\nglyph 200\n",
                                  "help", 1, false, help, error))
       << error;
-  std::string file(8, '\0');
-  StoreLe32(reinterpret_cast<uint8_t*>(file.data()), uint32_t(help.bytes.size()));
-  file.append(help.bytes.begin(), help.bytes.end());
-  testing::WriteBytes(driver + "/tarn5le.hlp", file);
+  InstallInstructionPage("tarn5le.hlp", help.bytes);
 
   const std::string page =
       ShiftedMark(1, 0) +

@@ -16,7 +16,8 @@
 #include "include/tarn5um.h"
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/modes/side_file_fixture.h"
+#include "tests/support/played_job.h"
 #include "tests/support/recording_spooler.h"
 
 namespace tarn5::testing {
@@ -37,22 +38,6 @@ inline std::string JobText(const std::string& settings, const std::vector<int>& 
     out += "end-page " + std::to_string(i < numbers.size() ? numbers[i] : i + 1) + "\n";
   }
   return out + "end-doc\n";
-}
-
-struct Played {
-  std::vector<uint8_t> stream;
-  tools::PlayResult result;
-};
-
-inline Played PlayText(const std::string& text) {
-  tools::JobDescription description;
-  std::string failure;
-  EXPECT_TRUE(tools::ParseJobDescription(text, "side.job", "", description, failure)) << failure;
-  RecordingSpooler spooler;
-  Played played;
-  played.result = tools::PlayJob(description, spooler.Handle(), tools::ModuleEntryPoints(), {});
-  played.stream = spooler.Stream();
-  return played;
 }
 
 // The display-list bytes of page N's mark.
@@ -117,13 +102,5 @@ inline std::string MonoText(uint32_t pageOrderMode, uint32_t pagesPerSheet = 1) 
   return "MonoMode = 1\nResolution = 300\nPageOrderMode = " + std::to_string(pageOrderMode) +
          "\nPagesPerSheet = " + std::to_string(pagesPerSheet) + "\n";
 }
-
-// Each test has a system directory of its own, so that side files of one never meet another's.
-class SideFileTest : public ::testing::Test {
- protected:
-  void SetUp() override { Tarn5SetSystemDirectory(dir.path().c_str()); }
-  void TearDown() override { Tarn5SetSystemDirectory(nullptr); }
-  TempDir dir;
-};
 
 }  // namespace tarn5::testing

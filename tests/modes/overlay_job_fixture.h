@@ -14,8 +14,10 @@
 #include "include/tarn5um.h"
 #include "jobfiles/job_description.h"
 #include "jobfiles/job_player.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/modes/side_file_fixture.h"
+#include "tests/support/played_job.h"
 #include "tests/support/recording_spooler.h"
+#include "tests/support/side_file_record.h"
 
 namespace tarn5::testing {
 
@@ -26,35 +28,8 @@ inline std::vector<uint8_t> Assemble(const std::string& text, bool mono = false)
   return out.bytes;
 }
 
-// One side-file record: length, tag word, data.
-inline void AddRecord(std::vector<uint8_t>& file, const std::vector<uint8_t>& data, uint32_t tag) {
-  uint8_t head[8];
-  StoreLe32(head, uint32_t(data.size()));
-  StoreLe32(head + 4, tag);
-  file.insert(file.end(), head, head + 8);
-  file.insert(file.end(), data.begin(), data.end());
-}
-
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   WriteBytes(path, std::string(bytes.begin(), bytes.end()));
-}
-
-struct PlayedJob {
-  tools::PlayResult result;
-  std::vector<uint8_t> stream;
-  std::vector<SpoolerCall> calls;
-};
-
-inline PlayedJob PlayDescription(const std::string& description) {
-  PlayedJob out;
-  tools::JobDescription job;
-  std::string error;
-  EXPECT_TRUE(tools::ParseJobDescription(description, "test.job", "", job, error)) << error;
-  RecordingSpooler spooler;
-  out.result = tools::PlayJob(job, spooler.Handle(), tools::ModuleEntryPoints(), {});
-  out.stream = spooler.Stream();
-  out.calls = spooler.calls;
-  return out;
 }
 
 // A page of the job description: one block of display-list text, with its tag word.
@@ -67,12 +42,5 @@ inline std::string Mark(int index) {
   return "rop-colour 0xF0 0x81000000\nrow 400\ncol 300\nrect 30 " +
          std::to_string(100 + 40 * index) + "\n";
 }
-
-class SideFileJobs : public ::testing::Test {
- protected:
-  void SetUp() override { Tarn5SetSystemDirectory(dir.path().c_str()); }
-  void TearDown() override { Tarn5SetSystemDirectory(nullptr); }
-  TempDir dir;
-};
 
 }  // namespace tarn5::testing

@@ -35,10 +35,10 @@ struct SideOrderCase {
   std::vector<RecordedPage> printed;  // the reference's pages, in the printed order
 };
 
-class OverlaySideOrder : public testing::SideFileJobs {
+class OverlaySideOrder : public testing::SideFileTest {
  protected:
   void SetUp() override {
-    SideFileJobs::SetUp();
+    SideFileTest::SetUp();
     std::vector<uint8_t> overlay, watermark;
     AddRecord(overlay, Assemble(kOverlay), 0);
     AddRecord(watermark, Assemble(kWatermark), 0);

@@ -29,7 +29,7 @@ const std::string kOverlayFirst = "rop-colour 0xF0 0x870000FF\nrow 100\ncol 100\
 const std::string kOverlaySecond = "rop-colour 0x5A 0x85000002\nrow 200\ncol 150\nrect 300 200\n";
 constexpr uint32_t kSecondTag = 7;
 
-class OverlayJobs : public testing::SideFileJobs {
+class OverlayJobs : public testing::SideFileTest {
  protected:
   std::string Path() const { return dir.File("form.ovl"); }
   std::string Named() const { return "OverlayName = \"" + Path() + "\"\n"; }

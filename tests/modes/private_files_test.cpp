@@ -23,7 +23,7 @@ namespace {
 using testing::DirectJob;
 using testing::MonoSettings;
 using testing::MonoText;
-using testing::PlayText;
+using testing::PlayDescription;
 
 class PrivateFiles : public testing::SideFileTest {
  protected:
@@ -40,7 +40,7 @@ class PrivateFiles : public testing::SideFileTest {
   }
   // The stream of a reversed three-page job marked `first` .. `first + 2`.
   static std::vector<uint8_t> Expected(int first) {
-    return PlayText(testing::JobText(MonoText(0), {first + 2, first + 1, first})).stream;
+    return PlayDescription(testing::JobText(MonoText(0), {first + 2, first + 1, first})).stream;
   }
 };
 
@@ -125,7 +125,7 @@ TEST_F(PrivateFiles, TwoJobsInTwoProcessesEachPrintAllTheirPages) {
 TEST_F(PrivateFiles, AFileOfTheOldNameStaysOutOfTheWay) {
   testing::WriteBytes(dir.File("target"), "keep");
   std::filesystem::create_symlink(dir.File("target"), dir.File("printhru.odr"));
-  const testing::Played played = PlayText(testing::JobText(MonoText(1), {1, 2, 3}));
+  const testing::PlayedJob played = PlayDescription(testing::JobText(MonoText(1), {1, 2, 3}));
   EXPECT_EQ(played.stream, Expected(1));
   EXPECT_EQ(testing::ReadBytes(dir.File("target")), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("printhru.odr")));

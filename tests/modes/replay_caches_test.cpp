@@ -11,7 +11,7 @@
 namespace tarn5 {
 namespace {
 
-using testing::PlayText;
+using testing::PlayDescription;
 
 class ReplayCachesStream : public testing::SideFileTest {};
 
@@ -57,10 +57,11 @@ TEST_F(ReplayCachesStream, EachPageFindsWhatItFoundWhenRecorded) {
     for (const auto& c : cases) {
       std::vector<std::string> plain;
       for (int p : c.printed) plain.push_back(seen[p] + Draws(p));
-      const testing::Played job =
-          PlayText(Job(kind + "PageOrderMode = " + std::to_string(c.mode) + "\n", recorded));
+      const testing::PlayedJob job =
+          PlayDescription(Job(kind + "PageOrderMode = " + std::to_string(c.mode) + "\n", recorded));
       EXPECT_TRUE(job.result.ok) << job.result.failure;
-      EXPECT_EQ(job.stream, PlayText(Job(kind, plain)).stream) << c.name << (mono ? " mono" : "");
+      EXPECT_EQ(job.stream, PlayDescription(Job(kind, plain)).stream)
+          << c.name << (mono ? " mono" : "");
     }
   }
 }
@@ -75,8 +76,8 @@ TEST_F(ReplayCachesStream, GlyphsOfTheFirstPageServeEveryPage) {
   for (int p = 6; p >= 1; --p)
     plain.push_back((p == 6 ? kGlyphX + kBrushX : p == 1 ? pastTheCache : "") + Draws(p));
   const std::string kind = "MonoMode = 1\nResolution = 300\n";
-  EXPECT_EQ(PlayText(Job(kind + "PageOrderMode = 1\n", recorded)).stream,
-            PlayText(Job(kind, plain)).stream);
+  EXPECT_EQ(PlayDescription(Job(kind + "PageOrderMode = 1\n", recorded)).stream,
+            PlayDescription(Job(kind, plain)).stream);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace tarn5 {
 namespace {
 
 using testing::JobText;
-using testing::PlayText;
+using testing::PlayDescription;
 
 class SideOrderStream : public testing::SideFileTest {};
 
@@ -49,8 +49,8 @@ TEST_F(SideOrderStream, PrintsTheChosenSidesInTheirOrder) {
     std::vector<int> pages;
     for (int p = 1; p <= c.pages; ++p) pages.push_back(p);
     const std::string mode = "PageOrderMode = " + std::to_string(c.mode) + "\n";
-    const testing::Played recorded = PlayText(JobText(c.settings + mode, pages));
-    const testing::Played plain = PlayText(JobText(c.settings, c.printed));
+    const testing::PlayedJob recorded = PlayDescription(JobText(c.settings + mode, pages));
+    const testing::PlayedJob plain = PlayDescription(JobText(c.settings, c.printed));
     EXPECT_TRUE(recorded.result.ok) << c.name << ": " << recorded.result.failure;
     ASSERT_FALSE(plain.stream.empty()) << c.name;
     EXPECT_EQ(recorded.stream, plain.stream) << c.name;
@@ -60,8 +60,8 @@ TEST_F(SideOrderStream, PrintsTheChosenSidesInTheirOrder) {
 // The marks themselves: each printed sheet of a reversed job carries the page it should, and
 // no other.
 TEST_F(SideOrderStream, EachSheetCarriesItsOwnPage) {
-  const testing::Played played =
-      PlayText(JobText("MonoMode = 1\nResolution = 300\nPageOrderMode = 1\n", {1, 2, 3}));
+  const testing::PlayedJob played =
+      PlayDescription(JobText("MonoMode = 1\nResolution = 300\nPageOrderMode = 1\n", {1, 2, 3}));
   const std::vector<tools::PageRaster> sheets = tools::DecodePages(played.stream);
   ASSERT_EQ(sheets.size(), 3u);
   for (int s = 0; s < 3; ++s) {
@@ -84,8 +84,8 @@ TEST_F(SideOrderStream, NoSidePrintedSendsNothing) {
   for (const auto& c : cases) {
     std::vector<int> pages;
     for (int p = 1; p <= c.pages; ++p) pages.push_back(p);
-    const testing::Played played =
-        PlayText(JobText("PageOrderMode = " + std::to_string(c.mode) + "\n", pages));
+    const testing::PlayedJob played =
+        PlayDescription(JobText("PageOrderMode = " + std::to_string(c.mode) + "\n", pages));
     EXPECT_TRUE(played.stream.empty()) << c.name;
   }
 }
@@ -94,9 +94,9 @@ TEST_F(SideOrderStream, NoSidePrintedSendsNothing) {
 // recorded.
 TEST_F(SideOrderStream, PageNumbersOfARangePlaceEveryPageWhereItWasRecorded) {
   const std::string two = "MonoMode = 1\nResolution = 300\nPagesPerSheet = 2\n";
-  const testing::Played range =
-      PlayText(JobText(two + "PageOrderMode = 1\n", {1, 2, 3}, {7, 9, 12}));
-  const testing::Played plain = PlayText(JobText(two, {3, 0, 1, 2}));
+  const testing::PlayedJob range =
+      PlayDescription(JobText(two + "PageOrderMode = 1\n", {1, 2, 3}, {7, 9, 12}));
+  const testing::PlayedJob plain = PlayDescription(JobText(two, {3, 0, 1, 2}));
   EXPECT_EQ(range.stream, plain.stream);
 }
 
@@ -112,7 +112,7 @@ TEST_F(SideOrderStream, ABlockBeforeTheFirstPageGoesWithTheFirstPage) {
   const std::string plain = testing::MonoText(0) + "start-doc \"early\"\nstart-page\n" +
                             testing::PageMark(2) + "end-page\nstart-page\n" + testing::PageMark(4) +
                             testing::PageMark(1) + "end-page\nend-doc\n";
-  EXPECT_EQ(job.spooler.Stream(), PlayText(plain).stream);
+  EXPECT_EQ(job.spooler.Stream(), PlayDescription(plain).stream);
 }
 
 // Each recorded sheet takes the orientation of its own first page, as a printed one does.
@@ -128,8 +128,9 @@ TEST_F(SideOrderStream, EachSheetTurnsWithItsFirstPage) {
     return out + "end-doc\n";
   };
   const std::string two = "MonoMode = 1\nResolution = 300\nPagesPerSheet = 2\n";
-  const testing::Played recorded = PlayText(text(two + "PageOrderMode = 1\n", {1, 2, 3, 4}));
-  const testing::Played plain = PlayText(text(two, {3, 4, 1, 2}));
+  const testing::PlayedJob recorded =
+      PlayDescription(text(two + "PageOrderMode = 1\n", {1, 2, 3, 4}));
+  const testing::PlayedJob plain = PlayDescription(text(two, {3, 4, 1, 2}));
   EXPECT_EQ(recorded.stream, plain.stream);
 }
 
@@ -161,9 +162,11 @@ TEST_F(SideOrderStream, RandomJobsPrintTheSidesTheirOrderChooses) {
       }
     }
     const std::string settings = testing::MonoText(0, perSheet);
-    const testing::Played job = PlayText(JobText(testing::MonoText(mode, perSheet), recorded));
-    const std::vector<uint8_t> plain =
-        printed.empty() ? std::vector<uint8_t>{} : PlayText(JobText(settings, printed)).stream;
+    const testing::PlayedJob job =
+        PlayDescription(JobText(testing::MonoText(mode, perSheet), recorded));
+    const std::vector<uint8_t> plain = printed.empty()
+                                           ? std::vector<uint8_t>{}
+                                           : PlayDescription(JobText(settings, printed)).stream;
     EXPECT_EQ(job.stream, plain) << "case " << number << ": " << pages << " pages, " << perSheet
                                  << " per sheet, mode " << mode;
   }

@@ -24,7 +24,7 @@ using testing::DirectJob;
 using testing::JobText;
 using testing::MonoSettings;
 using testing::MonoText;
-using testing::PlayText;
+using testing::PlayDescription;
 
 class SideReplay : public testing::SideFileTest {};
 
@@ -36,8 +36,8 @@ TEST_F(SideReplay, PagesPastTheThousandthKeepTheirOwnPlaces) {
   // Even sides of a 2-up job: pages 3 and 4, 7 and 8, ...
   for (int p = 3; p <= pages; p += 4)
     printed.push_back(1 + p % 40), printed.push_back(1 + (p + 1) % 40);
-  const testing::Played job = PlayText(JobText(MonoText(3, 2), recorded));
-  const testing::Played plain = PlayText(JobText(MonoText(0, 2), printed));
+  const testing::PlayedJob job = PlayDescription(JobText(MonoText(3, 2), recorded));
+  const testing::PlayedJob plain = PlayDescription(JobText(MonoText(0, 2), printed));
   EXPECT_TRUE(job.result.ok) << job.result.failure;
   EXPECT_EQ(job.stream, plain.stream);
 }
@@ -124,13 +124,7 @@ TEST_F(SideReplay, FlatFilesReplayTheirRecordsWhole) {
 // The instruction page prints as a sheet of its own, at 600 dpi on A4 with the job header in
 // front, and the job's resolution and paper come back afterwards.
 TEST_F(SideReplay, TheInstructionPagePrintsAtSixHundredDotsOnA4) {
-  const std::string driver = dir.path() + "/spool/drivers/w32x86/3";
-  std::filesystem::create_directories(driver);
-  const std::vector<uint8_t> mark = testing::MarkBytes(2, true);
-  std::string file(8, '\0');
-  StoreLe32(reinterpret_cast<uint8_t*>(file.data()), uint32_t(mark.size()));
-  file.append(mark.begin(), mark.end());
-  testing::WriteBytes(driver + "/tarn5le.hlp", file);
+  InstallInstructionPage("tarn5le.hlp", testing::MarkBytes(2, true));
 
   for (const bool present : {true, false}) {
     testing::RecordingSpooler spooler;

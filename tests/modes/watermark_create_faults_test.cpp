@@ -44,7 +44,7 @@ struct FaultCase {
   int error;
 };
 
-class CreateFaults : public testing::SideFileJobs {};
+class CreateFaults : public testing::SideFileTest {};
 
 TEST_F(CreateFaults, FailuresOfTheRecordingFileAreAnswered) {
   const FaultCase cases[] = {

@@ -9,21 +9,15 @@
 #include "include/tarn5um.h"
 #include "modes/job_modes.h"
 #include "platform/files.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/modes/side_file_fixture.h"
 #include "tests/support/test_job.h"
 
 namespace tarn5 {
 namespace {
 
-using testing::TempDir;
 using testing::TestJob;
 
-class WatermarkFiles : public ::testing::Test {
- protected:
-  void SetUp() override { Tarn5SetSystemDirectory(dir.path().c_str()); }
-  void TearDown() override { Tarn5SetSystemDirectory(nullptr); }
-  TempDir dir;
-};
+class WatermarkFiles : public testing::SideFileTest {};
 
 TEST_F(WatermarkFiles, OrientationAtTheStartChoosesTheFile) {
   struct Case {

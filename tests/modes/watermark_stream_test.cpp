@@ -45,7 +45,7 @@ std::string Pages(const std::vector<PageOf>& pages, bool reference) {
   return out;
 }
 
-class WatermarkJobs : public testing::SideFileJobs {
+class WatermarkJobs : public testing::SideFileTest {
  protected:
   void WritePortrait() const {
     std::vector<uint8_t> file;

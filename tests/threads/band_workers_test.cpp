@@ -17,23 +17,17 @@
 #include "include/tarn5um.h"
 #include "platform/heap.h"
 #include "tests/support/case_rng.h"
+#include "tests/support/dl_bytes.h"
 #include "tests/support/recording_spooler.h"
 
 namespace tarn5 {
 namespace {
 
 using testing::CaseRng;
+using testing::Put16;
+using testing::Put32;
 using testing::RecordingSpooler;
 using Settings = std::array<uint8_t, kSettingsSize>;
-
-void Put16(std::vector<uint8_t>& dl, uint32_t v) {
-  dl.push_back(uint8_t(v));
-  dl.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& dl, uint32_t v) {
-  Put16(dl, v & 0xFFFF);
-  Put16(dl, v >> 16);
-}
 
 // A page of rectangles in black, grey levels (halftoned: dense bands that take method 16),
 // hatches and colours, random glyphs, and a picture of raster columns, across `rows` x

@@ -16,6 +16,7 @@
 #include "include/job_settings.h"
 #include "include/tarn5um.h"
 #include "tests/support/case_rng.h"
+#include "tests/support/dl_bytes.h"
 #include "tests/support/recording_spooler.h"
 #include "tests/support/test_job.h"
 
@@ -23,20 +24,14 @@ namespace tarn5 {
 namespace {
 
 using testing::CaseRng;
+using testing::Put16;
+using testing::Put32;
 using testing::RecordingSpooler;
 using testing::Set32;
 
 // A tag this large makes the accumulator interpret what it holds before it takes the block.
 constexpr uint32_t kEarlyTag = 0x3FE000;
 
-void Put16(std::vector<uint8_t>& dl, uint32_t v) {
-  dl.push_back(uint8_t(v));
-  dl.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& dl, uint32_t v) {
-  Put16(dl, v & 0xFFFF);
-  Put16(dl, v >> 16);
-}
 void RopColour(std::vector<uint8_t>& dl, uint8_t rop, uint32_t colour) {
   dl.push_back(117);
   dl.push_back(rop);

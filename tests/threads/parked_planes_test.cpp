@@ -12,6 +12,7 @@
 #include "include/tarn5um.h"
 #include "page/plane_cache.h"
 #include "tests/support/case_rng.h"
+#include "tests/support/dl_bytes.h"
 #include "tests/support/recording_spooler.h"
 #include "tests/support/test_job.h"
 
@@ -19,13 +20,9 @@ namespace tarn5 {
 namespace {
 
 using testing::CaseRng;
+using testing::Put16;
 using testing::RecordingSpooler;
 using testing::Set32;
-
-void Put16(std::vector<uint8_t>& dl, uint32_t v) {
-  dl.push_back(uint8_t(v));
-  dl.push_back(uint8_t(v >> 8));
-}
 
 // A sheet of random rectangles in random colours: many chunks of every plane inked, so that a
 // chunk left uncleared or handed to two jobs at once shows in the stream.
