@@ -263,47 +263,66 @@ __attribute__((target("avx512f"), always_inline)) inline __m512i Widen(__m128i b
   return _mm512_maskz_cvtepu8_epi32(__mmask16(0xFFFF), bytes);
 }
 
-// The positions of the transitions of `count` words, as Transitions below gives them, found by
-// compressing the bit numbers 0 to 63 under each word's transitions: the first 8 positions
-// are widened and stored for every word (a word of text rarely holds more), the rest only for
-// a word that has them, so `at` needs room for 16 beyond the last. Called once a stretch, so
-// it is not inlined into the scan.
+// The positions of the transitions of `count` words (at most kFlatWords), as Transitions below
+// gives them, found by compressing the bit numbers 0 to 63 under each word's transitions: the
+// first 8 positions are widened and stored for every word (a word of text rarely holds more),
+// the rest only for a word that has them, so `at` needs room for 16 beyond the last. Called
+// once a stretch, so it is not inlined into the scan.
+//
+// The compress and the widening go to one execution port of the processor, which bounds the
+// loop; so the transitions of eight words are found at once in vectors beforehand, each word's
+// mask is then read from memory rather than moved over from a general register, and the words'
+// base positions are kept in a vector that steps on, rather than broadcast for every word.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) uint32_t TransitionsAvx512(
     uint32_t* at, const uint64_t* words, uint32_t count, uint32_t base, uint64_t& carryInOut) {
   alignas(64) static constexpr uint8_t kBitNumbers[64] = {
       0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
       22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
       44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+  alignas(64) uint64_t transitions[kFlatWords];
+  // Word i's transitions: x XOR (x << 1 | the last dot of the word before), the word before
+  // word 0 carrying the stretch's carry in its last dot.
+  __m512i before = _mm512_set1_epi64(int64_t(carryInOut << 63));
+  for (uint32_t i = 0; i < count; i += 8) {
+    const __mmask8 lanes = count - i >= 8 ? __mmask8(0xFF) : __mmask8((1u << (count - i)) - 1);
+    const __m512i x = _mm512_maskz_loadu_epi64(lanes, words + i);
+    const __m512i previous = _mm512_maskz_alignr_epi64(0xFF, x, before, 7);
+    // x XOR (x << 1 OR previous >> 63) in one logic operation.
+    const __m512i t = _mm512_maskz_ternarylogic_epi64(0xFF, x, _mm512_maskz_slli_epi64(0xFF, x, 1),
+                                                      _mm512_maskz_srli_epi64(0xFF, previous, 63),
+                                                      0x1E);
+    _mm512_store_si512(transitions + i, t);
+    before = x;
+  }
+  if (count) carryInOut = words[count - 1] >> 63;
+
   const __m512i bitNumbers = _mm512_load_si512(kBitNumbers);
-  // The carry stays in a register: the vector stores may alias anything, and through the
-  // reference every word would wait for the last word's carry to come back from memory.
-  uint64_t carry = carryInOut;
+  __m256i wordBase = _mm256_set1_epi32(int(base));
+  const __m256i step = _mm256_set1_epi32(64);
   uint32_t n = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t x = words[i];
-    const uint64_t t = x ^ (x << 1 | carry);
-    carry = x >> 63;
+    const uint64_t t = transitions[i];
     const uint32_t c = uint32_t(__builtin_popcountll(t));
-    const __m512i positions = _mm512_maskz_compress_epi8(__mmask64(t), bitNumbers);
-    const uint32_t b = base + 64 * i;
+    const __m512i positions =
+        _mm512_maskz_compress_epi8(_load_mask64(reinterpret_cast<__mmask64*>(transitions + i)),
+                                   bitNumbers);
     uint32_t* p = at + n;
     _mm256_storeu_si256(
         reinterpret_cast<__m256i*>(p),
-        _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm512_maskz_extracti32x4_epi32(0xF, positions, 0)),
-                         _mm256_set1_epi32(int(b))));
+        _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm512_maskz_extracti32x4_epi32(0xF, positions, 0)), wordBase));
     if (c > 8) {
       // Rare in text: the rest are widened from the bit numbers laid out in memory.
       alignas(64) uint8_t rest[80] = {};
       _mm512_store_si512(rest, positions);
-      const __m512i wide = _mm512_set1_epi32(int(b));
+      const __m512i wide = _mm512_set1_epi32(int(base + 64 * i));
       for (uint32_t k = 8; k < c; k += 16)
         _mm512_storeu_si512(
             p + k, _mm512_add_epi32(
                        Widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rest + k))), wide));
     }
+    wordBase = _mm256_add_epi32(wordBase, step);
     n += c;
   }
-  carryInOut = carry;
   return n;
 }
 #endif
