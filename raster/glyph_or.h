@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "include/byte_order.h"
+#include "raster/glyph_or_vectors.h"
 #include "raster/span_words.h"
 
 namespace tarn5::span {
@@ -48,6 +49,9 @@ inline void DrawOrGlyph(const SpanRecord& r, Op op) {
   SpanWords g;
   if (!r.source || !Cover(r, g)) return;
   if (g.fromX0 == 0) {
+    // Four rows at a time in the processor's vectors where it has them.
+    if (const GlyphRowsRoutine vectors = VectorGlyphRows(g.sourceWords, g.words))
+      return vectors(r, g);
     // One source word meets at most two plane words, two at most three.
     if (g.sourceWords == 2 && g.words == 2) return OrGlyphRows<2, 2>(r, g);
     if (g.sourceWords == 2 && g.words == 3) return OrGlyphRows<2, 3>(r, g);

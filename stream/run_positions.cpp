@@ -288,9 +288,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) uint32_t
     const __m512i x = _mm512_maskz_loadu_epi64(lanes, words + i);
     const __m512i previous = _mm512_maskz_alignr_epi64(0xFF, x, before, 7);
     // x XOR (x << 1 OR previous >> 63) in one logic operation.
-    const __m512i t = _mm512_maskz_ternarylogic_epi64(0xFF, x, _mm512_maskz_slli_epi64(0xFF, x, 1),
-                                                      _mm512_maskz_srli_epi64(0xFF, previous, 63),
-                                                      0x1E);
+    const __m512i t =
+        _mm512_maskz_ternarylogic_epi64(0xFF, x, _mm512_maskz_slli_epi64(0xFF, x, 1),
+                                        _mm512_maskz_srli_epi64(0xFF, previous, 63), 0x1E);
     _mm512_store_si512(transitions + i, t);
     before = x;
   }
@@ -303,13 +303,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) uint32_t
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t t = transitions[i];
     const uint32_t c = uint32_t(__builtin_popcountll(t));
-    const __m512i positions =
-        _mm512_maskz_compress_epi8(_load_mask64(reinterpret_cast<__mmask64*>(transitions + i)),
-                                   bitNumbers);
+    const __m512i positions = _mm512_maskz_compress_epi8(
+        _load_mask64(reinterpret_cast<__mmask64*>(transitions + i)), bitNumbers);
     uint32_t* p = at + n;
     _mm256_storeu_si256(
         reinterpret_cast<__m256i*>(p),
-        _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm512_maskz_extracti32x4_epi32(0xF, positions, 0)), wordBase));
+        _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm512_maskz_extracti32x4_epi32(0xF, positions, 0)),
+                         wordBase));
     if (c > 8) {
       // Rare in text: the rest are widened from the bit numbers laid out in memory.
       alignas(64) uint8_t rest[80] = {};

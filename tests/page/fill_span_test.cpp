@@ -14,6 +14,7 @@
 #include "page/fill_span.h"
 #include "page/plane_gate.h"
 #include "page/plane_store.h"
+#include "raster/glyph_or_vectors.h"
 #include "raster/rop_tables.h"
 #include "raster/span_fill_table.h"
 #include "tests/support/case_rng.h"
@@ -293,6 +294,44 @@ TEST(FillSpan, FamilyRoutinesMatchTheGeneralRoutine) {
                 << " x1 " << r.x1 << " skew " << int(r.skew);
           ++n;
         }
+}
+
+// Text glyphs (GDI 0x88, source OR destination) of one or two source words meeting two or
+// three plane words go through the processor's vectors four rows at a time: the planes against
+// the rows drawn one at a time, at every start bit, with heights that leave every remainder of
+// four, in colour and monochrome jobs.
+TEST(FillSpan, GlyphRowsThroughTheVectorsMatchTheScalarRows) {
+  for (bool mono : {false, true}) {
+    Sheet sheet(mono);
+    for (uint32_t n = 0; n < 600; ++n) {
+      CaseRng rng{n};
+      RandomCase rc;
+      Draw(rc, rng, false);
+      SpanRecord& r = rc.record;
+      r.x0 = uint16_t(32 * rng.Below(8) + n % 32);
+      r.x1 = uint16_t(r.x0 + 1 + rng.Below(64));
+      r.height = uint16_t(1 + rng.Below(40));
+      r.skew = 0;
+      rc.source = RandomSource(r, rng);
+      r.source = rc.source.data();
+      const SpanRecord input = r;
+      const uint32_t row0 = r.y - 1, rows = r.height + 2u;
+      Job().Rop = SelectRop(0x88);
+
+      Paint(row0, rows, n);
+      ASSERT_EQ(FillSpan(r), 0);
+      const auto vectors = SnapshotAll(row0, rows);
+      Paint(row0, rows, n);
+      r = input;
+      span::AllowVectorGlyphRows(false);
+      ASSERT_EQ(FillSpan(r), 0);
+      span::AllowVectorGlyphRows(true);
+      for (int plane = 0; plane < PlaneCount(Job()); ++plane)
+        ASSERT_EQ(vectors[plane], Snapshot(plane, row0, rows))
+            << "case " << n << " mono " << mono << " plane " << plane << " x0 " << r.x0 << " x1 "
+            << r.x1 << " rows " << r.y << "+" << r.height;
+    }
+  }
 }
 
 // A colour job lines a glyph's source up once for all its planes, or draws them in one pass;
