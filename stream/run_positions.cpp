@@ -379,35 +379,65 @@ __attribute__((always_inline)) inline uint32_t Transitions(uint32_t* at, const u
 }
 
 #if defined(__x86_64__)
-// Later runs of a row, sixteen at a time from the `count` positions at `at`, coded as long as
-// every run of the sixteen takes the 2-byte form (no row boundary, a length up to 63, a jump up
-// to 127 from the run before, the first against `previousStart`): the form's two bytes are the
-// length and the jump. Writes to `out` unless it is null (measuring); returns how many positions
-// it took, a multiple of 32, which is also how many bytes of codes it added. Called once for
-// many runs, so it is not inlined into the scan.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) uint32_t CodeShortRunsAvx512(
-    uint8_t* out, const uint32_t* at, uint32_t count, int64_t previousStart) {
+// Later runs of a row, up to sixteen at a time from the `count` positions at `at`, coded as long
+// as every run of the group takes the 2- or the 4-byte form (no row boundary, a length up to
+// 4095, a jump up to 8191 from the run before, the first against `previousStart`). Both forms
+// are made for every run, the one that applies chosen by a mask, and the chosen bytes packed
+// together by one compress: text mixes the forms run by run, and a branch between them would
+// mispredict. The row's last group is read through masks. Stops at a group with a run that
+// needs the 6-byte form, and before an odd last position (a run still open). Writes to `out`
+// unless it is null (measuring) and adds the bytes of codes to `codeBytes`; returns how many
+// positions it took. Called once for many runs, so it is not inlined into the scan.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) uint32_t CodeRunsAvx512(
+    uint8_t* out, const uint32_t* at, uint32_t count, int64_t previousStart, uint64_t& codeBytes) {
   const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+  const __m512i high = _mm512_set1_epi32(0x80);
+  const __m512i lowByte = _mm512_set1_epi32(0xFF);
+  // The bytes each form keeps of its lane: two, or all four.
+  const __m512i keepTwo = _mm512_set1_epi32(0x0000FFFF), keepFour = _mm512_set1_epi32(-1);
   __m512i before = _mm512_set1_epi32(int32_t(previousStart));
   uint32_t done = 0;
-  for (; done + 32 <= count; done += 32) {
-    const __m512i a = _mm512_loadu_si512(at + done), b = _mm512_loadu_si512(at + done + 16);
+  uint64_t bytes = codeBytes;
+  while (done + 2 <= count) {
+    const uint32_t taken = count - done < 32 ? count - done : 32;
+    const uint64_t lanes = taken == 32 ? ~uint64_t(0) >> 32 : (uint64_t(1) << taken) - 1;
+    const __m512i a = _mm512_maskz_loadu_epi32(__mmask16(lanes), at + done);
+    const __m512i b = _mm512_maskz_loadu_epi32(__mmask16(lanes >> 16), at + done + 16);
+    const __mmask16 pairs = __mmask16((uint32_t(1) << (taken / 2)) - 1);
     const __m512i starts = _mm512_permutex2var_epi32(a, even, b);
     const __m512i lengths = _mm512_sub_epi32(_mm512_permutex2var_epi32(a, odd, b), starts);
     // Each run's start less the start before it.
     const __m512i jumps =
         _mm512_sub_epi32(starts, _mm512_maskz_alignr_epi32(0xFFFF, starts, before, 15));
-    const __mmask16 fit = _mm512_cmple_epu32_mask(lengths, _mm512_set1_epi32(63)) &
-                          _mm512_cmple_epu32_mask(jumps, _mm512_set1_epi32(127));
-    if (fit != 0xFFFF) break;
+    const __mmask16 fourFits = _mm512_cmple_epu32_mask(lengths, _mm512_set1_epi32(4095)) &
+                               _mm512_cmple_epu32_mask(jumps, _mm512_set1_epi32(8191));
+    if ((fourFits & pairs) != pairs) break;
+    const __mmask16 twoFits = _mm512_cmple_epu32_mask(lengths, _mm512_set1_epi32(63)) &
+                              _mm512_cmple_epu32_mask(jumps, _mm512_set1_epi32(127));
+    // 2 bytes: the length, the jump. 4 bytes: 10 and the jump's 14 bits, 10 00 and the
+    // length's 12 bits, each most significant byte first.
+    const __m512i two = _mm512_or_si512(lengths, _mm512_maskz_slli_epi32(0xFFFF, jumps, 8));
+    const __m512i jumpBytes =
+        _mm512_or_si512(_mm512_or_si512(_mm512_maskz_srli_epi32(0xFFFF, jumps, 8), high),
+                        _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(jumps, lowByte), 8));
+    const __m512i lengthBytes = _mm512_or_si512(
+        _mm512_maskz_slli_epi32(
+            0xFFFF, _mm512_or_si512(_mm512_maskz_srli_epi32(0xFFFF, lengths, 8), high), 16),
+        _mm512_maskz_slli_epi32(0xFFFF, lengths, 24));
+    const __m512i codes =
+        _mm512_mask_blend_epi32(twoFits, _mm512_or_si512(jumpBytes, lengthBytes), two);
+    const __mmask64 keep = _mm512_movepi8_mask(
+        _mm512_maskz_mov_epi32(pairs, _mm512_mask_blend_epi32(twoFits, keepFour, keepTwo)));
+    const uint32_t n = uint32_t(__builtin_popcountll(keep));
     if (out)
-      _mm256_storeu_si256(
-          reinterpret_cast<__m256i*>(out + done),
-          _mm512_maskz_cvtepi32_epi16(
-              0xFFFF, _mm512_or_si512(lengths, _mm512_maskz_slli_epi32(0xFFFF, jumps, 8))));
+      _mm512_mask_storeu_epi8(out + bytes, n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1,
+                              _mm512_maskz_compress_epi8(keep, codes));
+    bytes += n;
+    done += taken & ~1u;
     before = starts;
   }
+  codeBytes = bytes;
   return done;
 }
 #endif
@@ -460,19 +490,20 @@ __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const u
     }
 #if defined(__x86_64__)
     if constexpr (R == Reverse::kAvx512 && !Checked) {
-      // Once the row has its first run, runs go sixteen at a time while all take the short form.
+      // Once the row has its first run, runs go up to sixteen at a time while none needs the
+      // 6-byte form; the row's first run, and a group with such a run, the scalar coder takes.
       while (j + 1 < n) {
-        if (scan.coded && j + 32 <= n) {
-          const uint32_t done = CodeShortRunsAvx512(
-              Coder::kWrites ? coder.out + coder.codes : nullptr, at + j, n - j, coder.prevColumn);
+        uint32_t stop = j + 2;  // the row's first run alone
+        if (scan.coded) {
+          const uint32_t done = CodeRunsAvx512(Coder::kWrites ? coder.out : nullptr, at + j, n - j,
+                                               coder.prevColumn, coder.codes);
           if (done) {
-            coder.codes += done;
             coder.prevColumn = at[j + done - 2];
             j += done;
             continue;
           }
+          stop = j + 32 < n ? j + 32 : n;
         }
-        const uint32_t stop = j + 32 < n ? j + 32 : n;
         for (; j + 1 < stop; j += 2) {
           scan.start = at[j];
           if (!CloseRun<Checked>(coder, scan, at[j + 1])) return false;

@@ -260,15 +260,19 @@ TEST(RunPositions, DecoderRefusesMalformedPayloads) {
 // Every scan path codes exactly what the plain scan codes, in both modes, on the same numbered
 // bands: every width from 1 to 80 bytes and wide rows across the 1024-byte stretches of the
 // flat scans, runs that cross word and stretch boundaries, long runs that need the 4- and
-// 6-byte forms or no form at all, many short runs at the 2-byte form's limits, bands that give
-// up, and text. A path this processor lacks runs the plain one, so the comparison then holds
-// trivially.
+// 6-byte forms or no form at all, many short runs at the 2-byte form's limits, runs at the
+// 4-byte form's limits, bands that give up, and text. A path this processor lacks runs the
+// plain one, so the comparison then holds trivially.
 TEST(RunPositions, EveryScanPathCodesAsThePlainOne) {
   const RunScanPath paths[] = {RunScanPath::kSse2, RunScanPath::kAvx2, RunScanPath::kAvx512};
   for (uint64_t n = 0; n < 1500; ++n) {
     CasePrng prng(n);
     const uint16_t width = n < 320 ? uint16_t(1 + n % 80) : uint16_t(1 + prng.Below(1400));
-    const uint16_t rows = uint16_t(1 + prng.Below(n % 7 == 0 ? 40 : 9));
+    // The bands at the forms' limits are tall enough that the scans code their rows without
+    // checking the room left (more than 24 rows), the way they code a page's bands.
+    const bool limits = n % 12 == 5 || n % 24 == 11;
+    const uint16_t rows =
+        uint16_t(limits ? 30 + prng.Below(11) : 1 + prng.Below(n % 7 == 0 ? 40 : 9));
     Band band = [&] {
       switch (n % 6) {
         case 0: return testing::RandomRuns(n, rows, width);
@@ -285,6 +289,17 @@ TEST(RunPositions, EveryScanPathCodesAsThePlainOne) {
             const uint32_t len = 62 + prng.Below(prng.Below(8) == 0 ? 4 : 2);
             b.SetDots(r, c, len < dots - c ? len : dots - c);
             c += prng.Below(8) == 0 ? 125 + prng.Below(6) : len + 1 + prng.Below(125 - len);
+          }
+        return b;
+      }
+      if (n % 24 == 11) {
+        // Rows of runs at the 4-byte form's limits: lengths 4094 to 4097, jumps 8190 to 8193.
+        for (uint32_t r = 0; r < rows; ++r)
+          for (uint32_t c = prng.Below(50); c < dots;) {
+            const uint32_t len = prng.Below(2) ? 4094 + prng.Below(4) : 1 + prng.Below(60);
+            b.SetDots(r, c, len < dots - c ? len : dots - c);
+            const uint32_t jump = prng.Below(2) ? 8190 + prng.Below(4) : len + 1 + prng.Below(100);
+            c += jump > len ? jump : len + 1;
           }
         return b;
       }
