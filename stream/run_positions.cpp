@@ -442,36 +442,39 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) uint32_t
 }
 #endif
 
+// The bytes [begin, end) of a row that hold its ink: the rest of the row is white. Empty for a
+// white row.
+struct InkSpan {
+  uint32_t begin, end;
+};
+
 template <bool Checked, Reverse R, typename Coder>
 __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const uint8_t* row,
-                                                           uint32_t r, uint16_t width);
+                                                           uint32_t r, InkSpan ink);
 
 // The coder is worked on as a local copy: through the caller's reference, every code byte
 // stored would make the compiler reload and store the coder's counts around it.
 template <bool Checked, Reverse R, typename Coder>
 __attribute__((always_inline)) inline bool ScanRowFlat(Coder& coder, const uint8_t* row, uint32_t r,
-                                                       uint16_t width) {
+                                                       InkSpan ink) {
   Coder local = coder;
-  const bool ok = ScanRowFlatBody<Checked, R>(local, row, r, width);
+  const bool ok = ScanRowFlatBody<Checked, R>(local, row, r, ink);
   coder = local;
   return ok;
 }
 
 template <bool Checked, Reverse R, typename Coder>
 __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const uint8_t* row,
-                                                           uint32_t r, uint16_t width) {
+                                                           uint32_t r, InkSpan ink) {
   uint64_t words[kFlatWords];
   uint32_t at[kFlatWords * 64 + 16];
   RowScan scan{r};
   uint64_t carry = 0;
-  uint32_t i = 0;
-  // The white start of a row (all of a white row) is passed over 32 bytes at a time.
-  while (i + 32 <= width && (bandscan::Load64(row + i) | bandscan::Load64(row + i + 8) |
-                             bandscan::Load64(row + i + 16) | bandscan::Load64(row + i + 24)) == 0)
-    i += 32;
-  if (i == width) return true;
-  while (i < width) {
-    const uint32_t bytes = width - i < 8 * kFlatWords ? width - i : 8 * kFlatWords;
+  // Only the ink's bytes are scanned: the dot before them is white, and so are those after,
+  // which closes a run still open at their end.
+  uint32_t i = ink.begin;
+  while (i < ink.end) {
+    const uint32_t bytes = ink.end - i < 8 * kFlatWords ? ink.end - i : 8 * kFlatWords;
 #if defined(__x86_64__)
     if constexpr (R == Reverse::kAvx512)
       ReverseStretchGfni(words, row + i, bytes);
@@ -518,67 +521,73 @@ __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const u
     if (j < n) scan.start = at[j], scan.inRun = true;
     i += bytes;
   }
-  return !scan.inRun || CloseRun<Checked>(coder, scan, uint32_t(width) * 8);
+  return !scan.inRun || CloseRun<Checked>(coder, scan, ink.end * 8);
 }
 
 template <bool Checked, typename Coder>
-bool ScanRowSse2(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
-  return ScanRowFlat<Checked, Reverse::kSse2>(coder, row, r, width);
+bool ScanRowSse2(Coder& coder, const uint8_t* row, uint32_t r, InkSpan ink) {
+  return ScanRowFlat<Checked, Reverse::kSse2>(coder, row, r, ink);
 }
 
 template <bool Checked, typename Coder>
 __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) bool ScanRowAvx2(Coder& coder,
                                                                        const uint8_t* row,
-                                                                       uint32_t r, uint16_t width) {
-  return ScanRowFlat<Checked, Reverse::kAvx2>(coder, row, r, width);
+                                                                       uint32_t r, InkSpan ink) {
+  return ScanRowFlat<Checked, Reverse::kAvx2>(coder, row, r, ink);
 }
 
 template <bool Checked, typename Coder>
 __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt,avx512f,avx512bw,avx512vl"))) bool ScanRowAvx512(
-    Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
-  return ScanRowFlat<Checked, Reverse::kAvx512>(coder, row, r, width);
+    Coder& coder, const uint8_t* row, uint32_t r, InkSpan ink) {
+  return ScanRowFlat<Checked, Reverse::kAvx512>(coder, row, r, ink);
 }
 
-// One row through the chosen path.
+// One row through the chosen path; the flat scans take only the ink's bytes.
 template <RunScanPath Path, bool Checked, typename Coder>
-inline bool ScanRowBy(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width) {
+inline bool ScanRowBy(Coder& coder, const uint8_t* row, uint32_t r, uint16_t width, InkSpan ink) {
 #if defined(__x86_64__)
-  if constexpr (Path == RunScanPath::kAvx512) return ScanRowAvx512<Checked>(coder, row, r, width);
-  if constexpr (Path == RunScanPath::kAvx2) return ScanRowAvx2<Checked>(coder, row, r, width);
-  if constexpr (Path == RunScanPath::kSse2) return ScanRowSse2<Checked>(coder, row, r, width);
+  if constexpr (Path == RunScanPath::kAvx512) return ScanRowAvx512<Checked>(coder, row, r, ink);
+  if constexpr (Path == RunScanPath::kAvx2) return ScanRowAvx2<Checked>(coder, row, r, ink);
+  if constexpr (Path == RunScanPath::kSse2) return ScanRowSse2<Checked>(coder, row, r, ink);
 #endif
+  (void)ink;
   return ScanRow<Checked>(coder, row, r, width);
 }
 
-inline bool RowIsWhite(const uint8_t* row, uint16_t width) {
-  uint32_t i = 0;
-  for (; i + 32 <= width; i += 32)
-    if (bandscan::Load64(row + i) | bandscan::Load64(row + i + 8) | bandscan::Load64(row + i + 16) |
-        bandscan::Load64(row + i + 24))
-      return false;
-  for (; i + 8 <= width; i += 8)
-    if (bandscan::Load64(row + i)) return false;
-  for (; i < width; ++i)
-    if (row[i]) return false;
-  return true;
+InkSpan RowInkSpan(const uint8_t* row, uint16_t width) {
+  uint32_t begin = 0;
+  while (begin + 8 <= width && bandscan::Load64(row + begin) == 0) begin += 8;
+  while (begin < width && row[begin] == 0) ++begin;
+  if (begin == width) return {width, width};
+  uint32_t end = width;
+  while (end >= begin + 8 && bandscan::Load64(row + end - 8) == 0) end -= 8;
+  while (row[end - 1] == 0) --end;  // stops at row[begin] at the latest
+  return {begin, end};
 }
 
 #if defined(__x86_64__)
-// A row's test for ink 64 bytes a load, the last bytes through a masked load that reads
-// nothing past them.
-__attribute__((target("avx512f,avx512bw"))) bool RowIsWhiteAvx512(const uint8_t* row,
-                                                                  uint16_t width) {
-  __m512i any = _mm512_setzero_si512();
-  uint32_t i = 0;
-  for (; i + 128 <= width; i += 128)
-    any = _mm512_or_si512(
-        any, _mm512_or_si512(_mm512_loadu_si512(row + i), _mm512_loadu_si512(row + i + 64)));
-  for (; i < width; i += 64) {
+// The same 64 bytes a load from each end, the last bytes through masked loads that read nothing
+// outside the row.
+__attribute__((target("avx512f,avx512bw,bmi,lzcnt"))) InkSpan RowInkSpanAvx512(const uint8_t* row,
+                                                                               uint16_t width) {
+  uint32_t begin = width;
+  for (uint32_t i = 0; i < width; i += 64) {
     const uint32_t left = width - i;
-    any = _mm512_or_si512(any, left >= 64 ? _mm512_loadu_si512(row + i)
-                                          : _mm512_maskz_loadu_epi8(~0ull >> (64 - left), row + i));
+    const __m512i v = _mm512_maskz_loadu_epi8(left >= 64 ? ~0ull : ~0ull >> (64 - left), row + i);
+    const uint64_t inked = _mm512_test_epi8_mask(v, v);
+    if (inked) {
+      begin = i + uint32_t(__builtin_ctzll(inked));
+      break;
+    }
   }
-  return _mm512_test_epi64_mask(any, any) == 0;
+  if (begin == width) return {width, width};
+  for (uint32_t end = width;;) {
+    const uint32_t from = end - begin >= 64 ? end - 64 : begin;
+    const __m512i v = _mm512_maskz_loadu_epi8(~0ull >> (64 - (end - from)), row + from);
+    const uint64_t inked = _mm512_test_epi8_mask(v, v);
+    if (inked) return {begin, from + 64 - uint32_t(__builtin_clzll(inked))};
+    end = from;  // the byte at begin has ink, so some load finds it
+  }
 }
 
 // The row's stretches of equal bytes, as byteruns::StretchCount counts them: one more than the
@@ -602,11 +611,11 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) uint32_t StretchCountAvx512(c
 #endif
 
 template <RunScanPath Path>
-inline bool RowIsWhiteBy(const uint8_t* row, uint16_t width) {
+inline InkSpan RowInkSpanBy(const uint8_t* row, uint16_t width) {
 #if defined(__x86_64__)
-  if constexpr (Path == RunScanPath::kAvx512) return RowIsWhiteAvx512(row, width);
+  if constexpr (Path == RunScanPath::kAvx512) return RowInkSpanAvx512(row, width);
 #endif
-  return RowIsWhite(row, width);
+  return RowInkSpan(row, width);
 }
 
 template <RunScanPath Path>
@@ -632,12 +641,20 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
     const bool marked = inkRows >> (r >> groupShift) & 1;
     const bool roomy = coder.codes + rowMost + 4 < coder.size;
     // The flat scans are not inlined here (they are built for their instruction sets), so a
-    // white row, most rows of a page, is passed over before the call.
-    const bool white = !marked || (Path != RunScanPath::kPlain && RowIsWhiteBy<Path>(row, width));
-    if (!white && !(roomy ? ScanRowBy<Path, false>(coder, row, r, width)
-                          : ScanRowBy<Path, true>(coder, row, r, width)))
+    // white row, most rows of a page, is passed over before the call; and they scan only the
+    // bytes between a row's white margins.
+    InkSpan ink{0, width};
+    if (marked && Path != RunScanPath::kPlain) ink = RowInkSpanBy<Path>(row, width);
+    const bool white = !marked || ink.begin == ink.end;
+    if (!white && !(roomy ? ScanRowBy<Path, false>(coder, row, r, width, ink)
+                          : ScanRowBy<Path, true>(coder, row, r, width, ink)))
       return kMethodDoesNotApply;
-    if (stretches) *stretches += white ? 1 : StretchCountBy<Path>(row, width);
+    // A white margin is one stretch; the ink's first and last bytes are not white.
+    if (stretches)
+      *stretches += white
+                        ? 1
+                        : (ink.begin > 0) + (ink.end < width) +
+                              StretchCountBy<Path>(row + ink.begin, uint16_t(ink.end - ink.begin));
     // Every fifth row: give up unless the codes are smaller than the raw rows done so far.
     const uint32_t done = r + 1;
     if (done % 5 == 0 && coder.codes >= uint64_t(done) * width) return kMethodDoesNotApply;
