@@ -379,63 +379,87 @@ __attribute__((always_inline)) inline uint32_t Transitions(uint32_t* at, const u
 }
 
 #if defined(__x86_64__)
-// Later runs of a row, up to sixteen at a time from the `count` positions at `at`, coded as long
-// as every run of the group takes the 2- or the 4-byte form (no row boundary, a length up to
-// 4095, a jump up to 8191 from the run before, the first against `previousStart`). Both forms
-// are made for every run, the one that applies chosen by a mask, and the chosen bytes packed
-// together by one compress: text mixes the forms run by run, and a branch between them would
-// mispredict. The row's last group is read through masks. Stops at a group with a run that
-// needs the 6-byte form, and before an odd last position (a run still open). Writes to `out`
-// unless it is null (measuring) and adds the bytes of codes to `codeBytes`; returns how many
-// positions it took. Called once for many runs, so it is not inlined into the scan.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) uint32_t CodeRunsAvx512(
-    uint8_t* out, const uint32_t* at, uint32_t count, int64_t previousStart, uint64_t& codeBytes) {
+// One group of up to sixteen runs, the positions `a` (first sixteen) and `b` (the rest), the
+// runs present marked in `pairs`; the starts are left in `before` for the next group. False,
+// with nothing coded, when a run needs the 6-byte form.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"), always_inline)) inline bool
+CodeRunGroup(uint8_t* out, uint64_t& bytes, __m512i a, __m512i b, __mmask16 pairs,
+             __m512i& before) {
   const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+  const __m512i starts = _mm512_permutex2var_epi32(a, even, b);
+  const __m512i lengths = _mm512_sub_epi32(_mm512_permutex2var_epi32(a, odd, b), starts);
+  // Each run's start less the start before it.
+  const __m512i jumps =
+      _mm512_sub_epi32(starts, _mm512_maskz_alignr_epi32(0xFFFF, starts, before, 15));
+  const __mmask16 twoFits = _mm512_cmple_epu32_mask(lengths, _mm512_set1_epi32(63)) &
+                            _mm512_cmple_epu32_mask(jumps, _mm512_set1_epi32(127));
+  // 2 bytes: the length, the jump.
+  const __m512i two = _mm512_or_si512(lengths, _mm512_maskz_slli_epi32(0xFFFF, jumps, 8));
+  if ((twoFits & pairs) == pairs) {
+    // All of the group in the short form, as in halftones and close-set text: the codes
+    // narrowed and stored in one instruction.
+    if (out) _mm256_mask_storeu_epi16(out + bytes, pairs, _mm512_maskz_cvtepi32_epi16(0xFFFF, two));
+    bytes += 2 * uint32_t(__builtin_popcount(pairs));
+    before = starts;
+    return true;
+  }
+  const __mmask16 fourFits = _mm512_cmple_epu32_mask(lengths, _mm512_set1_epi32(4095)) &
+                             _mm512_cmple_epu32_mask(jumps, _mm512_set1_epi32(8191));
+  if ((fourFits & pairs) != pairs) return false;
+  // 4 bytes: 10 and the jump's 14 bits, 10 00 and the length's 12 bits, each most significant
+  // byte first.
   const __m512i high = _mm512_set1_epi32(0x80);
-  const __m512i lowByte = _mm512_set1_epi32(0xFF);
-  // The bytes each form keeps of its lane: two, or all four.
-  const __m512i keepTwo = _mm512_set1_epi32(0x0000FFFF), keepFour = _mm512_set1_epi32(-1);
+  const __m512i jumpBytes = _mm512_or_si512(
+      _mm512_or_si512(_mm512_maskz_srli_epi32(0xFFFF, jumps, 8), high),
+      _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(jumps, _mm512_set1_epi32(0xFF)), 8));
+  const __m512i lengthBytes = _mm512_or_si512(
+      _mm512_maskz_slli_epi32(
+          0xFFFF, _mm512_or_si512(_mm512_maskz_srli_epi32(0xFFFF, lengths, 8), high), 16),
+      _mm512_maskz_slli_epi32(0xFFFF, lengths, 24));
+  const __m512i codes =
+      _mm512_mask_blend_epi32(twoFits, _mm512_or_si512(jumpBytes, lengthBytes), two);
+  // The bytes each run keeps of its lane: two, or all four.
+  const __mmask64 keep = _mm512_movepi8_mask(_mm512_maskz_mov_epi32(
+      pairs,
+      _mm512_mask_blend_epi32(twoFits, _mm512_set1_epi32(-1), _mm512_set1_epi32(0x0000FFFF))));
+  const uint32_t n = uint32_t(__builtin_popcountll(keep));
+  if (out)
+    _mm512_mask_storeu_epi8(out + bytes, n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1,
+                            _mm512_maskz_compress_epi8(keep, codes));
+  bytes += n;
+  before = starts;
+  return true;
+}
+
+// Later runs of a row, up to sixteen at a time from the `count` positions at `at`, coded as long
+// as every run of a group takes the 2- or the 4-byte form (no row boundary, a length up to
+// 4095, a jump up to 8191 from the run before, the first against `previousStart`). A group all
+// in the 2-byte form is narrowed and stored at once; otherwise both forms are made for every run,
+// the one that applies chosen by a mask, and the chosen bytes packed together by one compress:
+// text mixes the forms run by run, and a branch between them would mispredict. The row's last
+// group is read through masks. Stops at a group with a run that needs the 6-byte form, and
+// before an odd last position (a run still open). Writes to `out` unless it is null (measuring)
+// and adds the bytes of codes to `codeBytes`; returns how many positions it took. Called once
+// for many runs, so it is not inlined into the scan.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) uint32_t CodeRunsAvx512(
+    uint8_t* out, const uint32_t* at, uint32_t count, int64_t previousStart, uint64_t& codeBytes) {
   __m512i before = _mm512_set1_epi32(int32_t(previousStart));
   uint32_t done = 0;
   uint64_t bytes = codeBytes;
-  while (done + 2 <= count) {
-    const uint32_t taken = count - done < 32 ? count - done : 32;
-    const uint64_t lanes = taken == 32 ? ~uint64_t(0) >> 32 : (uint64_t(1) << taken) - 1;
-    const __m512i a = _mm512_maskz_loadu_epi32(__mmask16(lanes), at + done);
-    const __m512i b = _mm512_maskz_loadu_epi32(__mmask16(lanes >> 16), at + done + 16);
-    const __mmask16 pairs = __mmask16((uint32_t(1) << (taken / 2)) - 1);
-    const __m512i starts = _mm512_permutex2var_epi32(a, even, b);
-    const __m512i lengths = _mm512_sub_epi32(_mm512_permutex2var_epi32(a, odd, b), starts);
-    // Each run's start less the start before it.
-    const __m512i jumps =
-        _mm512_sub_epi32(starts, _mm512_maskz_alignr_epi32(0xFFFF, starts, before, 15));
-    const __mmask16 fourFits = _mm512_cmple_epu32_mask(lengths, _mm512_set1_epi32(4095)) &
-                               _mm512_cmple_epu32_mask(jumps, _mm512_set1_epi32(8191));
-    if ((fourFits & pairs) != pairs) break;
-    const __mmask16 twoFits = _mm512_cmple_epu32_mask(lengths, _mm512_set1_epi32(63)) &
-                              _mm512_cmple_epu32_mask(jumps, _mm512_set1_epi32(127));
-    // 2 bytes: the length, the jump. 4 bytes: 10 and the jump's 14 bits, 10 00 and the
-    // length's 12 bits, each most significant byte first.
-    const __m512i two = _mm512_or_si512(lengths, _mm512_maskz_slli_epi32(0xFFFF, jumps, 8));
-    const __m512i jumpBytes =
-        _mm512_or_si512(_mm512_or_si512(_mm512_maskz_srli_epi32(0xFFFF, jumps, 8), high),
-                        _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(jumps, lowByte), 8));
-    const __m512i lengthBytes = _mm512_or_si512(
-        _mm512_maskz_slli_epi32(
-            0xFFFF, _mm512_or_si512(_mm512_maskz_srli_epi32(0xFFFF, lengths, 8), high), 16),
-        _mm512_maskz_slli_epi32(0xFFFF, lengths, 24));
-    const __m512i codes =
-        _mm512_mask_blend_epi32(twoFits, _mm512_or_si512(jumpBytes, lengthBytes), two);
-    const __mmask64 keep = _mm512_movepi8_mask(
-        _mm512_maskz_mov_epi32(pairs, _mm512_mask_blend_epi32(twoFits, keepFour, keepTwo)));
-    const uint32_t n = uint32_t(__builtin_popcountll(keep));
-    if (out)
-      _mm512_mask_storeu_epi8(out + bytes, n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1,
-                              _mm512_maskz_compress_epi8(keep, codes));
-    bytes += n;
-    done += taken & ~1u;
-    before = starts;
+  for (; done + 32 <= count; done += 32)
+    if (!CodeRunGroup(out, bytes, _mm512_loadu_si512(at + done), _mm512_loadu_si512(at + done + 16),
+                      0xFFFF, before)) {
+      codeBytes = bytes;
+      return done;
+    }
+  const uint32_t left = count - done;
+  if (left >= 2) {
+    const uint32_t lanes = (uint32_t(1) << left) - 1;  // fewer than 32
+    if (CodeRunGroup(out, bytes, _mm512_maskz_loadu_epi32(__mmask16(lanes), at + done),
+                     _mm512_maskz_loadu_epi32(__mmask16(lanes >> 16), at + done + 16),
+                     __mmask16((uint32_t(1) << (left / 2)) - 1), before))
+      done += left & ~1u;
   }
   codeBytes = bytes;
   return done;
@@ -472,7 +496,7 @@ __attribute__((always_inline)) inline bool ScanRowFlatBody(Coder& coder, const u
   uint64_t carry = 0;
   // Only the ink's bytes are scanned: the dot before them is white, and so are those after,
   // which closes a run still open at their end.
-  uint32_t i = ink.begin;
+  uint32_t i = ink.begin & ~31u;  // from a 32-byte step of the row, as the row's loads align
   while (i < ink.end) {
     const uint32_t bytes = ink.end - i < 8 * kFlatWords ? ink.end - i : 8 * kFlatWords;
 #if defined(__x86_64__)
@@ -570,17 +594,24 @@ InkSpan RowInkSpan(const uint8_t* row, uint16_t width) {
 // outside the row.
 __attribute__((target("avx512f,avx512bw,bmi,lzcnt"))) InkSpan RowInkSpanAvx512(const uint8_t* row,
                                                                                uint16_t width) {
-  uint32_t begin = width;
-  for (uint32_t i = 0; i < width; i += 64) {
-    const uint32_t left = width - i;
-    const __m512i v = _mm512_maskz_loadu_epi8(left >= 64 ? ~0ull : ~0ull >> (64 - left), row + i);
-    const uint64_t inked = _mm512_test_epi8_mask(v, v);
-    if (inked) {
-      begin = i + uint32_t(__builtin_ctzll(inked));
-      break;
-    }
-  }
-  if (begin == width) return {width, width};
+  // Most rows asked about are white, or have ink near their start: 128 bytes a step with one
+  // test, then the step that has ink (or the row's last bytes) byte by byte.
+  uint32_t i = 0;
+  while (i + 128 <= width &&
+         _mm512_test_epi64_mask(
+             _mm512_or_si512(_mm512_loadu_si512(row + i), _mm512_loadu_si512(row + i + 64)),
+             _mm512_set1_epi64(-1)) == 0)
+    i += 128;
+  if (i == width) return {width, width};
+  const uint32_t left = width - i < 128 ? width - i : 128;
+  const __mmask64 first = left >= 64 ? ~0ull : ~0ull >> (64 - left);
+  const __mmask64 second = left > 64 ? ~0ull >> (128 - left) : 0;
+  const __m512i v0 = _mm512_maskz_loadu_epi8(first, row + i);
+  const __m512i v1 = _mm512_maskz_loadu_epi8(second, row + i + 64);
+  const uint64_t inked0 = _mm512_test_epi8_mask(v0, v0), inked1 = _mm512_test_epi8_mask(v1, v1);
+  if ((inked0 | inked1) == 0) return {width, width};
+  const uint32_t begin =
+      inked0 ? i + uint32_t(__builtin_ctzll(inked0)) : i + 64 + uint32_t(__builtin_ctzll(inked1));
   for (uint32_t end = width;;) {
     const uint32_t from = end - begin >= 64 ? end - 64 : begin;
     const __m512i v = _mm512_maskz_loadu_epi8(~0ull >> (64 - (end - from)), row + from);
