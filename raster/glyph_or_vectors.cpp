@@ -8,6 +8,8 @@
 #include <immintrin.h>
 #endif
 
+#include "raster/glyph_row.h"
+
 namespace tarn5::span {
 namespace {
 
@@ -20,10 +22,8 @@ std::atomic<bool> gAllowed{true};
 // plane one after another, so rows closer together than a pair still see each other's dots.
 template <unsigned SourceWords, unsigned Words>
 __attribute__((target("avx2"))) void OrGlyphRowsAvx2(const SpanRecord& r, const SpanWords& g) {
-  const unsigned shift = r.x0 % 32u;
-  const uint64_t pairMask =
-      InMemoryOrder(uint64_t{g.firstMask} << 32 | (Words == 2 ? g.lastMask : ~0u));
-  const uint32_t lastMask = InMemoryOrder(g.lastMask);
+  const GlyphRowMasks<Words> masks(r, g);
+  const unsigned shift = masks.shift;
   const std::size_t stride = r.stride;
   const uint8_t* source = r.source;
   const uint32_t rows = r.rows;
@@ -44,8 +44,8 @@ __attribute__((target("avx2"))) void OrGlyphRowsAvx2(const SpanRecord& r, const 
                        -1, -1, 11, 10, 9, 8, -1, -1, -1, -1);
   const __m128i right = _mm_cvtsi32_si128(int(shift));
   const __m128i left = _mm_cvtsi32_si128(int(32 - shift));
-  const __m256i pairMasks = _mm256_set1_epi64x(int64_t(pairMask));
-  const __m256i lastMasks = _mm256_set1_epi64x(int64_t(lastMask));
+  const __m256i pairMasks = _mm256_set1_epi64x(int64_t(masks.pair));
+  const __m256i lastMasks = _mm256_set1_epi64x(int64_t(masks.last));
   alignas(32) uint64_t pairs[4];
   alignas(32) uint64_t thirds[4];
 
@@ -73,13 +73,8 @@ __attribute__((target("avx2"))) void OrGlyphRowsAvx2(const SpanRecord& r, const 
       if constexpr (Words == 3) StoreRawWord(p + 8, LoadRawWord(p + 8) | uint32_t(thirds[i]));
     }
   }
-  for (; row < rows; ++row, source += 4 * SourceWords, p += stride) {
-    const uint64_t s = SourceWords == 2 ? LoadBe64(source) : uint64_t{LoadBe32(source)} << 32;
-    StoreRawPair(p, LoadRawPair(p) | (InMemoryOrder(s >> shift) & pairMask));
-    if constexpr (Words == 3)
-      StoreRawWord(p + 8,
-                   LoadRawWord(p + 8) | (InMemoryOrder(uint32_t(s << (32 - shift))) & lastMask));
-  }
+  for (; row < rows; ++row, source += 4 * SourceWords, p += stride)
+    OrGlyphRow<SourceWords, Words>(p, source, masks);
 }
 
 bool ProcessorHasAvx2() {
