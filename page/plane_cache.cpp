@@ -69,7 +69,7 @@ void EvictOldest(Evicted& out) {
 void ReleaseEvicted(const Evicted* evicted, int count) {
   for (int i = 0; i < count; ++i)
     for (uint8_t* region : evicted[i].regions)
-      if (region) (void)platform::ReleaseRegion(region, evicted[i].reservedSize);
+      if (region) (void)platform::ReleaseHugeRegion(region, evicted[i].reservedSize);
 }
 
 // A host that unloads the module gets the parked memory back with it.

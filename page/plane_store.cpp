@@ -1,5 +1,7 @@
 #include "page/plane_store.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "include/job_settings.h"
@@ -19,22 +21,65 @@ uint32_t ChunksOfRegion(uint32_t chunkSize, uint32_t reservedSize) {
 
 namespace {
 
+// Whether any chunk of `plane` lying partly or wholly in bytes [from, from + bytes) of its
+// region holds memory: this sheet's, or an earlier sheet's kept for reuse. Every page of the
+// region that holds memory belongs to such a chunk.
+bool ChunksHoldMemory(const JobState& job, int plane, std::size_t from, std::size_t bytes) {
+  const uint32_t chunkSize = job.Planes[0].ChunkSize;
+  const uint32_t chunks = ChunksOfRegion(chunkSize, job.ReservedSize);
+  const std::size_t last = std::min<std::size_t>((from + bytes - 1) / chunkSize, chunks - 1);
+  for (std::size_t k = from / chunkSize; k <= last; ++k)
+    if (job.Planes[plane].ChunkAddress[k] || job.StaleChunks[plane][k]) return true;
+  return false;
+}
+
+}  // namespace
+
+bool CommitFreshChunk(JobState& job, int plane, uint32_t chunk) {
+  const uint32_t chunkSize = job.Planes[0].ChunkSize;
+  uint8_t* region = job.Planes[plane].Region;
+  const std::size_t huge = platform::HugePageSize();
+  if (!huge) return platform::CommitRange(region + std::size_t(chunk) * chunkSize, chunkSize);
+  // A region shorter than a huge page has no spans.
+  const std::size_t regionEnd = job.ReservedSize;
+  if (regionEnd < huge)
+    return platform::CommitRange(region + std::size_t(chunk) * chunkSize, chunkSize);
+  // A chunk may lie across the boundary of two spans: each part is committed in its own. The
+  // last span, reaching past the plane's end, is taken whole when the plane fills half of it;
+  // a shorter end costs fewer small pages than a huge page's memory.
+  std::size_t from = std::size_t(chunk) * chunkSize;
+  const std::size_t end = from + chunkSize;
+  const auto base = reinterpret_cast<std::uintptr_t>(region);
+  while (from < end) {
+    const std::uintptr_t spanStart = (base + from) & ~std::uintptr_t(huge - 1);
+    const std::size_t spanFrom = spanStart - base;  // wraps when the span begins before region
+    const std::size_t partEnd = std::min(end, std::size_t(spanStart + huge - base));
+    const bool wholeSpan = spanStart >= base && spanFrom + huge / 2 <= regionEnd;
+    const bool ok = wholeSpan && !ChunksHoldMemory(job, plane, spanFrom, huge)
+                        ? platform::CommitRangeInFreshSpan(reinterpret_cast<void*>(spanStart),
+                                                           region + from, partEnd - from)
+                        : platform::CommitRange(region + from, partEnd - from);
+    if (!ok) return false;
+    from = partEnd;
+  }
+  return true;
+}
+
+namespace {
+
 // Gives a plane's memory back at once: releasing the range returns every chunk that holds
 // memory, this sheet's or one left from an earlier sheet, in one call. (Decommitting the chunks
 // one by one first would flush the TLB of every core the process runs on twice per chunk.)
 // Every plane, not only the job's: a monochrome job never reserves planes 1 to 3, and a job
-// whose MonoMode changed between sheets releases all. Should the release fail, the chunks are
-// decommitted one by one, so that the memory goes back all the same.
+// whose MonoMode changed between sheets releases all. Should the release fail, the whole range
+// is decommitted, so that the memory goes back all the same, a huge page's part that no chunk
+// used with it.
 void ReleasePlane(JobState& job, int p, uint32_t chunkSize, uint32_t reservedSize) {
   PlaneDescriptor& plane = job.Planes[p];
   if (!plane.Region) return;  // nothing was committed, marked or mirrored without a region
   const uint32_t chunks = ChunksOfRegion(chunkSize, reservedSize);
-  if (!platform::ReleaseRegion(plane.Region, reservedSize)) {
-    for (uint32_t k = 0; k < chunks; ++k) {
-      if (plane.ChunkAddress[k] || job.StaleChunks[p][k])
-        platform::DecommitRange(plane.Region + std::size_t(k) * chunkSize, chunkSize);
-    }
-  }
+  if (!platform::ReleaseHugeRegion(plane.Region, reservedSize))
+    (void)platform::DecommitRange(plane.Region, reservedSize);
   std::memset(plane.Committed, 0, chunks * sizeof plane.Committed[0]);
   std::memset(plane.ChunkAddress, 0, chunks * sizeof plane.ChunkAddress[0]);
   std::memset(job.StaleChunks[p], 0, chunks * sizeof job.StaleChunks[p][0]);
@@ -116,7 +161,7 @@ uint16_t StartSheet(const uint8_t* settings) {
     (void)TakeParkedPlanes(job, chunkSize, reserved, PlaneCount(job));
   for (int p = 0; fits && p < PlaneCount(job); ++p) {
     if (!job.Planes[p].Region)
-      job.Planes[p].Region = static_cast<uint8_t*>(platform::ReserveRegion(reserved));
+      job.Planes[p].Region = static_cast<uint8_t*>(platform::ReserveHugeRegion(reserved));
     // Without address space the sheet cannot be drawn; it is still sent, blank, and reported.
     // Reason: no memory.
     if (!job.Planes[p].Region) job.SheetUnusable = 1, job.SheetDrawingLost = 1;
