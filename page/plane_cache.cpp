@@ -98,9 +98,9 @@ bool ParkPlanes(JobState& job) {
       // A chunk still in the sheet, or one whose dots were not cleared, may hold anything.
       if (job.Planes[p].Committed[k] || job.Planes[p].ChunkAddress[k]) return false;
       if (job.StaleChunks[p][k] == kStaleDirty) return false;
-      if (job.StaleChunks[p][k] == kStaleClear) bytes += chunkSize;
     }
   }
+  for (int p = 0; p < planes; ++p) bytes += PlaneMemoryBytes(job, p);
   if (bytes > kParkedBytesLimit) return false;
 
   Evicted evicted[kMaxEvictions];

@@ -35,34 +35,69 @@ bool ChunksHoldMemory(const JobState& job, int plane, std::size_t from, std::siz
 
 }  // namespace
 
+namespace {
+
+// The huge page's span of a plane's region that byte `at` of it lies in, as the byte range
+// [from, from + bytes) of the region; bytes is 0 when `at` lies in no span and commits in small
+// pages. Only the black plane has spans: text fills it densely, from the top down, while colour
+// on a text page is mostly a heading or a logo, which in spans would take up to four times a
+// huge page of memory for a few chunks. The region has spans only when it is a huge region (at
+// least a huge page long, and aligned). The last span, reaching past the plane's end, counts
+// when the plane fills half of it: a shorter end costs fewer small pages than a huge page's
+// memory.
+struct Span {
+  std::size_t from, bytes;
+};
+Span SpanAt(const JobState& job, int plane, std::size_t at) {
+  const std::size_t huge = platform::HugePageSize();
+  const auto base = reinterpret_cast<std::uintptr_t>(job.Planes[plane].Region);
+  if (plane != 0 || !huge || job.ReservedSize < huge || base % huge) return {at, 0};
+  const std::size_t from = at & ~(huge - 1);
+  return from + huge / 2 <= job.ReservedSize ? Span{from, huge} : Span{at, 0};
+}
+
+}  // namespace
+
 bool CommitFreshChunk(JobState& job, int plane, uint32_t chunk) {
   const uint32_t chunkSize = job.Planes[0].ChunkSize;
   uint8_t* region = job.Planes[plane].Region;
-  const std::size_t huge = platform::HugePageSize();
-  if (!huge) return platform::CommitRange(region + std::size_t(chunk) * chunkSize, chunkSize);
-  // A region shorter than a huge page has no spans.
-  const std::size_t regionEnd = job.ReservedSize;
-  if (regionEnd < huge)
-    return platform::CommitRange(region + std::size_t(chunk) * chunkSize, chunkSize);
-  // A chunk may lie across the boundary of two spans: each part is committed in its own. The
-  // last span, reaching past the plane's end, is taken whole when the plane fills half of it;
-  // a shorter end costs fewer small pages than a huge page's memory.
+  // A chunk may lie across the boundary of two spans: each part is committed in its own.
   std::size_t from = std::size_t(chunk) * chunkSize;
   const std::size_t end = from + chunkSize;
-  const auto base = reinterpret_cast<std::uintptr_t>(region);
   while (from < end) {
-    const std::uintptr_t spanStart = (base + from) & ~std::uintptr_t(huge - 1);
-    const std::size_t spanFrom = spanStart - base;  // wraps when the span begins before region
-    const std::size_t partEnd = std::min(end, std::size_t(spanStart + huge - base));
-    const bool wholeSpan = spanStart >= base && spanFrom + huge / 2 <= regionEnd;
-    const bool ok = wholeSpan && !ChunksHoldMemory(job, plane, spanFrom, huge)
-                        ? platform::CommitRangeInFreshSpan(reinterpret_cast<void*>(spanStart),
-                                                           region + from, partEnd - from)
-                        : platform::CommitRange(region + from, partEnd - from);
+    const Span span = SpanAt(job, plane, from);
+    const std::size_t partEnd = span.bytes ? std::min(end, span.from + span.bytes) : end;
+    const bool ok =
+        span.bytes && !ChunksHoldMemory(job, plane, span.from, span.bytes)
+            ? platform::CommitRangeInFreshSpan(region + span.from, region + from, partEnd - from)
+            : platform::CommitRange(region + from, partEnd - from);
     if (!ok) return false;
     from = partEnd;
   }
   return true;
+}
+
+std::size_t PlaneMemoryBytes(const JobState& job, int plane) {
+  const uint32_t chunkSize = job.Planes[0].ChunkSize;
+  const uint32_t chunks = ChunksOfRegion(chunkSize, job.ReservedSize);
+  if (!job.Planes[plane].Region) return 0;
+  std::size_t bytes = 0;
+  std::size_t counted = SIZE_MAX;  // the span counted last: chunks come in order
+  for (uint32_t k = 0; k < chunks; ++k) {
+    if (!job.Planes[plane].ChunkAddress[k] && !job.StaleChunks[plane][k]) continue;
+    std::size_t from = std::size_t(k) * chunkSize;
+    const std::size_t end = from + chunkSize;
+    while (from < end) {
+      const Span span = SpanAt(job, plane, from);
+      if (!span.bytes) {
+        bytes += end - from;
+        break;
+      }
+      if (span.from != counted) bytes += span.bytes, counted = span.from;
+      from = std::min(end, span.from + span.bytes);
+    }
+  }
+  return bytes;
 }
 
 namespace {

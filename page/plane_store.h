@@ -2,6 +2,7 @@
 // (through page/plane_gate.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "include/job_state.h"
@@ -25,5 +26,8 @@ uint32_t ChunksOfRegion(uint32_t chunkSize, uint32_t reservedSize);
 // becomes usable; the next chunks in it find their memory there. False when the memory cannot
 // be had.
 bool CommitFreshChunk(JobState& job, int plane, uint32_t chunk);
+// The memory a plane's region holds: its chunks', and all of every huge page's span that one of
+// them lies in.
+std::size_t PlaneMemoryBytes(const JobState& job, int plane);
 
 }  // namespace tarn5
