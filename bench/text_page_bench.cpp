@@ -173,11 +173,14 @@ void TextPage(benchmark::State& state, bool mono) {
 
 // The first sheet a job draws. In a process that has run jobs before, it takes the planes the
 // last job parked; with `fresh`, nothing is parked and its chunks are committed afresh, as in a
-// process's first job. Only that sheet is timed.
+// process's first job. Only that sheet is timed by the benchmark; the job's next sheet is timed
+// beside it, untimed by the benchmark, so that `first_over_later` compares the two under the
+// same load of the machine, however it changes.
 void FirstTextPage(benchmark::State& state, bool mono, bool fresh = false) {
   tarn5::ReleaseParkedPlanes();
   tarn5::AllowParkedPlanes(!fresh);
-  double faults = 0, systemSeconds = 0;
+  double faults = 0, systemSeconds = 0, firstSeconds = 0, laterSeconds = 0;
+  using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     state.PauseTiming();
     {
@@ -185,11 +188,17 @@ void FirstTextPage(benchmark::State& state, bool mono, bool fresh = false) {
       job.Page(1, Glyphs());
       const Cost before = Cost::Now();
       state.ResumeTiming();
+      const auto start = Clock::now();
       job.Page(2, Text());
+      const auto end = Clock::now();
       state.PauseTiming();
       const Cost after = Cost::Now();
       faults += after.faults - before.faults;
       systemSeconds += after.systemSeconds - before.systemSeconds;
+      firstSeconds += std::chrono::duration<double>(end - start).count();
+      const auto laterStart = Clock::now();
+      job.Page(3, Text());
+      laterSeconds += std::chrono::duration<double>(Clock::now() - laterStart).count();
     }
     state.ResumeTiming();
   }
@@ -197,6 +206,7 @@ void FirstTextPage(benchmark::State& state, bool mono, bool fresh = false) {
   const double pages = double(state.iterations());
   state.counters["faults_per_page"] = faults / pages;
   state.counters["sys_us_per_page"] = systemSeconds * 1e6 / pages;
+  if (laterSeconds > 0) state.counters["first_over_later"] = firstSeconds / laterSeconds;
 }
 
 void BM_FirstTextPageColour(benchmark::State& state) { FirstTextPage(state, false); }

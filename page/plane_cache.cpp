@@ -69,7 +69,7 @@ void EvictOldest(Evicted& out) {
 void ReleaseEvicted(const Evicted* evicted, int count) {
   for (int i = 0; i < count; ++i)
     for (uint8_t* region : evicted[i].regions)
-      if (region) (void)platform::ReleaseRegion(region, evicted[i].reservedSize);
+      if (region) (void)platform::ReleaseHugeRegion(region, evicted[i].reservedSize);
 }
 
 // A host that unloads the module gets the parked memory back with it.
@@ -98,9 +98,9 @@ bool ParkPlanes(JobState& job) {
       // A chunk still in the sheet, or one whose dots were not cleared, may hold anything.
       if (job.Planes[p].Committed[k] || job.Planes[p].ChunkAddress[k]) return false;
       if (job.StaleChunks[p][k] == kStaleDirty) return false;
-      if (job.StaleChunks[p][k] == kStaleClear) bytes += chunkSize;
     }
   }
+  for (int p = 0; p < planes; ++p) bytes += PlaneMemoryBytes(job, p);
   if (bytes > kParkedBytesLimit) return false;
 
   Evicted evicted[kMaxEvictions];

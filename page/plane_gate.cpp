@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "include/row_groups.h"
-#include "platform/virtual_memory.h"
+#include "page/plane_store.h"
 
 namespace tarn5 {
 namespace {
@@ -23,7 +23,7 @@ uint8_t* CommitOwnChunk(JobState& job, int plane, uint32_t chunk) {
   if (job.StaleChunks[plane][chunk]) {
     if (job.StaleChunks[plane][chunk] == kStaleDirty) std::memset(address, 0, chunkSize);
     job.StaleChunks[plane][chunk] = 0;
-  } else if (!platform::CommitRange(address, chunkSize)) {
+  } else if (!CommitFreshChunk(job, plane, chunk)) {
     // A fresh range reads as zero when first committed: no clearing needed. The sheet is
     // still sent, but its end reports the drawing it lost (no memory).
     job.SheetDrawingLost = 1;

@@ -2,7 +2,10 @@
 // (through page/plane_gate.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "include/job_state.h"
 
 namespace tarn5 {
 
@@ -18,5 +21,13 @@ void ReleasePlanes();
 // marked, so only these need looking at when a sheet's planes are given up or parked (a small
 // page has a few, and the rest of the tables is never touched).
 uint32_t ChunksOfRegion(uint32_t chunkSize, uint32_t reservedSize);
+// Commits the memory of a chunk of `plane` that holds none, zeroed. A huge page's span of the
+// region in which no chunk holds memory comes in whole, in one fault, though only the chunk
+// becomes usable; the next chunks in it find their memory there. False when the memory cannot
+// be had.
+bool CommitFreshChunk(JobState& job, int plane, uint32_t chunk);
+// The memory a plane's region holds: its chunks', and all of every huge page's span that one of
+// them lies in.
+std::size_t PlaneMemoryBytes(const JobState& job, int plane);
 
 }  // namespace tarn5

@@ -32,6 +32,25 @@ bool ReleaseRegion(void* address, std::size_t bytes);
 
 std::size_t PageSize();
 
+// Huge pages, for a large region that is committed in pieces but mostly drawn whole (a plane):
+// one fault brings in a whole huge page's memory, where small pages take one fault each.
+//
+// The size of the huge pages a region from ReserveHugeRegion gets; 0 when the system gives
+// none (then such a region is an ordinary one).
+std::size_t HugePageSize();
+// As ReserveRegion, but when it is at least one huge page long, aligned to HugePageSize, marked
+// for huge pages and reserved to the end of its last huge page: its spans are the
+// huge-page-aligned ranges from its start to that end (the last may reach past `bytes`). Every
+// page faults until committed.
+void* ReserveHugeRegion(std::size_t bytes);
+// `bytes` is the size given to ReserveHugeRegion. Null is allowed.
+bool ReleaseHugeRegion(void* address, std::size_t bytes);
+// As CommitRange for a range lying in `span`, one span of a region from ReserveHugeRegion in
+// which nothing is committed yet: the whole span's memory comes in at once, zeroed, in one
+// huge page where the system has one free, but only the range becomes usable. The rest of the
+// span keeps faulting until CommitRange commits it, which then finds its memory there.
+bool CommitRangeInFreshSpan(void* span, void* address, std::size_t bytes);
+
 // A reservation that releases itself.
 class UniqueRegion {
  public:

@@ -18,6 +18,7 @@
 #include "page/plane_gate.h"
 #include "page/plane_store.h"
 #include "platform/system_calls.h"
+#include "platform/virtual_memory.h"
 #include "spool/spool_output.h"
 #include "tests/support/case_rng.h"
 #include "tests/support/recording_spooler.h"
@@ -147,7 +148,9 @@ TEST_F(PlaneCache, TheNextJobTakesTheParkedMemoryWithoutMappingIt) {
     for (int p = 0; p < kPlaneCount; ++p) EXPECT_EQ(job->Planes[p].Region, nullptr);
   }
   EXPECT_EQ(CountParkedPlanes().entries, 1u);
-  EXPECT_EQ(CountParkedPlanes().bytes, std::size_t(kPlaneCount) * chunkSize);
+  // The black plane's chunk brought in its huge page's whole span where the system has them.
+  const std::size_t blackBytes = platform::HugePageSize() ? platform::HugePageSize() : chunkSize;
+  EXPECT_EQ(CountParkedPlanes().bytes, blackBytes + std::size_t(kPlaneCount - 1) * chunkSize);
 
   TestJob job;
   MapCalls calls;
@@ -241,7 +244,13 @@ TEST_F(PlaneCache, ParkedMemoryStaysWithinItsBounds) {
   uint8_t* last[kPlaneCount] = {};
   // Small jobs, more than may be parked.
   EndJobsAtOnce(int(2 * HardwareThreads()) + 3, 1, last);
-  EXPECT_EQ(CountParkedPlanes().entries, std::min<std::size_t>(2 * HardwareThreads(), 256));
+  // Each holds a chunk per plane, or a huge page's span for black: as many as may be parked,
+  // unless their memory comes to the bound first.
+  const ParkedPlanesCount small = CountParkedPlanes();
+  ASSERT_GT(small.entries, 0u);
+  const std::size_t perJob = small.bytes / small.entries;
+  EXPECT_EQ(small.entries,
+            std::min<std::size_t>({2 * HardwareThreads(), 256, kParkedBytesLimit / perJob}));
   ReleaseParkedPlanes();
   // Large jobs, about 16 MB each: more bytes than may be parked.
   EndJobsAtOnce(5, 60, last);

@@ -160,6 +160,39 @@ TEST(PlaneStore, TheNextSheetReusesTheMemoryAndFindsItBlank) {
   EXPECT_EQ(VmWatch::releases, 1);
 }
 
+// A plane's memory comes in a huge page's span at a time where the system has huge pages, but
+// every chunk not committed still faults when written. A chunk that keeps memory from an
+// earlier sheet keeps it usable when another chunk of its span is first committed on a later
+// sheet; without huge pages all of this holds as well.
+TEST(PlaneStore, ChunksOfAHugePageSpanStayFencedUntilCommitted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ReleaseParkedPlanes();
+  TestJob job({.mono = true});
+  auto s = PlainJobSettings();
+  StartSheet(s.data());
+  const uint32_t chunkSize = job->Planes[0].ChunkSize;
+  uint8_t* third = CommitChunk(Job(), 0, 3);
+  ASSERT_NE(third, nullptr);
+  std::memset(third, 0x5A, chunkSize);
+  ClosePage(0, 0, false);
+  StartSheet(s.data());  // chunk 3 keeps its memory, uncleared, for this sheet
+  uint8_t* fifth = CommitChunk(Job(), 0, 5);
+  ASSERT_NE(fifth, nullptr);
+  std::memset(fifth, 0xA5, chunkSize);
+  StartSheet(s.data());
+  uint8_t* again = CommitChunk(Job(), 0, 3);
+  ASSERT_EQ(again, third);
+  for (uint32_t i = 0; i < chunkSize; ++i) ASSERT_EQ(again[i], 0) << i;
+  std::memset(again, 0x33, chunkSize);  // usable: no fault
+  // Chunks never committed are fenced, whether or not their span holds memory; the fork of a
+  // death test comes last.
+  for (uint32_t k : {4u, 6u, 20u, 40u}) {
+    SCOPED_TRACE(k);
+    volatile uint8_t* chunk = job->Planes[0].Region + std::size_t(k) * chunkSize;
+    EXPECT_DEATH(chunk[chunkSize / 2] = 1, "");
+  }
+}
+
 // A page set-up without emission (the recording modes) forgets what was drawn: it reads blank.
 TEST(PlaneStore, ASecondSetUpWithoutEmissionFindsTheChunksBlank) {
   TestJob job;

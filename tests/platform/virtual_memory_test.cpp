@@ -149,6 +149,143 @@ TEST(VirtualMemory, DecommittedPagesFault) {
   EXPECT_DEATH(base[0] = 1, "");
 }
 
+// A huge region is aligned to its huge pages and reserved to the end of its last one; one
+// shorter than a huge page is an ordinary region. Releasing gives back all of it.
+TEST(HugeRegion, IsAlignedAndReleasedWhole) {
+  const std::size_t huge = HugePageSize();
+  if (!huge) GTEST_SKIP() << "the system gives no huge pages";
+  const std::size_t bytes = 2 * huge + huge / 4;
+  auto* base = static_cast<uint8_t*>(ReserveHugeRegion(bytes));
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(base) % huge, 0u);
+  // Every page of the three huge pages is reserved (mincore fails on unmapped addresses).
+  std::vector<unsigned char> v(3 * huge / PageSize());
+  EXPECT_EQ(::mincore(base, 3 * huge, v.data()), 0);
+  ASSERT_TRUE(CommitRange(base + 3 * huge - PageSize(), PageSize()));
+  ASSERT_TRUE(ReleaseHugeRegion(base, bytes));
+  errno = 0;
+  EXPECT_EQ(::mincore(base, 3 * huge, v.data()), -1);
+  EXPECT_EQ(errno, ENOMEM);
+
+  void* small = ReserveHugeRegion(huge / 2);
+  ASSERT_NE(small, nullptr);
+  ASSERT_TRUE(CommitRangeInFreshSpan(small, small, PageSize()));  // no span: a plain commit
+  EXPECT_EQ(static_cast<uint8_t*>(small)[0], 0);
+  EXPECT_TRUE(ReleaseHugeRegion(small, huge / 2));
+  EXPECT_TRUE(ReleaseHugeRegion(nullptr, bytes));
+}
+
+// Places the first reservation of `whole` bytes one page off a huge page's boundary.
+struct Misplacing {
+  static inline std::size_t whole = 0;
+  static inline uint8_t* first = nullptr;  // the real mapping behind the misplaced one
+  static void* Mmap(void* a, std::size_t n, int prot, int flags, int fd, off_t off) {
+    if (n == whole && !first) {
+      first = static_cast<uint8_t*>(RealSystemCalls().mmap(a, n + huge(), prot, flags, fd, off));
+      if (first == MAP_FAILED) return first;
+      uint8_t* p = first + PageSize();
+      if (reinterpret_cast<std::uintptr_t>(p) % huge() == 0) p += PageSize();
+      return p;
+    }
+    return RealSystemCalls().mmap(a, n, prot, flags, fd, off);
+  }
+  static std::size_t huge() { return HugePageSize(); }
+};
+
+// Where the system places a reservation off a huge page's boundary, a larger one is cut down
+// to an aligned region, and nothing of the cut is left reserved.
+TEST(HugeRegion, AnUnalignedReservationIsCutToAlignment) {
+  const std::size_t huge = HugePageSize();
+  if (!huge) GTEST_SKIP() << "the system gives no huge pages";
+  Misplacing::whole = 2 * huge;
+  SystemCalls calls = RealSystemCalls();
+  calls.mmap = &Misplacing::Mmap;
+  uint8_t* base = nullptr;
+  {
+    ScopedSystemCalls seam(calls);
+    base = static_cast<uint8_t*>(ReserveHugeRegion(2 * huge - PageSize()));
+  }
+  ASSERT_NE(Misplacing::first, nullptr);
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(base) % huge, 0u);
+  ASSERT_TRUE(CommitRangeInFreshSpan(base, base + 100, 1000));
+  EXPECT_EQ(base[100], 0);
+  // Only the aligned region is left of the larger reservation.
+  std::vector<unsigned char> v(1);
+  EXPECT_EQ(::mincore(base, PageSize(), v.data()), 0);
+  if (base > Misplacing::first) {
+    EXPECT_EQ(::mincore(base - PageSize(), PageSize(), v.data()), -1);
+  }
+  EXPECT_EQ(::mincore(base + 2 * huge, PageSize(), v.data()), -1);
+  EXPECT_TRUE(ReleaseHugeRegion(base, 2 * huge - PageSize()));
+  // The misplaced first try was given back by the reservation; what the test mapped beyond it
+  // goes now.
+  (void)::munmap(Misplacing::first, 3 * huge);
+}
+
+// A range committed in a fresh span is usable and zero; the rest of the span still faults when
+// written, yet its memory came with the range's: committing it later finds it there, zeroed,
+// and takes no fault.
+TEST(HugeRegion, AFreshSpanComesInWholeButOnlyTheRangeIsUsable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::size_t huge = HugePageSize();
+  if (!huge) GTEST_SKIP() << "the system gives no huge pages";
+  const std::size_t page = PageSize();
+  const std::size_t bytes = 2 * huge;
+  auto* base = static_cast<uint8_t*>(ReserveHugeRegion(bytes));
+  ASSERT_NE(base, nullptr);
+  // A range that begins and ends inside pages: its partly covered pages are usable too.
+  uint8_t* span = base + huge;
+  uint8_t* from = span + 5 * page + 100;
+  const std::size_t length = 19 * page;
+  ASSERT_TRUE(CommitRangeInFreshSpan(span, from, length));
+  for (std::size_t i = 0; i < length; ++i) ASSERT_EQ(from[i], 0) << i;
+  std::memset(from - 100, 0xA5, length + 100);
+  const bool whole = Resident(span, huge) == std::vector<bool>(huge / page, true);
+  const long before = ThreadPageFaults();
+  ASSERT_TRUE(CommitRange(span + 30 * page, 40 * page));
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < 40 * page; i += 64) sum += span[30 * page + i];
+  for (std::size_t i = 0; i < 40 * page; i += 64) span[30 * page + i] = 1;
+  if (whole && !kSanitized) EXPECT_EQ(ThreadPageFaults() - before, 0);
+  EXPECT_EQ(sum, 0u);
+  EXPECT_EQ(from[length - 1], 0xA5);
+  // Forking for the death tests comes last: it marks the pages for copying on write.
+  volatile uint8_t* fence = span;
+  EXPECT_DEATH(fence[5 * page - 1] = 1, "");                    // the page before the range
+  EXPECT_DEATH(fence[25 * page] = 1, "");                       // the page after it
+  EXPECT_DEATH(fence[huge - 1] = 1, "");                        // the span's end
+  EXPECT_DEATH(*static_cast<volatile uint8_t*>(base) = 1, "");  // the other span
+  EXPECT_TRUE(ReleaseHugeRegion(base, bytes));
+}
+
+TEST(HugeRegion, RefusalsAreReported) {
+  const std::size_t huge = HugePageSize();
+  if (!huge) GTEST_SKIP() << "the system gives no huge pages";
+  SystemCalls calls = RealSystemCalls();
+  calls.mmap = [](void*, std::size_t, int, int, int, off_t) -> void* {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  };
+  {
+    ScopedSystemCalls seam(calls);
+    EXPECT_EQ(ReserveHugeRegion(4 * huge), nullptr);
+  }
+  auto* base = static_cast<uint8_t*>(ReserveHugeRegion(huge));
+  ASSERT_NE(base, nullptr);
+  calls = RealSystemCalls();
+  calls.mprotect = [](void*, std::size_t, int) {
+    errno = ENOMEM;
+    return -1;
+  };
+  {
+    ScopedSystemCalls seam(calls);
+    EXPECT_FALSE(CommitRangeInFreshSpan(base, base, PageSize()));
+    EXPECT_FALSE(CommitRangeInFreshSpan(base, nullptr, PageSize()));
+  }
+  EXPECT_TRUE(ReleaseHugeRegion(base, huge));
+}
+
 TEST(VirtualMemory, RefusalsAreReported) {
   SystemCalls calls = RealSystemCalls();
   calls.mmap = [](void*, std::size_t, int, int, int, off_t) -> void* {
