@@ -1,6 +1,7 @@
 #include "platform/worker_threads.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <cstddef>
 
@@ -32,6 +33,12 @@ void ConditionVariable::NotifyOne() noexcept {
 }
 void ConditionVariable::NotifyAll() noexcept {
   (void)pthread_cond_broadcast(NativeCondition(storage_));
+}
+
+uint64_t MonotonicMicroseconds() noexcept {
+  struct timespec now {};
+  (void)clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000000u + uint64_t(now.tv_nsec) / 1000u;
 }
 
 void* WorkerThreads::Run(void* set) {

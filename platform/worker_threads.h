@@ -32,6 +32,9 @@ inline void CpuPause() noexcept {
 #endif
 }
 
+// Microseconds of a clock that only goes forward, for bounding a spin.
+uint64_t MonotonicMicroseconds() noexcept;
+
 class WorkerThreads {
  public:
   static constexpr uint32_t kMaxThreads = 64;

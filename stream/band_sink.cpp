@@ -30,19 +30,24 @@ std::atomic<uint32_t> gWorkerThreads{0};
 constexpr uint32_t kSlotsPerWorker = 2;
 constexpr uint32_t kMaxSlots = kSlotsPerWorker * kMaxWorkerThreads;
 
-// A thread with nothing to do spins this many pauses (a few hundred microseconds on current
-// processors) for the next piece of work before it sleeps: during a page that piece comes
-// within microseconds, and a thread that sleeps takes far longer than that to wake.
-constexpr uint32_t kSpinPauses = 4096;
+// A thread with nothing to do spins this long for the next piece of work before it sleeps:
+// during a page that piece comes within microseconds to a few hundred (the job's thread copies
+// the next buffer of the list meanwhile), and a thread that sleeps takes tens of microseconds
+// to wake, which a chain of wakes multiplies.
+constexpr uint64_t kSpinMicroseconds = 1000;
+constexpr uint32_t kPausesPerLook = 64;  // pauses between looks at the clock
 
 // Spins until ready() holds or the spin is over; whether it holds.
 template <typename Ready>
 bool SpinUntil(Ready ready) {
-  for (uint32_t i = 0; i < kSpinPauses; ++i) {
-    if (ready()) return true;
-    platform::CpuPause();
+  const uint64_t start = platform::MonotonicMicroseconds();
+  for (;;) {
+    for (uint32_t i = 0; i < kPausesPerLook; ++i) {
+      if (ready()) return true;
+      platform::CpuPause();
+    }
+    if (platform::MonotonicMicroseconds() - start >= kSpinMicroseconds) return ready();
   }
-  return ready();
 }
 
 // A sent band's work, on whichever thread takes it: the knock-out, the compression into `work`,
@@ -387,6 +392,18 @@ void AwaitJobTask(JobState& job) {
   pipe->taskBody.store(nullptr, std::memory_order_relaxed);
   pipe->mutex.unlock();
   pipe->taskOut = false;
+}
+
+bool JobWorkersFree(JobState& job) {
+  BandPipeline* pipe = job.BandWorkers;
+  if (!pipe || pipe->written != pipe->handed) return false;
+  if (pipe->taskOut) {
+    if (pipe->taskDone.load(std::memory_order_acquire) <
+        pipe->taskCount.load(std::memory_order_relaxed))
+      return false;
+    AwaitJobTask(job);
+  }
+  return true;
 }
 
 uint8_t* JobWorkerScratch(JobState& job, std::size_t bytes) {
