@@ -273,6 +273,16 @@ void WriteHead(BandPipeline& pipe) {
   BandSlot& slot = pipe.Slot(pipe.written);
   {
     platform::MutexLock lock(pipe.mutex);
+    // Rather than wait, the job's thread compresses the bands no worker has taken yet, the
+    // head first when it is one of them: at a sheet's end that is one compressor more.
+    while (!slot.done && pipe.taken < pipe.handed) {
+      BandSlot& own = pipe.Slot(pipe.taken++);
+      pipe.mutex.unlock();
+      const CompressedBand result = CompressSentBand(own.work, own.band);
+      pipe.mutex.lock();
+      own.result = result;
+      own.done = true;
+    }
     if (!slot.done) {
       pipe.mutex.unlock();
       (void)SpinUntil([&] { return slot.done.load(std::memory_order_relaxed); });
@@ -392,18 +402,6 @@ void AwaitJobTask(JobState& job) {
   pipe->taskBody.store(nullptr, std::memory_order_relaxed);
   pipe->mutex.unlock();
   pipe->taskOut = false;
-}
-
-bool JobWorkersFree(JobState& job) {
-  BandPipeline* pipe = job.BandWorkers;
-  if (!pipe || pipe->written != pipe->handed) return false;
-  if (pipe->taskOut) {
-    if (pipe->taskDone.load(std::memory_order_acquire) <
-        pipe->taskCount.load(std::memory_order_relaxed))
-      return false;
-    AwaitJobTask(job);
-  }
-  return true;
 }
 
 uint8_t* JobWorkerScratch(JobState& job, std::size_t bytes) {

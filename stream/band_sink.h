@@ -89,10 +89,6 @@ inline void AwaitJobWorkers(JobState& job) {
   if (job.BandWorkers) AwaitJobTask(job);  // a job without workers has nothing out
 }
 
-// Whether the job's workers are started and free for a task at once: no band in flight and
-// nothing handed out still running (a task handed out that is all done is waited for here).
-bool JobWorkersFree(JobState& job);
-
 // Working memory of at least `bytes` for the job's tasks, kept while the job's workers live
 // (its contents are what the last task left); null when the job has no workers started or the
 // memory cannot be had.
