@@ -19,6 +19,7 @@
 #include "page/fill_span.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
+#include "platform/worker_threads.h"
 #include "raster/bit_transpose.h"
 #include "raster/rop_eval.h"
 #include "raster/rop_tables.h"
@@ -320,16 +321,49 @@ struct SharedRun {
   ColumnSpread spread;
   uint8_t* rooms;
   std::size_t roomBytes;
+  uint32_t groups;                 // the run's first parts gather, one group of columns each
+  std::atomic<uint32_t> gathered;  // groups gathered
   uint16_t columns[kMaxRun];
   ColumnPass passes[kPlaneCount];
-  uint32_t firstPart[kPlaneCount + 1];  // each plane's first part of the drawing
+  uint32_t firstPart[kPlaneCount + 1];  // each plane's first part of the drawing, after the groups
 };
 
+// Spins until every group of the run is gathered: the groups' parts are all taken before any
+// later part, by threads that run them through.
+void AwaitGathered(const SharedRun& s) {
+  for (uint32_t spins = 0; s.gathered.load(std::memory_order_acquire) < s.groups; ++spins) {
+    platform::CpuPause();
+    if (spins % 4096 == 4095) platform::YieldThread();
+  }
+}
+
+// Part `part` of a run on the workers: a group's gathering, or, once every group is gathered,
+// a share of a plane's drawing.
+void RunPart(void* context, uint32_t part) {
+  SharedRun& s = *static_cast<SharedRun*>(context);
+  if (part < s.groups) {
+    const RunGather& run = *s.gather;
+    ColumnSpread own =
+        run.spread ? SpreadWithRoom(s.spread, s.rooms + part * s.roomBytes) : ColumnSpread{};
+    const int from = int(part) * run.layout.groupColumns;
+    const int to =
+        from + run.layout.groupColumns < run.count ? from + run.layout.groupColumns : run.count;
+    GatherColumns(run, from, to, own);
+    s.gathered.fetch_add(1, std::memory_order_release);
+    return;
+  }
+  AwaitGathered(s);
+  int b = 0;
+  while (part >= s.firstPart[b + 1]) ++b;
+  DrawColumnBlocks(s.passes[b], (part - s.firstPart[b]) * kBlocksPerGroup, kBlocksPerGroup);
+}
+
 // The run drawn on the job's workers: every plane's columns gathered in groups side by side,
-// then every plane's rows drawn in groups side by side (the planes' memory lies apart). Two
-// rounds for the whole run, rather than two for each plane, keep the workers busy. The
-// gathering is over when this returns, the drawing is handed out and may still run
-// (AwaitJobWorkers). False, with nothing drawn, when the memory for it cannot be had.
+// then every plane's rows drawn in groups side by side (the planes' memory lies apart). One
+// task for the whole run, its gathering first, keeps the workers busy from the one to the
+// other. The gathering (and with it the clearing of the run's commands) is over when this
+// returns, the drawing may still run (AwaitJobWorkers). False, with nothing drawn, when the
+// memory for it cannot be had.
 bool DrawRunOnWorkers(JobState& job, RunGather& g) {
   // Two groups for each thread that takes them (the workers and the job's thread), so that one
   // that starts late holds up little; each group's words a whole number of cache lines.
@@ -362,25 +396,13 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
   shared.gather = &g;
   shared.rooms = wordArea + wordBytes + spreadBytes;
   shared.roomBytes = roomBytes;
+  shared.groups = uint32_t(groups);
   g.spread =
       halftoned && PlanColumnSpread(g.samples, g.shape.dots, wordArea + wordBytes, shared.spread);
-  RunOnJobWorkers(
-      job, uint32_t(groups),
-      [](void* context, uint32_t group) {
-        const SharedRun& s = *static_cast<const SharedRun*>(context);
-        const RunGather& run = *s.gather;
-        ColumnSpread own =
-            run.spread ? SpreadWithRoom(s.spread, s.rooms + group * s.roomBytes) : ColumnSpread{};
-        const int from = int(group) * run.layout.groupColumns;
-        const int to =
-            from + run.layout.groupColumns < run.count ? from + run.layout.groupColumns : run.count;
-        GatherColumns(run, from, to, own);
-      },
-      &shared);
-  shared.gather = nullptr;
 
+  // The passes read the words only when drawing: they are set up before the words are gathered.
   std::memcpy(shared.columns, g.columns, std::size_t(g.count) * sizeof g.columns[0]);
-  uint32_t parts = 0;
+  uint32_t parts = uint32_t(groups);
   for (int b = 0; b < g.shape.planes; ++b) {
     shared.firstPart[b] = parts;
     if (PrepareColumnPass(job, g.row, shared.columns, g.count, g.shape.dots,
@@ -389,14 +411,13 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
       parts += GroupsOf(shared.passes[b]);
   }
   shared.firstPart[g.shape.planes] = parts;
-  const auto drawPart = [](void* context, uint32_t part) {
-    const SharedRun& s = *static_cast<const SharedRun*>(context);
-    int b = 0;
-    while (part >= s.firstPart[b + 1]) ++b;
-    DrawColumnBlocks(s.passes[b], (part - s.firstPart[b]) * kBlocksPerGroup, kBlocksPerGroup);
-  };
-  if (!HandOutToJobWorkers(job, parts, drawPart, &shared))
-    for (uint32_t part = 0; part < parts; ++part) drawPart(&shared, part);
+  if (HandOutToJobWorkers(job, parts, RunPart, &shared)) {
+    // The job's thread gathers too, and goes on once the run's commands are read and cleared.
+    TakeJobTaskParts(job, uint32_t(groups));
+    AwaitGathered(shared);
+  } else {
+    for (uint32_t part = 0; part < parts; ++part) RunPart(&shared, part);
+  }
   gRunsOnWorkers.fetch_add(1, std::memory_order_relaxed);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/worker_threads.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <cstddef>
@@ -40,6 +41,8 @@ uint64_t MonotonicMicroseconds() noexcept {
   (void)clock_gettime(CLOCK_MONOTONIC, &now);
   return uint64_t(now.tv_sec) * 1000000u + uint64_t(now.tv_nsec) / 1000u;
 }
+
+void YieldThread() noexcept { (void)sched_yield(); }
 
 void* WorkerThreads::Run(void* set) {
   const auto* self = static_cast<const WorkerThreads*>(set);

@@ -35,6 +35,9 @@ inline void CpuPause() noexcept {
 // Microseconds of a clock that only goes forward, for bounding a spin.
 uint64_t MonotonicMicroseconds() noexcept;
 
+// Lets the system run another thread on this core, for a wait that has spun a while.
+void YieldThread() noexcept;
+
 class WorkerThreads {
  public:
   static constexpr uint32_t kMaxThreads = 64;

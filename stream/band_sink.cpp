@@ -10,6 +10,7 @@
 #include "stream/band_sink.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -137,14 +138,15 @@ bool TaskLeft(const BandPipeline& pipe) {
 // Takes and runs parts of the task until none is left, without the mutex. The first part a
 // thread takes wakes one more worker while parts are left, so the job's thread wakes only the
 // first and the wakes spread out.
-void TakeTaskParts(BandPipeline& pipe) {
+// Only the parts below `below` are taken.
+void TakeTaskParts(BandPipeline& pipe, uint32_t below = UINT32_MAX) {
   uint32_t done = 0, count = 0;
   for (;;) {
     uint64_t ticket = pipe.taskTicket.load(std::memory_order_acquire);
     void (*const body)(void*, uint32_t) = pipe.taskBody.load(std::memory_order_relaxed);
     void* const context = pipe.taskContext.load(std::memory_order_relaxed);
     count = pipe.taskCount.load(std::memory_order_relaxed);
-    if (!body || uint32_t(ticket) >= count) break;
+    if (!body || uint32_t(ticket) >= count || uint32_t(ticket) >= below) break;
     if (!pipe.taskTicket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
                                                std::memory_order_relaxed))
       continue;
@@ -388,6 +390,11 @@ bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint
   pipe->taskOut = true;
   pipe->bandReady.NotifyOne();
   return true;
+}
+
+void TakeJobTaskParts(JobState& job, uint32_t below) {
+  BandPipeline* pipe = job.BandWorkers;
+  if (pipe && pipe->taskOut) TakeTaskParts(*pipe, below);
 }
 
 void AwaitJobTask(JobState& job) {

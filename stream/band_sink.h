@@ -81,6 +81,10 @@ void RunOnJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t
 // the body as above.
 bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t),
                          void* context);
+// Takes and runs, on the calling thread, the parts of the task handed out last that no one has
+// taken yet, as long as they are below `below`; returns when the next part is not (parts other
+// threads took may still be running).
+void TakeJobTaskParts(JobState& job, uint32_t below);
 // Waits for the task handed out last, taking the parts of it still left on this thread; at once
 // when there is none. Everything that touches what such a task may touch (the planes, the
 // drawing state, the job's worker memory) waits here first.
