@@ -8,6 +8,7 @@
 #include "displaylist/raster_column_run.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -390,6 +391,9 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
   scratch += (kLine - reinterpret_cast<uintptr_t>(scratch) % kLine) % kLine;
   g.layout = layout;
   g.planeWords = planeWords;
+  // The spread the last run laid out here, if any: the memory holds what the last task left.
+  ColumnSpread last;
+  std::memcpy(&last, scratch + offsetof(SharedRun, spread), sizeof last);
   SharedRun& shared = *new (scratch) SharedRun{};
   uint8_t* const wordArea = scratch + sharedBytes;
   g.words = reinterpret_cast<uint32_t*>(wordArea);
@@ -397,8 +401,15 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
   shared.rooms = wordArea + wordBytes + spreadBytes;
   shared.roomBytes = roomBytes;
   shared.groups = uint32_t(groups);
-  g.spread =
-      halftoned && PlanColumnSpread(g.samples, g.shape.dots, wordArea + wordBytes, shared.spread);
+  // A picture's runs alike in their counts and layout find their spread laid out already.
+  uint8_t* const spreadArea = wordArea + wordBytes;
+  if (halftoned && last.samples == g.samples && last.dots == g.shape.dots &&
+      reinterpret_cast<uint8_t*>(last.first) == spreadArea) {
+    shared.spread = last;
+    g.spread = true;
+  } else {
+    g.spread = halftoned && PlanColumnSpread(g.samples, g.shape.dots, spreadArea, shared.spread);
+  }
 
   // The passes read the words only when drawing: they are set up before the words are gathered.
   std::memcpy(shared.columns, g.columns, std::size_t(g.count) * sizeof g.columns[0]);
