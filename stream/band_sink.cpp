@@ -25,6 +25,7 @@ namespace tarn5 {
 namespace {
 
 std::atomic<uint32_t> gWorkerThreads{0};
+std::atomic<uint64_t> gBandsOnJobThreads{0};
 
 // Two slots a worker, so that every worker has the next band ready when it finishes one while
 // the job's thread writes or gathers.
@@ -284,6 +285,7 @@ void WriteHead(BandPipeline& pipe) {
       pipe.mutex.lock();
       own.result = result;
       own.done = true;
+      gBandsOnJobThreads.fetch_add(1, std::memory_order_relaxed);
     }
     if (!slot.done) {
       pipe.mutex.unlock();
@@ -304,6 +306,9 @@ void SetWorkerThreads(uint32_t count) {
                        std::memory_order_relaxed);
 }
 uint32_t WorkerThreadsSetting() { return gWorkerThreads.load(std::memory_order_relaxed); }
+uint64_t BandsCompressedOnJobThreads() {
+  return gBandsOnJobThreads.load(std::memory_order_relaxed);
+}
 
 BandSink::BandSink(JobState& job, std::size_t bandBytes, bool staging)
     : job_(job), bandBytes_(bandBytes) {

@@ -19,6 +19,9 @@ struct BandPipeline;
 void SetWorkerThreads(uint32_t count);
 uint32_t WorkerThreadsSetting();
 inline constexpr uint32_t kMaxWorkerThreads = 64;
+// Bands of jobs with workers that the job's own thread compressed, as it does when it would
+// otherwise wait for the oldest band: the thread tests make sure theirs take that path too.
+uint64_t BandsCompressedOnJobThreads();
 
 // A band handed to a sink, and what is done with it besides its compression.
 struct SentBand {
