@@ -150,33 +150,51 @@ struct RunGather {
   uint32_t samples;  // the samples of that spread
 };
 
-// Gathers columns `from` to `to` - 1 of the run into the words of every plane, halftoning
-// through `spread` (its room this caller's own) the columns whose data hold every sample it
-// spreads, and clears each column's command in the buffer once it is read, while its bytes are
-// still in this core's cache; writes nothing else.
-void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
-  uint8_t bits[8192 + 4];  // ceil(65535 / 8) bytes and a word past them
-  const std::size_t used = (std::size_t(g.shape.dots) + 7) / 8;
-  const std::size_t stride = g.layout.rowWords;
-  for (int i = from; i < to; ++i) {
-    // A column whose data hold every sample of every plane takes the run's spread.
-    const std::size_t dataBytes = g.lengths[i] - 7;
-    const bool spreadHere = g.spread && SamplesOf(g.shape, g.mono, g.lengths[i], 0) == g.samples &&
-                            (g.mono || 4 * std::size_t(g.samples) <= dataBytes);
-    if (spreadHere) GatherColumnSamples(spread, g.commands[i] + 7, g.mono);
+// Whether column i's data hold every sample of every plane that the run's spread spreads: such
+// a column is halftoned through the spread.
+bool SpreadsColumn(const RunGather& g, int i) {
+  const std::size_t dataBytes = g.lengths[i] - 7;
+  return g.spread && SamplesOf(g.shape, g.mono, g.lengths[i], 0) == g.samples &&
+         (g.mono || 4 * std::size_t(g.samples) <= dataBytes);
+}
+
+// Reads column i's command: a column the spread takes has its samples taken apart into
+// `spread`'s room, any other is turned into its words at once; then the command is cleared in
+// the buffer, while its bytes are still in this core's cache. Whether the spread takes it.
+bool ReadColumn(const RunGather& g, int i, ColumnSpread& spread) {
+  const bool spreadHere = SpreadsColumn(g, i);
+  if (spreadHere) {
+    GatherColumnSamples(spread, g.commands[i] + 7, g.mono);
+  } else {
+    uint8_t bits[8192 + 4];  // ceil(65535 / 8) bytes and a word past them
+    const std::size_t used = (std::size_t(g.shape.dots) + 7) / 8;
     for (int b = 0; b < g.shape.planes; ++b) {
       uint32_t* words = g.words + std::size_t(b) * g.planeWords + g.layout.Slot(i);
-      if (spreadHere) {
-        HalftoneColumnWordsOf(*g.job, spread, b, g.row, g.columns[i], words, stride);
-        continue;
-      }
       ColumnBits(*g.job, g.commands[i], g.lengths[i], g.shape, g.mono, b, g.row, g.columns[i],
                  bits);
       std::memset(bits + used, 0, 4);
-      for (std::size_t k = 0; k < g.blocks; ++k) words[k * stride] = LoadBe32(bits + 4 * k);
+      for (std::size_t k = 0; k < g.blocks; ++k)
+        words[k * g.layout.rowWords] = LoadBe32(bits + 4 * k);
     }
-    std::memset(g.commands[i], 0, g.lengths[i]);
   }
+  std::memset(g.commands[i], 0, g.lengths[i]);
+  return spreadHere;
+}
+
+// Halftones column i, whose samples ReadColumn took apart into `spread`'s room, into the words
+// of every plane.
+void HalftoneSpreadColumn(const RunGather& g, int i, const ColumnSpread& spread) {
+  for (int b = 0; b < g.shape.planes; ++b)
+    HalftoneColumnWordsOf(*g.job, spread, b, g.row, g.columns[i],
+                          g.words + std::size_t(b) * g.planeWords + g.layout.Slot(i),
+                          g.layout.rowWords);
+}
+
+// Gathers columns `from` to `to` - 1 of the run into the words of every plane, through
+// `spread` (its room this caller's own), clearing each column's command; writes nothing else.
+void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
+  for (int i = from; i < to; ++i)
+    if (ReadColumn(g, i, spread)) HalftoneSpreadColumn(g, i, spread);
 }
 
 // One plane's drawing of a run, set up on the job's thread with the plane's rows open: all a
@@ -314,46 +332,68 @@ void DrawColumnBlocks(const ColumnPass& c, uint32_t from, uint32_t blocks) {
 
 std::size_t LineUp(std::size_t bytes) { return (bytes + kLine - 1) & ~(kLine - 1); }
 
-// What the workers read of a run, in their memory: the gathering's part only while the job's
-// thread waits for it, the drawing's part (the passes and the columns they name) for as long as
-// the drawing may run, which is past the return to the interpreter.
+// What the workers read of a run, in their memory. The run goes in three rounds of parts:
+// reading (each group's commands read, their samples taken apart into rooms of their own, and
+// cleared), halftoning (each group's words made from those rooms), drawing. Only the reading
+// touches the display-list buffer, and only it reads the job's thread's own record of the run's
+// commands: the job's thread waits for that round alone, the rest may run past the return to
+// the interpreter.
 struct SharedRun {
-  const RunGather* gather;
+  RunGather gather;  // its commands and lengths are read in the reading round only
   ColumnSpread spread;
-  uint8_t* rooms;
+  uint8_t* rooms;  // one for each column
   std::size_t roomBytes;
-  uint32_t groups;                 // the run's first parts gather, one group of columns each
-  std::atomic<uint32_t> gathered;  // groups gathered
+  uint32_t groups;                 // parts of each of the first two rounds, a group of columns each
+  std::atomic<uint32_t> read;      // groups read
+  std::atomic<uint32_t> gathered;  // groups halftoned
+  uint8_t spreadHere[kMaxRun];     // the reading's word for the halftoning: the spread takes it
   uint16_t columns[kMaxRun];
   ColumnPass passes[kPlaneCount];
-  uint32_t firstPart[kPlaneCount + 1];  // each plane's first part of the drawing, after the groups
+  uint32_t firstPart[kPlaneCount + 1];  // each plane's first part of the drawing
 };
 
-// Spins until every group of the run is gathered: the groups' parts are all taken before any
-// later part, by threads that run them through.
-void AwaitGathered(const SharedRun& s) {
-  for (uint32_t spins = 0; s.gathered.load(std::memory_order_acquire) < s.groups; ++spins) {
+// Spins until `count` holds every group of the run: the parts of a round are all taken before
+// any later part, by threads that run them through.
+void AwaitGroups(const SharedRun& s, const std::atomic<uint32_t>& count) {
+  for (uint32_t spins = 0; count.load(std::memory_order_acquire) < s.groups; ++spins) {
     platform::CpuPause();
     if (spins % 4096 == 4095) platform::YieldThread();
   }
 }
 
-// Part `part` of a run on the workers: a group's gathering, or, once every group is gathered,
-// a share of a plane's drawing.
+void GroupColumns(const SharedRun& s, uint32_t group, int& from, int& to) {
+  const int columns = s.gather.layout.groupColumns;
+  from = int(group) * columns;
+  to = from + columns < s.gather.count ? from + columns : s.gather.count;
+}
+
+ColumnSpread ColumnRoom(const SharedRun& s, int i) {
+  return s.gather.spread ? SpreadWithRoom(s.spread, s.rooms + std::size_t(i) * s.roomBytes)
+                         : ColumnSpread{};
+}
+
+// Part `part` of a run on the workers.
 void RunPart(void* context, uint32_t part) {
   SharedRun& s = *static_cast<SharedRun*>(context);
+  int from = 0, to = 0;
   if (part < s.groups) {
-    const RunGather& run = *s.gather;
-    ColumnSpread own =
-        run.spread ? SpreadWithRoom(s.spread, s.rooms + part * s.roomBytes) : ColumnSpread{};
-    const int from = int(part) * run.layout.groupColumns;
-    const int to =
-        from + run.layout.groupColumns < run.count ? from + run.layout.groupColumns : run.count;
-    GatherColumns(run, from, to, own);
+    GroupColumns(s, part, from, to);
+    for (int i = from; i < to; ++i) {
+      ColumnSpread room = ColumnRoom(s, i);
+      s.spreadHere[i] = ReadColumn(s.gather, i, room);
+    }
+    s.read.fetch_add(1, std::memory_order_release);
+    return;
+  }
+  if (part < 2 * s.groups) {
+    AwaitGroups(s, s.read);
+    GroupColumns(s, part - s.groups, from, to);
+    for (int i = from; i < to; ++i)
+      if (s.spreadHere[i]) HalftoneSpreadColumn(s.gather, i, ColumnRoom(s, i));
     s.gathered.fetch_add(1, std::memory_order_release);
     return;
   }
-  AwaitGathered(s);
+  AwaitGroups(s, s.gathered);
   int b = 0;
   while (part >= s.firstPart[b + 1]) ++b;
   DrawColumnBlocks(s.passes[b], (part - s.firstPart[b]) * kBlocksPerGroup, kBlocksPerGroup);
@@ -375,17 +415,19 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
   const int groupPad = (groupColumns + kLineWords - 1) / kLineWords * kLineWords;
   const WordLayout layout{std::size_t(groups) * std::size_t(groupPad), groupColumns, groupPad};
   const std::size_t planeWords = g.blocks * layout.rowWords;
-  // The shared part, the words of every plane, the run's spread, a room for each group's
-  // samples; every byte that is read is written first, on this thread or by the group that
-  // reads it.
+  // The shared part, the words of every plane, the run's spread, a room for each column's
+  // samples (a monochrome job's one byte each); every byte that is read is written first, on
+  // this thread or by the part that reads it. The rooms hold no more than the commands did in
+  // the buffer, and the slack of each.
   const std::size_t sharedBytes = LineUp(sizeof(SharedRun));
   const std::size_t wordBytes = LineUp(planeWords * std::size_t(g.shape.planes) * sizeof(uint32_t));
   const bool halftoned = g.shape.format != 1;
   const std::size_t spreadBytes =
       halftoned ? LineUp(ColumnSpreadBytes(g.samples, g.shape.dots)) : 0;
-  const std::size_t roomBytes = halftoned ? LineUp(ColumnSampleRoomBytes(g.samples)) : 0;
+  const std::size_t roomBytes =
+      halftoned ? LineUp(ColumnSampleRoomBytes(g.samples) / (g.mono ? 4 : 1)) : 0;
   uint8_t* scratch = JobWorkerScratch(
-      job, kLine + sharedBytes + wordBytes + spreadBytes + std::size_t(groups) * roomBytes);
+      job, kLine + sharedBytes + wordBytes + spreadBytes + std::size_t(g.count) * roomBytes);
   if (!scratch) return false;
   // On a line of its own, so that the groups' lines are whole lines.
   scratch += (kLine - reinterpret_cast<uintptr_t>(scratch) % kLine) % kLine;
@@ -397,7 +439,6 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
   SharedRun& shared = *new (scratch) SharedRun{};
   uint8_t* const wordArea = scratch + sharedBytes;
   g.words = reinterpret_cast<uint32_t*>(wordArea);
-  shared.gather = &g;
   shared.rooms = wordArea + wordBytes + spreadBytes;
   shared.roomBytes = roomBytes;
   shared.groups = uint32_t(groups);
@@ -411,9 +452,12 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
     g.spread = halftoned && PlanColumnSpread(g.samples, g.shape.dots, spreadArea, shared.spread);
   }
 
-  // The passes read the words only when drawing: they are set up before the words are gathered.
   std::memcpy(shared.columns, g.columns, std::size_t(g.count) * sizeof g.columns[0]);
-  uint32_t parts = uint32_t(groups);
+  shared.gather = g;
+  shared.gather.columns = shared.columns;
+
+  // The passes read the words only when drawing: they are set up before the words are gathered.
+  uint32_t parts = 2 * uint32_t(groups);
   for (int b = 0; b < g.shape.planes; ++b) {
     shared.firstPart[b] = parts;
     if (PrepareColumnPass(job, g.row, shared.columns, g.count, g.shape.dots,
@@ -423,9 +467,9 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
   }
   shared.firstPart[g.shape.planes] = parts;
   if (HandOutToJobWorkers(job, parts, RunPart, &shared)) {
-    // The job's thread gathers too, and goes on once the run's commands are read and cleared.
+    // The job's thread reads commands too, and goes on once they are all read and cleared.
     TakeJobTaskParts(job, uint32_t(groups));
-    AwaitGathered(shared);
+    AwaitGroups(shared, shared.read);
   } else {
     for (uint32_t part = 0; part < parts; ++part) RunPart(&shared, part);
   }
