@@ -1,10 +1,12 @@
 // A run is drawn in two steps: its columns are gathered (each halftoned, or its bits taken as
 // they are, into 32-bit words of dots side by side), then each plane's rows are drawn from the
-// words 32 rows at a time. A large run of a job with workers takes both steps on them: the
-// gathering in groups of columns, each group writing only its own columns' words, then the
-// drawing in groups of 32-row blocks, each group writing only its own rows. The job's thread
-// sets up everything the groups read (the spread, the planes' rows, the raster operation and
-// tiles) before it shares them out, so the workers read nothing of the job that changes.
+// words 32 rows at a time. A large run of a job with workers takes both steps on them, in
+// rounds of parts: the reading of the commands in groups of columns (each taking its columns'
+// samples apart into rooms of their own and clearing the commands), the halftoning of those
+// groups (each writing only its own columns' words), then the drawing in groups of 32-row
+// blocks (each writing only its own rows). The job's thread sets up everything the parts read
+// (the spread, the planes' rows, the raster operation and tiles) before it shares them out, so
+// the workers read nothing of the job that changes, and goes on once the reading is done.
 #include "displaylist/raster_column_run.h"
 
 #include <atomic>
