@@ -354,13 +354,23 @@ struct SharedRun {
   uint32_t firstPart[kPlaneCount + 1];  // each plane's first part of the drawing
 };
 
-// Spins until `count` holds every group of the run: the parts of a round are all taken before
-// any later part, by threads that run them through.
+// Waits until `count` holds every group of the run: the parts of a round are all taken before
+// any later part, by threads that run them through. A short spin, as a round's parts end
+// close together; then sleep, so that a waiter does not keep a core from the part it waits for
+// when the system has fewer cores free than the job has threads.
+constexpr uint32_t kRoundSpinPauses = 1024;
 void AwaitGroups(const SharedRun& s, const std::atomic<uint32_t>& count) {
-  for (uint32_t spins = 0; count.load(std::memory_order_acquire) < s.groups; ++spins) {
+  for (uint32_t i = 0; i < kRoundSpinPauses; ++i) {
+    if (count.load(std::memory_order_acquire) >= s.groups) return;
     platform::CpuPause();
-    if (spins % 4096 == 4095) platform::YieldThread();
   }
+  for (uint32_t seen; (seen = count.load(std::memory_order_acquire)) < s.groups;)
+    platform::SleepWhileEqual(count, seen);
+}
+
+// Counts a group of a round as done, and wakes the waiters when it is the round's last.
+void GroupDone(const SharedRun& s, std::atomic<uint32_t>& count) {
+  if (count.fetch_add(1, std::memory_order_acq_rel) + 1 == s.groups) platform::WakeWaiters(count);
 }
 
 void GroupColumns(const SharedRun& s, uint32_t group, int& from, int& to) {
@@ -384,7 +394,7 @@ void RunPart(void* context, uint32_t part) {
       ColumnSpread room = ColumnRoom(s, i);
       s.spreadHere[i] = ReadColumn(s.gather, i, room);
     }
-    s.read.fetch_add(1, std::memory_order_release);
+    GroupDone(s, s.read);
     return;
   }
   if (part < 2 * s.groups) {
@@ -392,7 +402,7 @@ void RunPart(void* context, uint32_t part) {
     GroupColumns(s, part - s.groups, from, to);
     for (int i = from; i < to; ++i)
       if (s.spreadHere[i]) HalftoneSpreadColumn(s.gather, i, ColumnRoom(s, i));
-    s.gathered.fetch_add(1, std::memory_order_release);
+    GroupDone(s, s.gathered);
     return;
   }
   AwaitGroups(s, s.gathered);

@@ -33,10 +33,10 @@ constexpr uint32_t kSlotsPerWorker = 2;
 constexpr uint32_t kMaxSlots = kSlotsPerWorker * kMaxWorkerThreads;
 
 // A thread with nothing to do spins this long for the next piece of work before it sleeps:
-// during a page that piece comes within microseconds to a few hundred (the job's thread copies
-// the next buffer of the list meanwhile), and a thread that sleeps takes tens of microseconds
-// to wake, which a chain of wakes multiplies.
-constexpr uint64_t kSpinMicroseconds = 1000;
+// during a page that piece mostly comes within it (the next bands, the next run of columns),
+// and a thread that sleeps takes tens of microseconds to wake. A longer spin would take cores
+// from the threads that do the work on a busy host.
+constexpr uint64_t kSpinMicroseconds = 200;
 constexpr uint32_t kPausesPerLook = 64;  // pauses between looks at the clock
 
 // Spins until ready() holds or the spin is over; whether it holds.
@@ -393,7 +393,12 @@ bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint
     pipe->workEpoch.fetch_add(1, std::memory_order_relaxed);
   }
   pipe->taskOut = true;
-  pipe->bandReady.NotifyOne();
+  // Every sleeping worker at once when there are parts for them, rather than one waking the
+  // next: a chain of wakes costs a wake's time for each link.
+  if (count > 1)
+    pipe->bandReady.NotifyAll();
+  else
+    pipe->bandReady.NotifyOne();
   return true;
 }
 
