@@ -36,7 +36,7 @@ constexpr uint32_t kMaxSlots = kSlotsPerWorker * kMaxWorkerThreads;
 // during a page that piece mostly comes within it (the next bands, the next run of columns),
 // and a thread that sleeps takes tens of microseconds to wake. A longer spin would take cores
 // from the threads that do the work on a busy host.
-constexpr uint64_t kSpinMicroseconds = 200;
+constexpr uint64_t kSpinMicroseconds = 60;
 constexpr uint32_t kPausesPerLook = 64;  // pauses between looks at the clock
 
 // Spins until ready() holds or the spin is over; whether it holds.
