@@ -348,6 +348,7 @@ struct SharedRun {
   uint32_t groups;                 // parts of each of the first two rounds, a group of columns each
   std::atomic<uint32_t> read;      // groups read
   std::atomic<uint32_t> gathered;  // groups halftoned
+  std::atomic<uint32_t> sleepers;  // threads asleep, or about to be, on one of the two
   uint8_t spreadHere[kMaxRun];     // the reading's word for the halftoning: the spread takes it
   uint16_t columns[kMaxRun];
   ColumnPass passes[kPlaneCount];
@@ -359,18 +360,24 @@ struct SharedRun {
 // close together; then sleep, so that a waiter does not keep a core from the part it waits for
 // when the system has fewer cores free than the job has threads.
 constexpr uint32_t kRoundSpinPauses = 1024;
-void AwaitGroups(const SharedRun& s, const std::atomic<uint32_t>& count) {
+void AwaitGroups(SharedRun& s, const std::atomic<uint32_t>& count) {
   for (uint32_t i = 0; i < kRoundSpinPauses; ++i) {
     if (count.load(std::memory_order_acquire) >= s.groups) return;
     platform::CpuPause();
   }
-  for (uint32_t seen; (seen = count.load(std::memory_order_acquire)) < s.groups;)
+  // Counted as a sleeper before the last look, so that the round's last part, which counts
+  // its group before it looks for sleepers, either finds it or is seen by that look.
+  s.sleepers.fetch_add(1, std::memory_order_seq_cst);
+  for (uint32_t seen; (seen = count.load(std::memory_order_seq_cst)) < s.groups;)
     platform::SleepWhileEqual(count, seen);
+  s.sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// Counts a group of a round as done, and wakes the waiters when it is the round's last.
-void GroupDone(const SharedRun& s, std::atomic<uint32_t>& count) {
-  if (count.fetch_add(1, std::memory_order_acq_rel) + 1 == s.groups) platform::WakeWaiters(count);
+// Counts a group of a round as done, and wakes the sleepers when it is the round's last.
+void GroupDone(SharedRun& s, std::atomic<uint32_t>& count) {
+  if (count.fetch_add(1, std::memory_order_seq_cst) + 1 == s.groups &&
+      s.sleepers.load(std::memory_order_seq_cst) != 0)
+    platform::WakeWaiters(count);
 }
 
 void GroupColumns(const SharedRun& s, uint32_t group, int& from, int& to) {
