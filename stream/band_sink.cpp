@@ -136,10 +136,9 @@ bool TaskLeft(const BandPipeline& pipe) {
          uint32_t(ticket) < pipe.taskCount.load(std::memory_order_relaxed);
 }
 
-// Takes and runs parts of the task until none is left, without the mutex. The first part a
-// thread takes wakes one more worker while parts are left, so the job's thread wakes only the
-// first and the wakes spread out.
-// Only the parts below `below` are taken.
+// Takes and runs parts of the task until none is left (or none below `below`), without the
+// mutex. The hand-out wakes every sleeping worker; the first part a thread takes wakes one more
+// while parts are left, for a worker that fell asleep just after that.
 void TakeTaskParts(BandPipeline& pipe, uint32_t below = UINT32_MAX) {
   uint32_t done = 0, count = 0;
   for (;;) {
