@@ -93,6 +93,7 @@ struct BandPipeline {
   bool stopping = false;
   // Counts every task handed out, band handed over and stop: a thread spinning for work
   // watches it change. Written under the mutex.
+  unsigned char apartFromTheMutex[64] = {};  // the spinners' lines apart from the others
   std::atomic<uint64_t> workEpoch{0};
   // A task the job's thread shares out while no band is in flight: body(context, i) for every
   // i below taskCount, each taken once. The parts are taken without the mutex, from a ticket of
@@ -112,14 +113,17 @@ struct BandPipeline {
   // ticket holds the copy's generation (high 24 bits), its chunks (20 bits) and the next chunk
   // to take (low 20 bits), so that one load tells a thread whether a chunk is left and of which
   // copy; the places are written before the ticket and read after it.
+  unsigned char apartFromTheEpoch[64] = {};
   std::atomic<uint64_t> copyTicket{0};
   std::atomic<uint8_t*> copyTo{nullptr};
   std::atomic<const uint8_t*> copyFrom{nullptr};
   std::atomic<std::size_t> copyBytes{0};
   std::atomic<std::size_t> copyFirstChunk{0};  // the first chunk's end, on a line of the target
-  std::atomic<uint32_t> copyDone{0};           // chunks copied
+  unsigned char apartFromTheTicket[64] = {};
+  std::atomic<uint32_t> copyDone{0};      // chunks copied
   std::atomic<uint32_t> copySleepers{0};  // the job's thread asleep on copyDone, or about to be
   uint32_t copyGeneration = 0;            // the job's thread's own
+  unsigned char apartFromTheCopy[64] = {};
   std::size_t bandBytes = 0;
   bool staging = false;
   // Working memory for the tasks, kept from task to task, freed with the pipeline.
@@ -179,7 +183,7 @@ void TakeTaskParts(BandPipeline& pipe, uint32_t below = UINT32_MAX) {
   }
 }
 
-constexpr std::size_t kCopyChunkBytes = std::size_t(8) << 10;
+constexpr std::size_t kCopyChunkBytes = std::size_t(16) << 10;
 constexpr uint64_t kChunkMask = (uint64_t(1) << 20) - 1;
 
 // Takes and copies chunks of the shared block copy until none is left; how many it copied.
