@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -88,6 +89,7 @@ void BM_PhotoColumnsColour(benchmark::State& state) {
   {
     tarn5::bench::DiscardingJob job(tarn5::PlainJobSettings());
     uint32_t page = 1;
+    double endPageSeconds = 0;
     for (auto _ : state) {
       job.StartPage();
       DrvFBWritePrinter(job.handle(), sizeof start, 0, 0, 0, reinterpret_cast<uintptr_t>(start));
@@ -95,8 +97,13 @@ void BM_PhotoColumnsColour(benchmark::State& state) {
         const std::vector<uint8_t>& b = blocks[std::size_t(x / 2) % blocks.size()];
         DrvFBWritePrinter(job.handle(), b.size(), 0, 0, 0, reinterpret_cast<uintptr_t>(b.data()));
       }
+      const auto ending = std::chrono::steady_clock::now();
       job.EndPage(page++);
+      endPageSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - ending).count();
     }
+    // The page's end: the last part of the list drawn, every band compressed and written.
+    state.counters["end_page_ms"] = 1e3 * endPageSeconds / double(page - 1);
     job.End();
   }
   Tarn5SetWorkerThreads(0);
@@ -105,6 +112,12 @@ void BM_PhotoColumnsColour(benchmark::State& state) {
   state.counters["columns"] = kColumns;
 }
 
-BENCHMARK(BM_PhotoColumnsColour)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhotoColumnsColour)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "include/job_state.h"
+#include "stream/band_sink.h"
 
 namespace tarn5 {
 
@@ -32,7 +33,7 @@ uint16_t AppendBlock(std::span<const uint8_t> block, uint32_t tag, int16_t rowOr
   }
   // Unreachable by the rule above; keeps the copy inside the buffer whatever the count held.
   if (block.size() > kDisplayListBytes - job.FillCount) return 0;
-  if (!block.empty()) std::memcpy(job.DisplayList + job.FillCount, block.data(), block.size());
+  if (!block.empty()) CopyBlockWithWorkers(job, job.DisplayList + job.FillCount, block);
   job.FillCount += uint32_t(block.size());
   return 1;
 }

@@ -1,13 +1,16 @@
 // A run is drawn in two steps: its columns are gathered (each halftoned, or its bits taken as
 // they are, into 32-bit words of dots side by side), then each plane's rows are drawn from the
-// words 32 rows at a time. A large run of a job with workers takes both steps on them: the
-// gathering in groups of columns, each group writing only its own columns' words, then the
-// drawing in groups of 32-row blocks, each group writing only its own rows. The job's thread
-// sets up everything the groups read (the spread, the planes' rows, the raster operation and
-// tiles) before it shares them out, so the workers read nothing of the job that changes.
+// words 32 rows at a time. A large run of a job with workers takes both steps on them, in
+// rounds of parts: the reading of the commands in groups of columns (each taking its columns'
+// samples apart into rooms of their own and clearing the commands), the halftoning of those
+// groups (each writing only its own columns' words), then the drawing in groups of 32-row
+// blocks (each writing only its own rows). The job's thread sets up everything the parts read
+// (the spread, the planes' rows, the raster operation and tiles) before it shares them out, so
+// the workers read nothing of the job that changes, and goes on once the reading is done.
 #include "displaylist/raster_column_run.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -19,6 +22,7 @@
 #include "page/fill_span.h"
 #include "page/plane_gate.h"
 #include "platform/heap.h"
+#include "platform/worker_threads.h"
 #include "raster/bit_transpose.h"
 #include "raster/rop_eval.h"
 #include "raster/rop_tables.h"
@@ -148,33 +152,51 @@ struct RunGather {
   uint32_t samples;  // the samples of that spread
 };
 
-// Gathers columns `from` to `to` - 1 of the run into the words of every plane, halftoning
-// through `spread` (its room this caller's own) the columns whose data hold every sample it
-// spreads, and clears each column's command in the buffer once it is read, while its bytes are
-// still in this core's cache; writes nothing else.
-void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
-  uint8_t bits[8192 + 4];  // ceil(65535 / 8) bytes and a word past them
-  const std::size_t used = (std::size_t(g.shape.dots) + 7) / 8;
-  const std::size_t stride = g.layout.rowWords;
-  for (int i = from; i < to; ++i) {
-    // A column whose data hold every sample of every plane takes the run's spread.
-    const std::size_t dataBytes = g.lengths[i] - 7;
-    const bool spreadHere = g.spread && SamplesOf(g.shape, g.mono, g.lengths[i], 0) == g.samples &&
-                            (g.mono || 4 * std::size_t(g.samples) <= dataBytes);
-    if (spreadHere) GatherColumnSamples(spread, g.commands[i] + 7, g.mono);
+// Whether column i's data hold every sample of every plane that the run's spread spreads: such
+// a column is halftoned through the spread.
+bool SpreadsColumn(const RunGather& g, int i) {
+  const std::size_t dataBytes = g.lengths[i] - 7;
+  return g.spread && SamplesOf(g.shape, g.mono, g.lengths[i], 0) == g.samples &&
+         (g.mono || 4 * std::size_t(g.samples) <= dataBytes);
+}
+
+// Reads column i's command: a column the spread takes has its samples taken apart into
+// `spread`'s room, any other is turned into its words at once; then the command is cleared in
+// the buffer, while its bytes are still in this core's cache. Whether the spread takes it.
+bool ReadColumn(const RunGather& g, int i, ColumnSpread& spread) {
+  const bool spreadHere = SpreadsColumn(g, i);
+  if (spreadHere) {
+    GatherColumnSamples(spread, g.commands[i] + 7, g.mono);
+  } else {
+    uint8_t bits[8192 + 4];  // ceil(65535 / 8) bytes and a word past them
+    const std::size_t used = (std::size_t(g.shape.dots) + 7) / 8;
     for (int b = 0; b < g.shape.planes; ++b) {
       uint32_t* words = g.words + std::size_t(b) * g.planeWords + g.layout.Slot(i);
-      if (spreadHere) {
-        HalftoneColumnWordsOf(*g.job, spread, b, g.row, g.columns[i], words, stride);
-        continue;
-      }
       ColumnBits(*g.job, g.commands[i], g.lengths[i], g.shape, g.mono, b, g.row, g.columns[i],
                  bits);
       std::memset(bits + used, 0, 4);
-      for (std::size_t k = 0; k < g.blocks; ++k) words[k * stride] = LoadBe32(bits + 4 * k);
+      for (std::size_t k = 0; k < g.blocks; ++k)
+        words[k * g.layout.rowWords] = LoadBe32(bits + 4 * k);
     }
-    std::memset(g.commands[i], 0, g.lengths[i]);
   }
+  std::memset(g.commands[i], 0, g.lengths[i]);
+  return spreadHere;
+}
+
+// Halftones column i, whose samples ReadColumn took apart into `spread`'s room, into the words
+// of every plane.
+void HalftoneSpreadColumn(const RunGather& g, int i, const ColumnSpread& spread) {
+  for (int b = 0; b < g.shape.planes; ++b)
+    HalftoneColumnWordsOf(*g.job, spread, b, g.row, g.columns[i],
+                          g.words + std::size_t(b) * g.planeWords + g.layout.Slot(i),
+                          g.layout.rowWords);
+}
+
+// Gathers columns `from` to `to` - 1 of the run into the words of every plane, through
+// `spread` (its room this caller's own), clearing each column's command; writes nothing else.
+void GatherColumns(const RunGather& g, int from, int to, ColumnSpread& spread) {
+  for (int i = from; i < to; ++i)
+    if (ReadColumn(g, i, spread)) HalftoneSpreadColumn(g, i, spread);
 }
 
 // One plane's drawing of a run, set up on the job's thread with the plane's rows open: all a
@@ -312,24 +334,96 @@ void DrawColumnBlocks(const ColumnPass& c, uint32_t from, uint32_t blocks) {
 
 std::size_t LineUp(std::size_t bytes) { return (bytes + kLine - 1) & ~(kLine - 1); }
 
-// What the workers read of a run, in their memory: the gathering's part only while the job's
-// thread waits for it, the drawing's part (the passes and the columns they name) for as long as
-// the drawing may run, which is past the return to the interpreter.
+// What the workers read of a run, in their memory. The run goes in three rounds of parts:
+// reading (each group's commands read, their samples taken apart into rooms of their own, and
+// cleared), halftoning (each group's words made from those rooms), drawing. Only the reading
+// touches the display-list buffer, and only it reads the job's thread's own record of the run's
+// commands: the job's thread waits for that round alone, the rest may run past the return to
+// the interpreter.
 struct SharedRun {
-  const RunGather* gather;
+  RunGather gather;  // its commands and lengths are read in the reading round only
   ColumnSpread spread;
-  uint8_t* rooms;
+  uint8_t* rooms;  // one for each column
   std::size_t roomBytes;
+  uint32_t groups;                 // parts of each of the first two rounds, a group of columns each
+  std::atomic<uint32_t> read;      // groups read
+  std::atomic<uint32_t> gathered;  // groups halftoned
+  std::atomic<uint32_t> sleepers;  // threads asleep, or about to be, on one of the two
+  uint8_t spreadHere[kMaxRun];     // the reading's word for the halftoning: the spread takes it
   uint16_t columns[kMaxRun];
   ColumnPass passes[kPlaneCount];
   uint32_t firstPart[kPlaneCount + 1];  // each plane's first part of the drawing
 };
 
+// Waits until `count` holds every group of the run: the parts of a round are all taken before
+// any later part, by threads that run them through. A short spin, as a round's parts end
+// close together; then sleep, so that a waiter does not keep a core from the part it waits for
+// when the system has fewer cores free than the job has threads.
+constexpr uint32_t kRoundSpinPauses = 1024;
+void AwaitGroups(SharedRun& s, const std::atomic<uint32_t>& count) {
+  for (uint32_t i = 0; i < kRoundSpinPauses; ++i) {
+    if (count.load(std::memory_order_acquire) >= s.groups) return;
+    platform::CpuPause();
+  }
+  // Counted as a sleeper before the last look, so that the round's last part, which counts
+  // its group before it looks for sleepers, either finds it or is seen by that look.
+  s.sleepers.fetch_add(1, std::memory_order_seq_cst);
+  for (uint32_t seen; (seen = count.load(std::memory_order_seq_cst)) < s.groups;)
+    platform::SleepWhileEqual(count, seen);
+  s.sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Counts a group of a round as done, and wakes the sleepers when it is the round's last.
+void GroupDone(SharedRun& s, std::atomic<uint32_t>& count) {
+  if (count.fetch_add(1, std::memory_order_seq_cst) + 1 == s.groups &&
+      s.sleepers.load(std::memory_order_seq_cst) != 0)
+    platform::WakeWaiters(count);
+}
+
+void GroupColumns(const SharedRun& s, uint32_t group, int& from, int& to) {
+  const int columns = s.gather.layout.groupColumns;
+  from = int(group) * columns;
+  to = from + columns < s.gather.count ? from + columns : s.gather.count;
+}
+
+ColumnSpread ColumnRoom(const SharedRun& s, int i) {
+  return s.gather.spread ? SpreadWithRoom(s.spread, s.rooms + std::size_t(i) * s.roomBytes)
+                         : ColumnSpread{};
+}
+
+// Part `part` of a run on the workers.
+void RunPart(void* context, uint32_t part) {
+  SharedRun& s = *static_cast<SharedRun*>(context);
+  int from = 0, to = 0;
+  if (part < s.groups) {
+    GroupColumns(s, part, from, to);
+    for (int i = from; i < to; ++i) {
+      ColumnSpread room = ColumnRoom(s, i);
+      s.spreadHere[i] = ReadColumn(s.gather, i, room);
+    }
+    GroupDone(s, s.read);
+    return;
+  }
+  if (part < 2 * s.groups) {
+    AwaitGroups(s, s.read);
+    GroupColumns(s, part - s.groups, from, to);
+    for (int i = from; i < to; ++i)
+      if (s.spreadHere[i]) HalftoneSpreadColumn(s.gather, i, ColumnRoom(s, i));
+    GroupDone(s, s.gathered);
+    return;
+  }
+  AwaitGroups(s, s.gathered);
+  int b = 0;
+  while (part >= s.firstPart[b + 1]) ++b;
+  DrawColumnBlocks(s.passes[b], (part - s.firstPart[b]) * kBlocksPerGroup, kBlocksPerGroup);
+}
+
 // The run drawn on the job's workers: every plane's columns gathered in groups side by side,
-// then every plane's rows drawn in groups side by side (the planes' memory lies apart). Two
-// rounds for the whole run, rather than two for each plane, keep the workers busy. The
-// gathering is over when this returns, the drawing is handed out and may still run
-// (AwaitJobWorkers). False, with nothing drawn, when the memory for it cannot be had.
+// then every plane's rows drawn in groups side by side (the planes' memory lies apart). One
+// task for the whole run, its gathering first, keeps the workers busy from the one to the
+// other. The gathering (and with it the clearing of the run's commands) is over when this
+// returns, the drawing may still run (AwaitJobWorkers). False, with nothing drawn, when the
+// memory for it cannot be had.
 bool DrawRunOnWorkers(JobState& job, RunGather& g) {
   // Two groups for each thread that takes them (the workers and the job's thread), so that one
   // that starts late holds up little; each group's words a whole number of cache lines.
@@ -340,47 +434,49 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
   const int groupPad = (groupColumns + kLineWords - 1) / kLineWords * kLineWords;
   const WordLayout layout{std::size_t(groups) * std::size_t(groupPad), groupColumns, groupPad};
   const std::size_t planeWords = g.blocks * layout.rowWords;
-  // The shared part, the words of every plane, the run's spread, a room for each group's
-  // samples; every byte that is read is written first, on this thread or by the group that
-  // reads it.
+  // The shared part, the words of every plane, the run's spread, a room for each column's
+  // samples (a monochrome job's one byte each); every byte that is read is written first, on
+  // this thread or by the part that reads it. The rooms hold no more than the commands did in
+  // the buffer, and the slack of each.
   const std::size_t sharedBytes = LineUp(sizeof(SharedRun));
   const std::size_t wordBytes = LineUp(planeWords * std::size_t(g.shape.planes) * sizeof(uint32_t));
   const bool halftoned = g.shape.format != 1;
   const std::size_t spreadBytes =
       halftoned ? LineUp(ColumnSpreadBytes(g.samples, g.shape.dots)) : 0;
-  const std::size_t roomBytes = halftoned ? LineUp(ColumnSampleRoomBytes(g.samples)) : 0;
+  const std::size_t roomBytes =
+      halftoned ? LineUp(ColumnSampleRoomBytes(g.samples) / (g.mono ? 4 : 1)) : 0;
   uint8_t* scratch = JobWorkerScratch(
-      job, kLine + sharedBytes + wordBytes + spreadBytes + std::size_t(groups) * roomBytes);
+      job, kLine + sharedBytes + wordBytes + spreadBytes + std::size_t(g.count) * roomBytes);
   if (!scratch) return false;
   // On a line of its own, so that the groups' lines are whole lines.
   scratch += (kLine - reinterpret_cast<uintptr_t>(scratch) % kLine) % kLine;
   g.layout = layout;
   g.planeWords = planeWords;
+  // The spread the last run laid out here, if any: the memory holds what the last task left.
+  ColumnSpread last;
+  std::memcpy(&last, scratch + offsetof(SharedRun, spread), sizeof last);
   SharedRun& shared = *new (scratch) SharedRun{};
   uint8_t* const wordArea = scratch + sharedBytes;
   g.words = reinterpret_cast<uint32_t*>(wordArea);
-  shared.gather = &g;
   shared.rooms = wordArea + wordBytes + spreadBytes;
   shared.roomBytes = roomBytes;
-  g.spread =
-      halftoned && PlanColumnSpread(g.samples, g.shape.dots, wordArea + wordBytes, shared.spread);
-  RunOnJobWorkers(
-      job, uint32_t(groups),
-      [](void* context, uint32_t group) {
-        const SharedRun& s = *static_cast<const SharedRun*>(context);
-        const RunGather& run = *s.gather;
-        ColumnSpread own =
-            run.spread ? SpreadWithRoom(s.spread, s.rooms + group * s.roomBytes) : ColumnSpread{};
-        const int from = int(group) * run.layout.groupColumns;
-        const int to =
-            from + run.layout.groupColumns < run.count ? from + run.layout.groupColumns : run.count;
-        GatherColumns(run, from, to, own);
-      },
-      &shared);
-  shared.gather = nullptr;
+  shared.groups = uint32_t(groups);
+  // A picture's runs alike in their counts and layout find their spread laid out already.
+  uint8_t* const spreadArea = wordArea + wordBytes;
+  if (halftoned && last.samples == g.samples && last.dots == g.shape.dots &&
+      reinterpret_cast<uint8_t*>(last.first) == spreadArea) {
+    shared.spread = last;
+    g.spread = true;
+  } else {
+    g.spread = halftoned && PlanColumnSpread(g.samples, g.shape.dots, spreadArea, shared.spread);
+  }
 
   std::memcpy(shared.columns, g.columns, std::size_t(g.count) * sizeof g.columns[0]);
-  uint32_t parts = 0;
+  shared.gather = g;
+  shared.gather.columns = shared.columns;
+
+  // The passes read the words only when drawing: they are set up before the words are gathered.
+  uint32_t parts = 2 * uint32_t(groups);
   for (int b = 0; b < g.shape.planes; ++b) {
     shared.firstPart[b] = parts;
     if (PrepareColumnPass(job, g.row, shared.columns, g.count, g.shape.dots,
@@ -389,14 +485,13 @@ bool DrawRunOnWorkers(JobState& job, RunGather& g) {
       parts += GroupsOf(shared.passes[b]);
   }
   shared.firstPart[g.shape.planes] = parts;
-  const auto drawPart = [](void* context, uint32_t part) {
-    const SharedRun& s = *static_cast<const SharedRun*>(context);
-    int b = 0;
-    while (part >= s.firstPart[b + 1]) ++b;
-    DrawColumnBlocks(s.passes[b], (part - s.firstPart[b]) * kBlocksPerGroup, kBlocksPerGroup);
-  };
-  if (!HandOutToJobWorkers(job, parts, drawPart, &shared))
-    for (uint32_t part = 0; part < parts; ++part) drawPart(&shared, part);
+  if (HandOutToJobWorkers(job, parts, RunPart, &shared)) {
+    // The job's thread reads commands too, and goes on once they are all read and cleared.
+    TakeJobTaskParts(job, uint32_t(groups));
+    AwaitGroups(shared, shared.read);
+  } else {
+    for (uint32_t part = 0; part < parts; ++part) RunPart(&shared, part);
+  }
   gRunsOnWorkers.fetch_add(1, std::memory_order_relaxed);
   return true;
 }

@@ -1,8 +1,13 @@
 #include "platform/worker_threads.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tarn5::platform {
 namespace {
@@ -32,6 +37,25 @@ void ConditionVariable::NotifyOne() noexcept {
 }
 void ConditionVariable::NotifyAll() noexcept {
   (void)pthread_cond_broadcast(NativeCondition(storage_));
+}
+
+uint64_t MonotonicMicroseconds() noexcept {
+  struct timespec now {};
+  (void)clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000000u + uint64_t(now.tv_nsec) / 1000u;
+}
+
+// The futex word is the atomic's own 32 bits.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+
+void SleepWhileEqual(const std::atomic<uint32_t>& word, uint32_t expected) noexcept {
+  (void)syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected,
+                nullptr, nullptr, 0);
+}
+
+void WakeWaiters(const std::atomic<uint32_t>& word) noexcept {
+  (void)syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX,
+                nullptr, nullptr, 0);
 }
 
 void* WorkerThreads::Run(void* set) {

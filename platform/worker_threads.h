@@ -3,6 +3,7 @@
 // the set goes. Nothing here throws: a thread that cannot be started is simply not there.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/mutex.h"
@@ -31,6 +32,14 @@ inline void CpuPause() noexcept {
   __builtin_ia32_pause();
 #endif
 }
+
+// Microseconds of a clock that only goes forward, for bounding a spin.
+uint64_t MonotonicMicroseconds() noexcept;
+
+// Sleeps while `word` holds `expected` (at once back when it no longer does); may also come
+// back for no reason, so the caller looks again. WakeWaiters wakes every thread asleep on it.
+void SleepWhileEqual(const std::atomic<uint32_t>& word, uint32_t expected) noexcept;
+void WakeWaiters(const std::atomic<uint32_t>& word) noexcept;
 
 class WorkerThreads {
  public:

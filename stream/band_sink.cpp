@@ -10,6 +10,7 @@
 #include "stream/band_sink.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -24,25 +25,36 @@ namespace tarn5 {
 namespace {
 
 std::atomic<uint32_t> gWorkerThreads{0};
+std::atomic<uint64_t> gBandsOnJobThreads{0};
+std::atomic<uint64_t> gChunksOnWorkers{0};
+std::atomic<bool> gCopiesLeftToWorkers{false};
 
 // Two slots a worker, so that every worker has the next band ready when it finishes one while
 // the job's thread writes or gathers.
 constexpr uint32_t kSlotsPerWorker = 2;
 constexpr uint32_t kMaxSlots = kSlotsPerWorker * kMaxWorkerThreads;
 
-// A thread with nothing to do spins this many pauses (a few hundred microseconds on current
-// processors) for the next piece of work before it sleeps: during a page that piece comes
-// within microseconds, and a thread that sleeps takes far longer than that to wake.
-constexpr uint32_t kSpinPauses = 4096;
+// Blocks of at least this many bytes are copied with the workers' help.
+constexpr std::size_t kSharedCopyBytes = std::size_t(32) << 10;
+
+// A thread with nothing to do spins this long for the next piece of work before it sleeps:
+// during a page that piece mostly comes within it (the next bands, the next run of columns),
+// and a thread that sleeps takes tens of microseconds to wake. A longer spin would take cores
+// from the threads that do the work on a busy host.
+constexpr uint64_t kSpinMicroseconds = 60;
+constexpr uint32_t kPausesPerLook = 64;  // pauses between looks at the clock
 
 // Spins until ready() holds or the spin is over; whether it holds.
 template <typename Ready>
 bool SpinUntil(Ready ready) {
-  for (uint32_t i = 0; i < kSpinPauses; ++i) {
-    if (ready()) return true;
-    platform::CpuPause();
+  const uint64_t start = platform::MonotonicMicroseconds();
+  for (;;) {
+    for (uint32_t i = 0; i < kPausesPerLook; ++i) {
+      if (ready()) return true;
+      platform::CpuPause();
+    }
+    if (platform::MonotonicMicroseconds() - start >= kSpinMicroseconds) return ready();
   }
-  return ready();
 }
 
 // A sent band's work, on whichever thread takes it: the knock-out, the compression into `work`,
@@ -81,6 +93,7 @@ struct BandPipeline {
   bool stopping = false;
   // Counts every task handed out, band handed over and stop: a thread spinning for work
   // watches it change. Written under the mutex.
+  unsigned char apartFromTheMutex[64] = {};  // the spinners' lines apart from the others
   std::atomic<uint64_t> workEpoch{0};
   // A task the job's thread shares out while no band is in flight: body(context, i) for every
   // i below taskCount, each taken once. The parts are taken without the mutex, from a ticket of
@@ -96,6 +109,21 @@ struct BandPipeline {
   std::atomic<uint64_t> taskTicket{0};
   // The job's thread has handed out a task and not yet waited for it (its own, not shared).
   bool taskOut = false;
+  // A block copy the job's thread shares with the workers that are spinning for work: the
+  // ticket holds the copy's generation (high 24 bits), its chunks (20 bits) and the next chunk
+  // to take (low 20 bits), so that one load tells a thread whether a chunk is left and of which
+  // copy; the places are written before the ticket and read after it.
+  unsigned char apartFromTheEpoch[64] = {};
+  std::atomic<uint64_t> copyTicket{0};
+  std::atomic<uint8_t*> copyTo{nullptr};
+  std::atomic<const uint8_t*> copyFrom{nullptr};
+  std::atomic<std::size_t> copyBytes{0};
+  std::atomic<std::size_t> copyFirstChunk{0};  // the first chunk's end, on a line of the target
+  unsigned char apartFromTheTicket[64] = {};
+  std::atomic<uint32_t> copyDone{0};      // chunks copied
+  std::atomic<uint32_t> copySleepers{0};  // the job's thread asleep on copyDone, or about to be
+  uint32_t copyGeneration = 0;            // the job's thread's own
+  unsigned char apartFromTheCopy[64] = {};
   std::size_t bandBytes = 0;
   bool staging = false;
   // Working memory for the tasks, kept from task to task, freed with the pipeline.
@@ -129,17 +157,17 @@ bool TaskLeft(const BandPipeline& pipe) {
          uint32_t(ticket) < pipe.taskCount.load(std::memory_order_relaxed);
 }
 
-// Takes and runs parts of the task until none is left, without the mutex. The first part a
-// thread takes wakes one more worker while parts are left, so the job's thread wakes only the
-// first and the wakes spread out.
-void TakeTaskParts(BandPipeline& pipe) {
+// Takes and runs parts of the task until none is left (or none below `below`), without the
+// mutex. The hand-out wakes every sleeping worker; the first part a thread takes wakes one more
+// while parts are left, for a worker that fell asleep just after that.
+void TakeTaskParts(BandPipeline& pipe, uint32_t below = UINT32_MAX) {
   uint32_t done = 0, count = 0;
   for (;;) {
     uint64_t ticket = pipe.taskTicket.load(std::memory_order_acquire);
     void (*const body)(void*, uint32_t) = pipe.taskBody.load(std::memory_order_relaxed);
     void* const context = pipe.taskContext.load(std::memory_order_relaxed);
     count = pipe.taskCount.load(std::memory_order_relaxed);
-    if (!body || uint32_t(ticket) >= count) break;
+    if (!body || uint32_t(ticket) >= count || uint32_t(ticket) >= below) break;
     if (!pipe.taskTicket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
                                                std::memory_order_relaxed))
       continue;
@@ -155,14 +183,56 @@ void TakeTaskParts(BandPipeline& pipe) {
   }
 }
 
+constexpr std::size_t kCopyChunkBytes = std::size_t(16) << 10;
+constexpr uint64_t kChunkMask = (uint64_t(1) << 20) - 1;
+
+// Takes and copies chunks of the shared block copy until none is left; how many it copied.
+uint32_t TakeCopyChunks(BandPipeline& pipe) {
+  uint32_t done = 0, chunks = 0;
+  for (;;) {
+    uint64_t ticket = pipe.copyTicket.load(std::memory_order_acquire);
+    chunks = uint32_t((ticket >> 20) & kChunkMask);
+    const uint32_t chunk = uint32_t(ticket & kChunkMask);
+    if (chunk >= chunks) break;
+    uint8_t* const to = pipe.copyTo.load(std::memory_order_relaxed);
+    const uint8_t* const from = pipe.copyFrom.load(std::memory_order_relaxed);
+    const std::size_t bytes = pipe.copyBytes.load(std::memory_order_relaxed);
+    const std::size_t first = pipe.copyFirstChunk.load(std::memory_order_relaxed);
+    // The places read are this ticket's: they change only once every chunk of it is copied,
+    // and then the ticket has changed too, so that the exchange fails.
+    if (!pipe.copyTicket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                               std::memory_order_relaxed))
+      continue;
+    const std::size_t begin = chunk == 0 ? 0 : first + (chunk - 1) * kCopyChunkBytes;
+    const std::size_t end = first + chunk * kCopyChunkBytes;
+    std::memcpy(to + begin, from + begin, (end < bytes ? end : bytes) - begin);
+    ++done;
+  }
+  if (done && pipe.copyDone.fetch_add(done, std::memory_order_seq_cst) + done == chunks &&
+      pipe.copySleepers.load(std::memory_order_seq_cst) != 0)
+    platform::WakeWaiters(pipe.copyDone);
+  return done;
+}
+
+bool CopyLeft(const BandPipeline& pipe) {
+  const uint64_t ticket = pipe.copyTicket.load(std::memory_order_acquire);
+  return (ticket & kChunkMask) < ((ticket >> 20) & kChunkMask);
+}
+
 // A spin for work from a worker that found none; called and returning with the mutex held.
-// Parts of a task that comes meanwhile are taken at once, before the mutex.
-void SpinForWork(BandPipeline& pipe) {
+// Parts of a task and chunks of a copy that come meanwhile are taken at once, before the
+// mutex. Whether any came.
+bool SpinForWork(BandPipeline& pipe) {
   const uint64_t seen = pipe.workEpoch.load(std::memory_order_relaxed);
   pipe.mutex.unlock();
-  if (SpinUntil([&] { return pipe.workEpoch.load(std::memory_order_relaxed) != seen; }))
+  const bool came =
+      SpinUntil([&] { return pipe.workEpoch.load(std::memory_order_relaxed) != seen; });
+  if (came) {
+    gChunksOnWorkers.fetch_add(TakeCopyChunks(pipe), std::memory_order_relaxed);
     TakeTaskParts(pipe);
+  }
   pipe.mutex.lock();
+  return came;
 }
 
 void WorkerLoop(void* context) {
@@ -170,6 +240,13 @@ void WorkerLoop(void* context) {
   pipe.mutex.lock();
   bool spun = false;  // the last look found nothing after a spin: sleep
   for (;;) {
+    if (CopyLeft(pipe)) {
+      pipe.mutex.unlock();
+      gChunksOnWorkers.fetch_add(TakeCopyChunks(pipe), std::memory_order_relaxed);
+      pipe.mutex.lock();
+      spun = false;
+      continue;
+    }
     if (TaskLeft(pipe)) {
       pipe.mutex.unlock();
       TakeTaskParts(pipe);
@@ -190,8 +267,8 @@ void WorkerLoop(void* context) {
     }
     if (pipe.stopping) break;  // with nothing left to take
     if (!spun) {
-      SpinForWork(pipe);
-      spun = true;
+      // After work found in the spin, the next look spins again.
+      spun = !SpinForWork(pipe);
       continue;
     }
     spun = false;
@@ -268,6 +345,17 @@ void WriteHead(BandPipeline& pipe) {
   BandSlot& slot = pipe.Slot(pipe.written);
   {
     platform::MutexLock lock(pipe.mutex);
+    // Rather than wait, the job's thread compresses the bands no worker has taken yet, the
+    // head first when it is one of them: at a sheet's end that is one compressor more.
+    while (!slot.done && pipe.taken < pipe.handed) {
+      BandSlot& own = pipe.Slot(pipe.taken++);
+      pipe.mutex.unlock();
+      const CompressedBand result = CompressSentBand(own.work, own.band);
+      pipe.mutex.lock();
+      own.result = result;
+      own.done = true;
+      gBandsOnJobThreads.fetch_add(1, std::memory_order_relaxed);
+    }
     if (!slot.done) {
       pipe.mutex.unlock();
       (void)SpinUntil([&] { return slot.done.load(std::memory_order_relaxed); });
@@ -287,6 +375,13 @@ void SetWorkerThreads(uint32_t count) {
                        std::memory_order_relaxed);
 }
 uint32_t WorkerThreadsSetting() { return gWorkerThreads.load(std::memory_order_relaxed); }
+void LeaveBlockCopiesToWorkers(bool leave) {
+  gCopiesLeftToWorkers.store(leave, std::memory_order_relaxed);
+}
+uint64_t BlockChunksCopiedOnWorkers() { return gChunksOnWorkers.load(std::memory_order_relaxed); }
+uint64_t BandsCompressedOnJobThreads() {
+  return gBandsOnJobThreads.load(std::memory_order_relaxed);
+}
 
 BandSink::BandSink(JobState& job, std::size_t bandBytes, bool staging)
     : job_(job), bandBytes_(bandBytes) {
@@ -371,8 +466,59 @@ bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint
     pipe->workEpoch.fetch_add(1, std::memory_order_relaxed);
   }
   pipe->taskOut = true;
-  pipe->bandReady.NotifyOne();
+  // Every sleeping worker at once when there are parts for them, rather than one waking the
+  // next: a chain of wakes costs a wake's time for each link.
+  if (count > 1)
+    pipe->bandReady.NotifyAll();
+  else
+    pipe->bandReady.NotifyOne();
   return true;
+}
+
+void CopyBlockWithWorkers(JobState& job, uint8_t* to, std::span<const uint8_t> block) {
+  BandPipeline* pipe = job.BandWorkers;
+  if (!pipe || block.size() < kSharedCopyBytes || block.size() > kChunkMask * kCopyChunkBytes) {
+    std::memcpy(to, block.data(), block.size());
+    return;
+  }
+  // Chunks start on lines of the target, so that no two threads write one line.
+  const std::size_t first =
+      kCopyChunkBytes + (64 - reinterpret_cast<uintptr_t>(to + kCopyChunkBytes) % 64) % 64;
+  const uint32_t chunks =
+      first >= block.size()
+          ? 1u
+          : 1u + uint32_t((block.size() - first + kCopyChunkBytes - 1) / kCopyChunkBytes);
+  pipe->copyTo.store(to, std::memory_order_relaxed);
+  pipe->copyFrom.store(block.data(), std::memory_order_relaxed);
+  pipe->copyBytes.store(block.size(), std::memory_order_relaxed);
+  pipe->copyFirstChunk.store(first, std::memory_order_relaxed);
+  pipe->copyDone.store(0, std::memory_order_relaxed);
+  pipe->copyGeneration = (pipe->copyGeneration + 1) & 0xFFFFFFu;
+  pipe->copyTicket.store((uint64_t(pipe->copyGeneration) << 40) | (uint64_t(chunks) << 20),
+                         std::memory_order_release);
+  if (gCopiesLeftToWorkers.load(std::memory_order_relaxed)) {
+    // Every chunk to the workers, woken for it: a worker looks for chunks under the mutex
+    // before it sleeps.
+    {
+      platform::MutexLock lock(pipe->mutex);
+      pipe->workEpoch.fetch_add(1, std::memory_order_relaxed);
+    }
+    pipe->bandReady.NotifyAll();
+  } else {
+    // Seen by the workers that spin for work; none is woken for it.
+    pipe->workEpoch.fetch_add(1, std::memory_order_relaxed);
+    TakeCopyChunks(*pipe);
+  }
+  if (SpinUntil([&] { return pipe->copyDone.load(std::memory_order_acquire) >= chunks; })) return;
+  pipe->copySleepers.fetch_add(1, std::memory_order_seq_cst);
+  for (uint32_t seen; (seen = pipe->copyDone.load(std::memory_order_seq_cst)) < chunks;)
+    platform::SleepWhileEqual(pipe->copyDone, seen);
+  pipe->copySleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TakeJobTaskParts(JobState& job, uint32_t below) {
+  BandPipeline* pipe = job.BandWorkers;
+  if (pipe && pipe->taskOut) TakeTaskParts(*pipe, below);
 }
 
 void AwaitJobTask(JobState& job) {

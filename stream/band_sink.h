@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "include/job_state.h"
 #include "include/row_groups.h"
@@ -19,6 +20,9 @@ struct BandPipeline;
 void SetWorkerThreads(uint32_t count);
 uint32_t WorkerThreadsSetting();
 inline constexpr uint32_t kMaxWorkerThreads = 64;
+// Bands of jobs with workers that the job's own thread compressed, as it does when it would
+// otherwise wait for the oldest band: the thread tests make sure theirs take that path too.
+uint64_t BandsCompressedOnJobThreads();
 
 // A band handed to a sink, and what is done with it besides its compression.
 struct SentBand {
@@ -81,6 +85,21 @@ void RunOnJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t
 // the body as above.
 bool HandOutToJobWorkers(JobState& job, uint32_t count, void (*body)(void*, uint32_t),
                          void* context);
+// Copies `block` to `to`, a large block of a job with workers started with the help of those
+// that are spinning for work (none is woken for it): one thread's copy does not reach the
+// memory's speed. Returns once every byte is copied.
+void CopyBlockWithWorkers(JobState& job, uint8_t* to, std::span<const uint8_t> block);
+// Chunks of such copies that workers copied, in this process: the thread tests make sure
+// theirs take that path.
+uint64_t BlockChunksCopiedOnWorkers();
+// For the thread tests: the job's thread leaves every chunk of such copies to its workers, and
+// wakes them for it, so that their copies are what the tests see.
+void LeaveBlockCopiesToWorkers(bool leave);
+
+// Takes and runs, on the calling thread, the parts of the task handed out last that no one has
+// taken yet, as long as they are below `below`; returns when the next part is not (parts other
+// threads took may still be running).
+void TakeJobTaskParts(JobState& job, uint32_t below);
 // Waits for the task handed out last, taking the parts of it still left on this thread; at once
 // when there is none. Everything that touches what such a task may touch (the planes, the
 // drawing state, the job's worker memory) waits here first.

@@ -16,6 +16,7 @@
 #include "include/job_state.h"
 #include "include/tarn5um.h"
 #include "platform/heap.h"
+#include "stream/band_sink.h"
 #include "tests/support/case_rng.h"
 #include "tests/support/dl_bytes.h"
 #include "tests/support/recording_spooler.h"
@@ -195,6 +196,7 @@ JobCase RandomJob(uint32_t n) {
 // is), so the comparison covers their shared drawing.
 TEST(BandWorkers, StreamsAreThoseOfTheJobsOwnThread) {
   uint32_t casesWithSharedRuns = 0;
+  const uint64_t bandsOnJobThreadBefore = BandsCompressedOnJobThreads();
   for (uint32_t n = 0; n < 24; ++n) {
     const JobCase c = RandomJob(n);
     const uint64_t runsBefore = ColumnRunsDrawnOnWorkers();
@@ -211,6 +213,9 @@ TEST(BandWorkers, StreamsAreThoseOfTheJobsOwnThread) {
         << "case " << n << " with " << workers << " workers";
   }
   EXPECT_GE(casesWithSharedRuns, 8u);
+  // The job's thread compresses bands itself while it waits for the oldest: such bands are
+  // among the ones compared.
+  EXPECT_GT(BandsCompressedOnJobThreads(), bandsOnJobThreadBefore);
 }
 
 // Several jobs with workers of their own at once, each on its own thread.

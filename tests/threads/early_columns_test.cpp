@@ -18,6 +18,7 @@
 #include "include/job_settings.h"
 #include "include/job_state.h"
 #include "include/tarn5um.h"
+#include "stream/band_sink.h"
 #include "tests/support/case_rng.h"
 #include "tests/support/recording_spooler.h"
 
@@ -209,6 +210,63 @@ TEST(EarlyColumns, StreamsWithWorkersAreThoseWithout) {
     EXPECT_TRUE(threaded.stream == plain.stream)
         << "case " << n << " with " << workers << " workers, ending " << int(c.ending);
   }
+}
+
+}  // namespace
+}  // namespace tarn5
+
+namespace tarn5 {
+namespace {
+
+// Blocks of a job whose workers are started are copied with their help when large: after every
+// block the buffer holds exactly the bytes sent, at every alignment of the fill count and with
+// every length, as on the job's own thread; the cases without workers are the plain copy, the
+// others leave every chunk to the workers, the rest of the time the job's thread copies along.
+// (The job is aborted before anything is drawn from the random bytes.)
+TEST(EarlyColumns, LargeBlocksCopiedWithTheWorkersLandWhole) {
+  const uint64_t chunksBefore = BlockChunksCopiedOnWorkers();
+  for (uint32_t n = 0; n < 12; ++n) {
+    CaseRng rng(9000 + n);
+    const uint32_t workers = n % 3 == 0 ? 0 : 1 + rng.Below(8);
+    Tarn5SetWorkerThreads(workers);
+    LeaveBlockCopiesToWorkers(n % 3 == 1);
+    RecordingSpooler spooler;
+    auto settings = PlainJobSettings();
+    const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    const uintptr_t handle =
+        DrvFBStartDoc(spooler.Handle(), 0, 0, 0, at(u"copies"), at(settings.data()));
+    ASSERT_NE(handle, 0u) << "case " << n;
+    const JobState& job = *reinterpret_cast<const JobState*>(handle);
+    // A first sheet with a rectangle starts the workers for the bands.
+    Command first = At(100, 100);
+    const Command r = Rectangle(50, 70);
+    first.insert(first.end(), r.begin(), r.end());
+    ASSERT_EQ(DrvFBStartPage(handle, 0, 0, 0, 0, at(settings.data())), 1);
+    ASSERT_EQ(DrvFBWritePrinter(handle, first.size(), 0, 0, 0, at(first.data())), 1);
+    ASSERT_EQ(DrvFBEndPage(handle, 1, 0, 0, 0, 0), 1);
+    EXPECT_EQ(job.BandWorkers != nullptr, workers != 0) << "case " << n;
+
+    ASSERT_EQ(DrvFBStartPage(handle, 0, 0, 0, 0, at(settings.data())), 1);
+    std::vector<uint8_t> sent;
+    bool whole = true;
+    for (uint32_t b = 0, blocks = 20 + rng.Below(40); b < blocks; ++b) {
+      // Now and then a small block, which moves the next one's alignment.
+      const std::size_t length =
+          rng.Chance(4) ? 1 + rng.Below(300) : 32768 + rng.Below(65535 - 32768 + 1);
+      if (sent.size() + length + 8192 >= kDisplayListBytes) break;
+      std::vector<uint8_t> block(length);
+      for (uint8_t& byte : block) byte = uint8_t(rng.Next() >> 24);
+      ASSERT_EQ(DrvFBWritePrinter(handle, block.size(), 0, 0, 0, at(block.data())), 1);
+      sent.insert(sent.end(), block.begin(), block.end());
+      ASSERT_EQ(job.FillCount, sent.size()) << "case " << n << " block " << b;
+      whole &= std::equal(sent.begin(), sent.end(), job.DisplayList);
+    }
+    EXPECT_TRUE(whole) << "case " << n << " with " << workers << " workers";
+    EXPECT_EQ(DrvFBAbort(handle, 2, 0, 0, 0, 0), 1) << "case " << n;
+    LeaveBlockCopiesToWorkers(false);
+    Tarn5SetWorkerThreads(0);
+  }
+  EXPECT_GT(BlockChunksCopiedOnWorkers(), chunksBefore);
 }
 
 }  // namespace
