@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
+
+#include "include/job_state.h"
 
 namespace tarn5 {
 
@@ -25,6 +28,15 @@ inline constexpr uint32_t GlyphImageBytes(uint16_t rows, uint16_t width) {
 // GlyphImageBytes(rows, width) bytes). When the block cannot be had the slot stays empty.
 void StoreGlyph(uint16_t slot, uint16_t rows, uint16_t width, std::span<const uint8_t> image);
 GlyphView LookUpGlyph(uint16_t slot);
+// The same for a job already at hand; inline, as every glyph drawn looks its slot up.
+inline GlyphView GlyphInSlot(const JobState& job, uint16_t slot) {
+  if (slot >= kGlyphSlots || !job.GlyphSlots[slot]) return {0, 0, nullptr};
+  const uint8_t* block = job.GlyphSlots[slot];
+  GlyphView view{0, 0, block + 4};
+  std::memcpy(&view.rows, block, 2);
+  std::memcpy(&view.width, block + 2, 2);
+  return view;
+}
 
 // Replaces brush slot `slot` from a download of `format` with its pattern data (128, 136 or
 // 1024 bytes). When the tile cannot be had the slot stays empty.

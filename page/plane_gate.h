@@ -59,5 +59,9 @@ bool ColourPlanesTouched(const JobState& job);
 void AllowMirroredChunks(JobState& job, bool allowed);
 // Tests turn the row marks off to compare the stream with the one that reads every row.
 void IgnoreInkRows(JobState& job, bool ignored);
+// Tests turn the quick ways of small blocks off (the gate's memo of the chunk a row lies in,
+// the one-chunk marks, the fill's black-only glyph draw) to compare the stream with the plain
+// ways.
+void AllowQuickDraw(JobState& job, bool allowed);
 
 }  // namespace tarn5
