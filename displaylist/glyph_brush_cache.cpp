@@ -23,6 +23,7 @@ void StoreGlyph(uint16_t slot, uint16_t rows, uint16_t width, std::span<const ui
   std::memcpy(block + 2, &width, 2);
   if (imageBytes) std::memcpy(block + 4, image.data(), imageBytes);
   job.GlyphSlots[slot] = block;  // the last four bytes stay zero
+  job.GlyphShapes[slot] = {rows, width};
 }
 
 GlyphView LookUpGlyph(uint16_t slot) { return GlyphInSlot(Job(), slot); }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "include/job_state.h"
@@ -31,11 +30,8 @@ GlyphView LookUpGlyph(uint16_t slot);
 // The same for a job already at hand; inline, as every glyph drawn looks its slot up.
 inline GlyphView GlyphInSlot(const JobState& job, uint16_t slot) {
   if (slot >= kGlyphSlots || !job.GlyphSlots[slot]) return {0, 0, nullptr};
-  const uint8_t* block = job.GlyphSlots[slot];
-  GlyphView view{0, 0, block + 4};
-  std::memcpy(&view.rows, block, 2);
-  std::memcpy(&view.width, block + 2, 2);
-  return view;
+  const GlyphShape shape = job.GlyphShapes[slot];
+  return {shape.Rows, shape.Width, job.GlyphSlots[slot] + 4};
 }
 
 // Replaces brush slot `slot` from a download of `format` with its pattern data (128, 136 or

@@ -140,24 +140,24 @@ uint16_t FillSpan(JobState& job, SpanRecord& r) {
   const RopSelection& rop = JobRop(job);
   r.stride = PlaneStride(job);
   r.phase = uint16_t(r.y % kTileSize);
+  // Black alone decides the drawing (a one-plane job, or a colour whose colour planes take
+  // the no-ink tile under a code that reads no tile): text glyphs nearly always. The planes'
+  // tiles need not be sorted out, and the black plane is drawn as below.
+  const bool blackAlone = IsMono(job) || (job.KTile && !RopUsesPattern(rop.InkCode));
+  if (blackAlone && !job.QuickDrawRefused) {
+    uint8_t* black = IsMono(job) ? OpenPlaneRows(job, 0, r.y, LastRow(r))
+                                 : OpenRowsForAllPlanes(job, r.y, LastRow(r));
+    if (black || IsMono(job)) {
+      r.tile = job.KTile;
+      if (black && PlacePlane(job, r, 0, black)) RunFill(rop, r);
+      return 0;
+    }
+  }
   r.kTile = job.KTile;
   r.cTile = job.CTile;
   r.mTile = job.MTile;
   r.yTile = job.YTile;
   r.specialTile = job.SpecialTile;
-  // Black alone decides the drawing (a one-plane job, or a colour whose colour planes take
-  // the no-ink tile under a code that reads no tile): text glyphs nearly always. The planes'
-  // tiles need not be sorted out, and the black plane is drawn as below.
-  const bool blackAlone = IsMono(job) || (r.kTile && !RopUsesPattern(rop.InkCode));
-  if (blackAlone && !job.QuickDrawRefused) {
-    uint8_t* black = IsMono(job) ? OpenPlaneRows(job, 0, r.y, LastRow(r))
-                                 : OpenRowsForAllPlanes(job, r.y, LastRow(r));
-    if (black || IsMono(job)) {
-      r.tile = r.kTile;
-      if (black && PlacePlane(job, r, 0, black)) RunFill(rop, r);
-      return 0;
-    }
-  }
   // Every plane reads the same source bits from the first row.
   const uint8_t* source = r.source;
   PlaneDraw draws[kPlaneCount];

@@ -194,7 +194,13 @@ uint8_t* OpenRowsForAllPlanes(JobState& job, uint32_t first, uint32_t last) {
   if (!job.QuickDrawRefused) {
     uint32_t top;
     const uint32_t chunk = ChunkOfRow(job, first, top);
-    if (!MirrorColourChunks(job, chunk, ChunkOfLastRow(job, chunk, top, last))) return nullptr;
+    const uint32_t lastChunk = ChunkOfLastRow(job, chunk, top, last);
+    // Chunks already held with their copies (this sheet's store, the copies allowed then and
+    // now) need nothing more: the usual case of text after the first glyph in a band.
+    bool held = lastChunk - chunk < 2 && !job.BlackCopiesRefused && !job.PosterTiles &&
+                !job.SheetUnusable && !IsMono(job) && job.MirroredChunks[chunk] == kColourBits;
+    if (held && lastChunk != chunk) held = job.MirroredChunks[lastChunk] == kColourBits;
+    if (!held && !MirrorColourChunks(job, chunk, lastChunk)) return nullptr;
     MarkInkRowsFrom(job, 0, chunk, top, first, last);
     return RowAddress(job, 0, first);
   }
