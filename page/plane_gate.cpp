@@ -119,6 +119,9 @@ uint8_t* CommitChunkRows(JobState& job, int plane, uint32_t chunk) {
     const uint8_t planes = plane == 0 ? kColourBits : PlaneBit(plane);
     if (!Unmirror(job, chunk, planes)) return nullptr;
   }
+  // Most rows opened lie in a chunk the sheet has committed already.
+  const PlaneDescriptor& desc = job.Planes[plane];
+  if (desc.Region && desc.ChunkAddress[chunk]) return desc.ChunkAddress[chunk];
   return CommitOwnChunk(job, plane, chunk);
 }
 
@@ -197,8 +200,9 @@ uint8_t* OpenRowsForAllPlanes(JobState& job, uint32_t first, uint32_t last) {
     const uint32_t lastChunk = ChunkOfLastRow(job, chunk, top, last);
     // Chunks already held with their copies (this sheet's store, the copies allowed then and
     // now) need nothing more: the usual case of text after the first glyph in a band.
-    bool held = lastChunk - chunk < 2 && !job.BlackCopiesRefused && !job.PosterTiles &&
-                !job.SheetUnusable && !IsMono(job) && job.MirroredChunks[chunk] == kColourBits;
+    bool held = lastChunk - chunk < 2 && ChunkInStore(job, 0, lastChunk) &&
+                !job.BlackCopiesRefused && !job.PosterTiles && !IsMono(job) &&
+                job.MirroredChunks[chunk] == kColourBits;
     if (held && lastChunk != chunk) held = job.MirroredChunks[lastChunk] == kColourBits;
     if (!held && !MirrorColourChunks(job, chunk, lastChunk)) return nullptr;
     MarkInkRowsFrom(job, 0, chunk, top, first, last);
