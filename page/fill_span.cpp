@@ -145,8 +145,7 @@ uint16_t FillSpan(JobState& job, SpanRecord& r) {
   // tiles need not be sorted out, and the black plane is drawn as below.
   const bool blackAlone = IsMono(job) || (job.KTile && !RopUsesPattern(rop.InkCode));
   if (blackAlone && !job.QuickDrawRefused) {
-    uint8_t* black = IsMono(job) ? OpenPlaneRows(job, 0, r.y, LastRow(r))
-                                 : OpenRowsForAllPlanes(job, r.y, LastRow(r));
+    uint8_t* black = OpenBlackRows(job, r.y, LastRow(r));
     if (black || IsMono(job)) {
       r.tile = job.KTile;
       if (black && PlacePlane(job, r, 0, black)) RunFill(rop, r);

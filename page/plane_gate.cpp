@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint8_t PlaneBit(int plane) { return uint8_t(1u << plane); }
 constexpr uint8_t kColourBits = PlaneBit(1) | PlaneBit(2) | PlaneBit(3);
+static_assert(kColourBits == kMirroredColourPlanes);
 
 // The chunk's own memory, committed (or, when stale, cleared) on first use in the sheet.
 // A mirrored chunk has none yet; this gives it its own, which the caller fills.

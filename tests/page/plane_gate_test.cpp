@@ -167,14 +167,16 @@ TEST(PlaneGate, QuickOpeningsLeaveTheGateAsThePlainOnes) {
                              : rng.Chance(4) ? rng.Below(pageRows)
                                              : 200 + rng.Below(400);
       const uint32_t last = first + (rng.Chance(8) ? rng.Below(400) : rng.Below(70));
-      // -1: every plane alike; odd cases keep most chunks held as copies of black.
-      const int plane = n % 2 && !rng.Chance(30) ? -1 : int(rng.Below(5)) - 1;
+      // -1: every plane alike, -2: the same through the black rows' inline way; odd cases
+      // keep most chunks held as copies of black.
+      const int plane = n % 2 && !rng.Chance(30) ? -1 - int(rng.Below(2)) : int(rng.Below(6)) - 2;
       const bool unusable = rng.Chance(50);
       uint8_t* opened[2];
       for (int j = 0; j < 2; ++j) {
         jobs[j]->SheetUnusable = unusable;
-        opened[j] = plane < 0 ? OpenRowsForAllPlanes(*jobs[j], first, last)
-                              : OpenPlaneRows(*jobs[j], plane, first, last);
+        opened[j] = plane == -2 ? OpenBlackRows(*jobs[j], first, last)
+                    : plane < 0 ? OpenRowsForAllPlanes(*jobs[j], first, last)
+                                : OpenPlaneRows(*jobs[j], plane, first, last);
         jobs[j]->SheetUnusable = 0;
       }
       const auto offset = [&](int j) {
