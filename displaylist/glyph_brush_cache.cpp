@@ -23,18 +23,10 @@ void StoreGlyph(uint16_t slot, uint16_t rows, uint16_t width, std::span<const ui
   std::memcpy(block + 2, &width, 2);
   if (imageBytes) std::memcpy(block + 4, image.data(), imageBytes);
   job.GlyphSlots[slot] = block;  // the last four bytes stay zero
+  job.GlyphShapes[slot] = {rows, width};
 }
 
-GlyphView LookUpGlyph(uint16_t slot) {
-  GlyphView view{0, 0, nullptr};
-  if (slot >= kGlyphSlots) return view;
-  const uint8_t* block = Job().GlyphSlots[slot];
-  if (!block) return view;
-  std::memcpy(&view.rows, block, 2);
-  std::memcpy(&view.width, block + 2, 2);
-  view.image = block + 4;
-  return view;
-}
+GlyphView LookUpGlyph(uint16_t slot) { return GlyphInSlot(Job(), slot); }
 
 void StoreBrush(uint8_t slot, uint8_t format, std::span<const uint8_t> pattern) {
   JobState& job = Job();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "include/job_state.h"
+
 namespace tarn5 {
 
 // A glyph as its slot holds it: rows, width in dots, then rows x 4 ceil(width / 32) bytes of
@@ -25,6 +27,12 @@ inline constexpr uint32_t GlyphImageBytes(uint16_t rows, uint16_t width) {
 // GlyphImageBytes(rows, width) bytes). When the block cannot be had the slot stays empty.
 void StoreGlyph(uint16_t slot, uint16_t rows, uint16_t width, std::span<const uint8_t> image);
 GlyphView LookUpGlyph(uint16_t slot);
+// The same for a job already at hand; inline, as every glyph drawn looks its slot up.
+inline GlyphView GlyphInSlot(const JobState& job, uint16_t slot) {
+  if (slot >= kGlyphSlots || !job.GlyphSlots[slot]) return {0, 0, nullptr};
+  const GlyphShape shape = job.GlyphShapes[slot];
+  return {shape.Rows, shape.Width, job.GlyphSlots[slot] + 4};
+}
 
 // Replaces brush slot `slot` from a download of `format` with its pattern data (128, 136 or
 // 1024 bytes). When the tile cannot be had the slot stays empty.

@@ -47,10 +47,16 @@ void Fill(uint16_t y, uint16_t x0, uint16_t x1, uint16_t height, const uint8_t* 
   FillSpan(span);  // a span off the page or past the row's end is the fill's to drop or clip
 }
 
-void DrawGlyph(uint16_t slot, uint16_t row, uint16_t column) {
-  const GlyphView glyph = LookUpGlyph(slot);
+void DrawGlyph(JobState& job, uint16_t slot, uint16_t row, uint16_t column) {
+  const GlyphView glyph = GlyphInSlot(job, slot);
   if (!glyph.image) return;
-  Fill(row, column, uint16_t(column + glyph.width), glyph.rows, glyph.image);
+  SpanRecord span{};
+  span.y = row;
+  span.x0 = column;
+  span.x1 = uint16_t(column + glyph.width);
+  span.height = glyph.rows;
+  span.source = glyph.image;
+  FillSpan(job, span);  // as Fill's
 }
 
 // The line may end outside the row; the position it leaves follows the column rule of 98 and
@@ -172,7 +178,7 @@ void Interpret(int16_t rowOrigin, int16_t columnOrigin, bool leaveDrawing) {
         const uint16_t slot = U16(p + 1);
         if (slot >= kGlyphSlots) break;
         at.drawn = true;
-        DrawGlyph(slot, at.row, at.column);
+        DrawGlyph(job, slot, at.row, at.column);
         at.glyph = slot;
         break;
       }
@@ -182,13 +188,13 @@ void Interpret(int16_t rowOrigin, int16_t columnOrigin, bool leaveDrawing) {
         at.row = uint16_t(at.row + S8(p + 5));
         at.column = uint16_t(at.column + S8(p + 6));
         at.drawn = true;
-        DrawGlyph(slot, at.row, at.column);
+        DrawGlyph(job, slot, at.row, at.column);
         at.glyph = slot;
         break;
       }
       case op::GlyphDrawStep:
         at.drawn = true;
-        DrawGlyph(at.glyph, at.row, at.column);
+        DrawGlyph(job, at.glyph, at.row, at.column);
         at.row = uint16_t(at.row + S8(p + 2));
         at.column = uint16_t(at.column + S8(p + 3));
         break;

@@ -107,8 +107,10 @@ struct Shape {
 };
 
 // Plays the display list as the job's pages and returns the printer stream.
-// Without copies, every plane is drawn into memory of its own.
-std::string PlayJob(const Shape& shape, std::span<const uint8_t> list, bool copies = true) {
+// Without copies, every plane is drawn into memory of its own; without quick, every block is
+// drawn the plain way.
+std::string PlayJob(const Shape& shape, std::span<const uint8_t> list, bool copies = true,
+                    bool quick = true) {
   Draw draw{0x9E3779B9u ^ (uint32_t(shape.seed) * 0x01000193u)};
   tarn5::SettingsRecord record = tarn5::PlainJobSettings();
   tarn5::StoreLe32(record.data() + tarn5::settings::Resolution, kResolutions[shape.paper & 3]);
@@ -128,6 +130,7 @@ std::string PlayJob(const Shape& shape, std::span<const uint8_t> list, bool copi
       DrvFBStartDoc(printer, 0, 0, 0, reinterpret_cast<uintptr_t>(kName), settings);
   if (job) {
     if (!copies) tarn5::AllowMirroredChunks(*reinterpret_cast<tarn5::JobState*>(job), false);
+    if (!quick) tarn5::AllowQuickDraw(*reinterpret_cast<tarn5::JobState*>(job), false);
     std::size_t pos = 0;
     for (unsigned page = 1; page <= shape.pages; ++page) {
       const std::size_t end = page == shape.pages ? list.size() : list.size() * page / shape.pages;
@@ -179,5 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string planeByPlane = PlayJob(job, list, false);
     if (stream != planeByPlane) __builtin_trap();
   }
+  // Half the inputs are played the plain way too.
+  if (shape & 0x80 && PlayJob(job, list, true, false) != stream) __builtin_trap();
   return 0;
 }

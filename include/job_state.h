@@ -27,6 +27,11 @@ struct PlaneDescriptor {
   uint8_t* ChunkAddress[kMaxChunks];
 };
 
+struct GlyphShape {
+  uint16_t Rows;
+  uint16_t Width;
+};
+
 struct Printer;       // platform/spooler.h: what Tarn5OpenPrinter* hands out
 struct BandPipeline;  // stream/band_sink.cpp: the workers that compress the job's bands
 
@@ -231,6 +236,19 @@ struct JobState {
   // Set by tests that compare drawing with and without the colour planes' copies of black:
   // the job then draws every plane into memory of its own.
   uint8_t BlackCopiesRefused;
+  // Rows and width of the glyph in each slot, valid while the slot holds one: kept beside the
+  // slots, which stay in the cache, so that drawing a glyph need not wait for its block to
+  // know how big it is.
+  GlyphShape GlyphShapes[kGlyphSlots];
+  // The chunk the plane gate last found a row in, its first row, and the chunk height it was
+  // found for (0: none yet): most drawing opens rows of the chunk it opened last, which then
+  // costs no division. Only a memo of RowsPerChunk's arithmetic, true for any sheet.
+  uint32_t GateChunk;
+  uint32_t GateChunkTop;
+  uint16_t GateChunkRows;
+  // Set by tests that compare the quick ways of drawing small blocks (text glyphs above all)
+  // through the gate and the fill with the plain ways: every block then takes the plain way.
+  uint8_t QuickDrawRefused;
   // The job's last refusal or failure, for Tarn5LastFailure.
   Tarn5Failure LastFailure;
   // The printer the job was started on, which keeps the job's last failure once it has ended.

@@ -127,8 +127,9 @@ const RopSelection& JobRop(const JobState& job) {
   return job.Rop.Chosen ? job.Rop : SelectRop(0x88);
 }
 
-uint16_t FillSpan(SpanRecord& r) {
-  JobState& job = Job();
+uint16_t FillSpan(SpanRecord& r) { return FillSpan(Job(), r); }
+
+uint16_t FillSpan(JobState& job, SpanRecord& r) {
   if (r.x0 >= r.x1) return 1;
   // Worked out wide: a 16-bit sum would wrap and let a block below the page through.
   if (uint32_t(r.y) + r.height >= job.RowsPerPage) return 1;
@@ -139,6 +140,18 @@ uint16_t FillSpan(SpanRecord& r) {
   const RopSelection& rop = JobRop(job);
   r.stride = PlaneStride(job);
   r.phase = uint16_t(r.y % kTileSize);
+  // Black alone decides the drawing (a one-plane job, or a colour whose colour planes take
+  // the no-ink tile under a code that reads no tile): text glyphs nearly always. The planes'
+  // tiles need not be sorted out, and the black plane is drawn as below.
+  const bool blackAlone = IsMono(job) || (job.KTile && !RopUsesPattern(rop.InkCode));
+  if (blackAlone && !job.QuickDrawRefused) {
+    uint8_t* black = OpenBlackRows(job, r.y, LastRow(r));
+    if (black || IsMono(job)) {
+      r.tile = job.KTile;
+      if (black && PlacePlane(job, r, 0, black)) RunFill(rop, r);
+      return 0;
+    }
+  }
   r.kTile = job.KTile;
   r.cTile = job.CTile;
   r.mTile = job.MTile;
@@ -149,8 +162,10 @@ uint16_t FillSpan(SpanRecord& r) {
   PlaneDraw draws[kPlaneCount];
   const int count = PlanesToDraw(r, job, draws);
   // Every plane gets the same function of source and plane: the colour planes are held as
-  // copies of black where they have had nothing else, and only black is drawn.
-  if (count == kPlaneCount && !RopUsesPattern(rop.InkCode)) {
+  // copies of black where they have had nothing else, and only black is drawn (unless the
+  // copies were just refused above).
+  if (count == kPlaneCount && !RopUsesPattern(rop.InkCode) &&
+      !(blackAlone && !job.QuickDrawRefused)) {
     if (uint8_t* black = OpenRowsForAllPlanes(job, r.y, LastRow(r))) {
       r.tile = draws[0].tile;
       r.phase = draws[0].phase;

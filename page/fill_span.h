@@ -13,6 +13,8 @@ namespace tarn5 {
 // 1 when the block was rejected and nothing drawn, 0 otherwise.
 // Columns from 8 x BytesPerRow on are not drawn; a block starting there is rejected.
 uint16_t FillSpan(SpanRecord& record);
+// The same for a job already at hand.
+uint16_t FillSpan(JobState& job, SpanRecord& record);
 
 // Draws the record into one plane (0 K, 1 C, 2 M, 3 Y) with record.tile and record.phase
 // already set: opens the rows the block touches, sets dest, stride and rows, runs the job's

@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint8_t PlaneBit(int plane) { return uint8_t(1u << plane); }
 constexpr uint8_t kColourBits = PlaneBit(1) | PlaneBit(2) | PlaneBit(3);
+static_assert(kColourBits == kMirroredColourPlanes);
 
 // The chunk's own memory, committed (or, when stale, cleared) on first use in the sheet.
 // A mirrored chunk has none yet; this gives it its own, which the caller fills.
@@ -64,9 +65,12 @@ bool Unmirror(JobState& job, uint32_t chunk, uint8_t planes) {
   return true;
 }
 
+// chunk < SheetChunkCount without its division: chunk < ceil(rows / per chunk) exactly when
+// chunk's first row is on the sheet (no overflow, as chunk < kMaxChunks is tested first).
 bool ChunkInStore(const JobState& job, int plane, uint32_t chunk) {
   return !job.SheetUnusable && plane >= 0 && plane < PlaneCount(job) &&
-         chunk < SheetChunkCount(job) && chunk < uint32_t(kMaxChunks);
+         chunk < uint32_t(kMaxChunks) && job.RowsPerChunk &&
+         chunk * job.RowsPerChunk < job.RowsPerPage;
 }
 
 // Rows of a plane are reached from its region's start whichever chunk holds them: the chunks
@@ -116,6 +120,9 @@ uint8_t* CommitChunkRows(JobState& job, int plane, uint32_t chunk) {
     const uint8_t planes = plane == 0 ? kColourBits : PlaneBit(plane);
     if (!Unmirror(job, chunk, planes)) return nullptr;
   }
+  // Most rows opened lie in a chunk the sheet has committed already.
+  const PlaneDescriptor& desc = job.Planes[plane];
+  if (desc.Region && desc.ChunkAddress[chunk]) return desc.ChunkAddress[chunk];
   return CommitOwnChunk(job, plane, chunk);
 }
 
@@ -128,8 +135,58 @@ uint8_t* CommitChunk(JobState& job, int plane, uint32_t chunk) {
   return dots;
 }
 
+namespace {
+
+// The chunk holding row `row` and its first row, from the memo when the row lies in the chunk
+// found last.
+uint32_t ChunkOfRow(JobState& job, uint32_t row, uint32_t& top) {
+  const uint32_t rows = job.RowsPerChunk;
+  if (job.GateChunkRows == rows && row - job.GateChunkTop < rows) {
+    top = job.GateChunkTop;
+    return job.GateChunk;
+  }
+  const uint32_t chunk = row / rows;
+  top = chunk * rows;
+  job.GateChunk = chunk;
+  job.GateChunkTop = top;
+  job.GateChunkRows = uint16_t(rows);
+  return chunk;
+}
+
+// The chunk holding row `last`, from the chunk `chunk` whose first row `top` is at or above
+// it: a block reaches at most into the next chunk but for the tallest.
+uint32_t ChunkOfLastRow(const JobState& job, uint32_t chunk, uint32_t top, uint32_t last) {
+  const uint32_t rows = job.RowsPerChunk, below = last - top;
+  return below < rows ? chunk : below < 2 * rows ? chunk + 1 : chunk + below / rows;
+}
+
+// MarkInkRows from the chunk `chunk` holding row `first`, whose first row is `top`.
+void MarkInkRowsFrom(JobState& job, int plane, uint32_t chunk, uint32_t top, uint32_t first,
+                     uint32_t last) {
+  const uint32_t rows = job.RowsPerChunk;
+  for (; chunk < uint32_t(kMaxChunks); ++chunk, top += rows) {
+    const uint32_t from = first > top ? first - top : 0;
+    const bool lastChunk = last - top < rows;
+    job.InkRows[plane][chunk] |= RowGroupsOf(from, lastChunk ? last - top : rows - 1, rows);
+    if (lastChunk) break;
+  }
+}
+
+}  // namespace
+
 uint8_t* OpenPlaneRows(JobState& job, int plane, uint32_t first, uint32_t last) {
   if (job.RowsPerChunk == 0 || first > last) return nullptr;
+  // Blocks drawn one after another (glyphs along a line above all) mostly start in the chunk
+  // the last one started in, and reach at most into the next: found without a division.
+  if (!job.QuickDrawRefused) {
+    uint32_t top;
+    const uint32_t chunk = ChunkOfRow(job, first, top);
+    const uint32_t lastChunk = ChunkOfLastRow(job, chunk, top, last);
+    for (uint32_t k = chunk; k <= lastChunk; ++k)
+      if (!CommitChunkRows(job, plane, k)) return nullptr;
+    MarkInkRowsFrom(job, plane, chunk, top, first, last);
+    return RowAddress(job, plane, first);
+  }
   for (uint32_t chunk = first / job.RowsPerChunk; chunk <= last / job.RowsPerChunk; ++chunk)
     if (!CommitChunkRows(job, plane, chunk)) return nullptr;
   MarkInkRows(job, plane, first, last);
@@ -138,6 +195,20 @@ uint8_t* OpenPlaneRows(JobState& job, int plane, uint32_t first, uint32_t last) 
 
 uint8_t* OpenRowsForAllPlanes(JobState& job, uint32_t first, uint32_t last) {
   if (job.RowsPerChunk == 0 || first > last) return nullptr;
+  if (!job.QuickDrawRefused) {
+    uint32_t top;
+    const uint32_t chunk = ChunkOfRow(job, first, top);
+    const uint32_t lastChunk = ChunkOfLastRow(job, chunk, top, last);
+    // Chunks already held with their copies (this sheet's store, the copies allowed then and
+    // now) need nothing more: the usual case of text after the first glyph in a band.
+    bool held = lastChunk - chunk < 2 && ChunkInStore(job, 0, lastChunk) &&
+                !job.BlackCopiesRefused && !job.PosterTiles && !IsMono(job) &&
+                job.MirroredChunks[chunk] == kColourBits;
+    if (held && lastChunk != chunk) held = job.MirroredChunks[lastChunk] == kColourBits;
+    if (!held && !MirrorColourChunks(job, chunk, lastChunk)) return nullptr;
+    MarkInkRowsFrom(job, 0, chunk, top, first, last);
+    return RowAddress(job, 0, first);
+  }
   if (!MirrorColourChunks(job, first / job.RowsPerChunk, last / job.RowsPerChunk)) return nullptr;
   MarkInkRows(job, 0, first, last);
   return RowAddress(job, 0, first);
@@ -180,5 +251,7 @@ bool ColourPlanesTouched(const JobState& job) {
 void AllowMirroredChunks(JobState& job, bool allowed) { job.BlackCopiesRefused = allowed ? 0 : 1; }
 
 void IgnoreInkRows(JobState& job, bool ignored) { job.InkRowsIgnored = ignored ? 1 : 0; }
+
+void AllowQuickDraw(JobState& job, bool allowed) { job.QuickDrawRefused = allowed ? 0 : 1; }
 
 }  // namespace tarn5

@@ -11,11 +11,13 @@
 #include "include/row_groups.h"
 #include "page/plane_gate.h"
 #include "page/plane_store.h"
+#include "tests/support/case_rng.h"
 #include "tests/support/test_job.h"
 
 namespace tarn5 {
 namespace {
 
+using testing::CaseRng;
 using testing::TestJob;
 
 int CommittedChunks(const JobState& job, int plane) {
@@ -144,6 +146,54 @@ TEST(RowGroups, StretchesOfSetGroupsInRows) {
     ForEachRowGroupStretch(
         c.groups, c.rows, [&](uint32_t first, uint32_t count) { seen.emplace_back(first, count); });
     EXPECT_EQ(seen, c.stretches) << std::hex << c.groups << " in " << std::dec << c.rows;
+  }
+}
+
+// The quick ways (the chunk found from the last one, blocks into the next chunk, chunks held
+// as copies opened without a look over) leave the gate as the plain ways do: numbered random
+// runs of openings, alike in two jobs but for the switch, give the same rows, commits, copies
+// and marks, blocks reaching past the page and a sheet that could not be set up included.
+TEST(PlaneGate, QuickOpeningsLeaveTheGateAsThePlainOnes) {
+  for (uint32_t n = 0; n < 60; ++n) {
+    GateSheet quick;
+    GateSheet plain;  // the current job; each call below names its job
+    AllowQuickDraw(plain.job.state(), false);
+    CaseRng rng{n};
+    JobState* jobs[2] = {&quick.job.state(), &plain.job.state()};
+    const uint32_t pageRows = jobs[0]->RowsPerPage;
+    for (int step = 0; step < 300; ++step) {
+      // Most blocks near the last one, as text comes; some anywhere, some past the page.
+      const uint32_t first = rng.Chance(20)  ? pageRows - rng.Below(40)
+                             : rng.Chance(4) ? rng.Below(pageRows)
+                                             : 200 + rng.Below(400);
+      const uint32_t last = first + (rng.Chance(8) ? rng.Below(400) : rng.Below(70));
+      // -1: every plane alike, -2: the same through the black rows' inline way; odd cases
+      // keep most chunks held as copies of black.
+      const int plane = n % 2 && !rng.Chance(30) ? -1 - int(rng.Below(2)) : int(rng.Below(6)) - 2;
+      const bool unusable = rng.Chance(50);
+      uint8_t* opened[2];
+      for (int j = 0; j < 2; ++j) {
+        jobs[j]->SheetUnusable = unusable;
+        opened[j] = plane == -2 ? OpenBlackRows(*jobs[j], first, last)
+                    : plane < 0 ? OpenRowsForAllPlanes(*jobs[j], first, last)
+                                : OpenPlaneRows(*jobs[j], plane, first, last);
+        jobs[j]->SheetUnusable = 0;
+      }
+      const auto offset = [&](int j) {
+        return opened[j] ? opened[j] - jobs[j]->Planes[plane < 0 ? 0 : plane].Region : -1;
+      };
+      ASSERT_EQ(offset(0), offset(1)) << "case " << n << " step " << step;
+    }
+    for (int p = 0; p < kPlaneCount; ++p) {
+      ASSERT_EQ(0,
+                std::memcmp(jobs[0]->Planes[p].Committed, jobs[1]->Planes[p].Committed, kMaxChunks))
+          << "case " << n << " plane " << p;
+      ASSERT_EQ(0,
+                std::memcmp(jobs[0]->InkRows[p], jobs[1]->InkRows[p], sizeof jobs[0]->InkRows[p]))
+          << "case " << n << " plane " << p;
+    }
+    ASSERT_EQ(0, std::memcmp(jobs[0]->MirroredChunks, jobs[1]->MirroredChunks, kMaxChunks))
+        << "case " << n;
   }
 }
 
