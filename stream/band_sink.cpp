@@ -137,6 +137,17 @@ struct BandPipeline {
 
 namespace {
 
+// Takes the oldest band no thread has taken and compresses it into its slot: the mutex is held
+// on entry and on return, not meanwhile.
+void CompressNextBand(BandPipeline& pipe) {
+  BandSlot& slot = pipe.Slot(pipe.taken++);
+  pipe.mutex.unlock();
+  const CompressedBand result = CompressSentBand(slot.work, slot.band);
+  pipe.mutex.lock();
+  slot.result = result;
+  slot.done = true;
+}
+
 // What `take` returns, for memory the job can do without: when it comes back null, the requests
 // it refused are not counted as the job's failures.
 template <typename Take>
@@ -256,12 +267,7 @@ void WorkerLoop(void* context) {
     }
     if (pipe.taken < pipe.handed) {
       spun = false;
-      BandSlot& slot = pipe.Slot(pipe.taken++);
-      pipe.mutex.unlock();
-      const CompressedBand result = CompressSentBand(slot.work, slot.band);
-      pipe.mutex.lock();
-      slot.result = result;
-      slot.done = true;
+      CompressNextBand(pipe);
       pipe.bandDone.NotifyAll();
       continue;
     }
@@ -348,12 +354,7 @@ void WriteHead(BandPipeline& pipe) {
     // Rather than wait, the job's thread compresses the bands no worker has taken yet, the
     // head first when it is one of them: at a sheet's end that is one compressor more.
     while (!slot.done && pipe.taken < pipe.handed) {
-      BandSlot& own = pipe.Slot(pipe.taken++);
-      pipe.mutex.unlock();
-      const CompressedBand result = CompressSentBand(own.work, own.band);
-      pipe.mutex.lock();
-      own.result = result;
-      own.done = true;
+      CompressNextBand(pipe);
       gBandsOnJobThreads.fetch_add(1, std::memory_order_relaxed);
     }
     if (!slot.done) {
