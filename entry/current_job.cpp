@@ -3,6 +3,6 @@
 namespace tarn5 {
 
 // Per thread, so that separate threads may each serve a job of their own.
-thread_local JobState* CurrentJob = nullptr;
+thread_local constinit JobState* CurrentJob = nullptr;
 
 }  // namespace tarn5

@@ -294,7 +294,9 @@ struct JobState {
 };
 
 // The job being served on this thread. Set by every entry point from its first argument.
-extern thread_local JobState* CurrentJob;
+// Initialised as a constant, so every use reads it directly, with no call to check first for an
+// initialisation at run time.
+extern thread_local constinit JobState* CurrentJob;
 
 inline JobState& Job() { return *CurrentJob; }
 inline bool IsMono(const JobState& job) { return job.MonoMode != 0; }
