@@ -578,6 +578,19 @@ inline bool ScanRowBy(Coder& coder, const uint8_t* row, uint32_t r, uint16_t wid
   return ScanRow<Checked>(coder, row, r, width);
 }
 
+inline bool RowIsWhite(const uint8_t* row, uint16_t width) {
+  uint32_t i = 0;
+  for (; i + 32 <= width; i += 32)
+    if (bandscan::Load64(row + i) | bandscan::Load64(row + i + 8) | bandscan::Load64(row + i + 16) |
+        bandscan::Load64(row + i + 24))
+      return false;
+  for (; i + 8 <= width; i += 8)
+    if (bandscan::Load64(row + i)) return false;
+  for (; i < width; ++i)
+    if (row[i]) return false;
+  return true;
+}
+
 InkSpan RowInkSpan(const uint8_t* row, uint16_t width) {
   uint32_t begin = 0;
   while (begin + 8 <= width && bandscan::Load64(row + begin) == 0) begin += 8;
@@ -590,7 +603,24 @@ InkSpan RowInkSpan(const uint8_t* row, uint16_t width) {
 }
 
 #if defined(__x86_64__)
-// The same 64 bytes a load from each end, the last bytes through masked loads that read nothing
+// A row's test for ink 128 bytes a step, the last bytes through a masked load that reads
+// nothing past them, with one test at the end.
+__attribute__((target("avx512f,avx512bw"))) bool RowIsWhiteAvx512(const uint8_t* row,
+                                                                  uint16_t width) {
+  __m512i any = _mm512_setzero_si512();
+  uint32_t i = 0;
+  for (; i + 128 <= width; i += 128)
+    any = _mm512_or_si512(
+        any, _mm512_or_si512(_mm512_loadu_si512(row + i), _mm512_loadu_si512(row + i + 64)));
+  for (; i < width; i += 64) {
+    const uint32_t left = width - i;
+    any = _mm512_or_si512(any, left >= 64 ? _mm512_loadu_si512(row + i)
+                                          : _mm512_maskz_loadu_epi8(~0ull >> (64 - left), row + i));
+  }
+  return _mm512_test_epi64_mask(any, any) == 0;
+}
+
+// The ink span 64 bytes a load from each end, the last bytes through masked loads that read nothing
 // outside the row.
 __attribute__((target("avx512f,avx512bw,bmi,lzcnt"))) InkSpan RowInkSpanAvx512(const uint8_t* row,
                                                                                uint16_t width) {
@@ -642,6 +672,14 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) uint32_t StretchCountAvx512(c
 #endif
 
 template <RunScanPath Path>
+inline bool RowIsWhiteBy(const uint8_t* row, uint16_t width) {
+#if defined(__x86_64__)
+  if constexpr (Path == RunScanPath::kAvx512) return RowIsWhiteAvx512(row, width);
+#endif
+  return RowIsWhite(row, width);
+}
+
+template <RunScanPath Path>
 inline InkSpan RowInkSpanBy(const uint8_t* row, uint16_t width) {
 #if defined(__x86_64__)
   if constexpr (Path == RunScanPath::kAvx512) return RowInkSpanAvx512(row, width);
@@ -667,6 +705,7 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
   // A row holds at most 4W + 1 runs of at most 6 bytes each.
   const uint64_t rowMost = 6 * (4 * uint64_t(width) + 1);
   const uint32_t groupShift = RowGroupShift(rows);
+  bool lastWhite = true;
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* row = band + size_t(r) * width;
     const bool marked = inkRows >> (r >> groupShift) & 1;
@@ -674,9 +713,18 @@ uint32_t Encode(uint8_t* out, const uint8_t* band, uint16_t rows, uint16_t width
     // The flat scans are not inlined here (they are built for their instruction sets), so a
     // white row, most rows of a page, is passed over before the call; and they scan only the
     // bytes between a row's white margins.
+    // White rows come in runs: after a white row the next is first only tested, the cheaper
+    // question.
     InkSpan ink{0, width};
-    if (marked && Path != RunScanPath::kPlain) ink = RowInkSpanBy<Path>(row, width);
-    const bool white = !marked || ink.begin == ink.end;
+    bool white = !marked;
+    if (marked && Path != RunScanPath::kPlain) {
+      white = lastWhite && RowIsWhiteBy<Path>(row, width);
+      if (!white) {
+        ink = RowInkSpanBy<Path>(row, width);
+        white = ink.begin == ink.end;
+      }
+    }
+    lastWhite = white;
     if (!white && !(roomy ? ScanRowBy<Path, false>(coder, row, r, width, ink)
                           : ScanRowBy<Path, true>(coder, row, r, width, ink)))
       return kMethodDoesNotApply;
