@@ -4,32 +4,28 @@
 // other (the clock falling as more cores run, processors the host shares out between guests) is
 // the machine's, not the driver's: the driver's jobs cannot scale better than this.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <barrier>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <thread>
 #include <vector>
 
+#include "thread_rounds.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tarn5::bench::Seconds;
+using tarn5::bench::SpanOf;
+using tarn5::bench::TimeInto;
+using tarn5::bench::Took;
 
 // 256 KB a thread: within any current processor's own second-level cache.
 constexpr std::size_t kWords = 32 * 1024;
 
 // About as long as one 40-page text job on this kind of machine, so that the rows compare.
 constexpr int kPasses = 4400;
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // Passes over the thread's own words, each word a function of itself and its neighbour: the
 // compiler turns it into the processor's vectors, as the driver's loops are.
@@ -43,11 +39,6 @@ void Work() {
   }
 }
 
-struct Took {
-  Clock::time_point start, end;
-  double cpuSeconds = 0;
-};
-
 // A round of `threads` threads started together on a barrier; each one's start, end and
 // processor time.
 std::vector<Took> Round(int threads) {
@@ -57,12 +48,7 @@ std::vector<Took> Round(int threads) {
   for (int t = 0; t < threads; ++t)
     running.emplace_back([&ready, &took, t] {
       ready.arrive_and_wait();
-      Took& mine = took[std::size_t(t)];
-      const double cpu = ThreadCpuSeconds();
-      mine.start = Clock::now();
-      Work();
-      mine.end = Clock::now();
-      mine.cpuSeconds = ThreadCpuSeconds() - cpu;
+      TimeInto(took[std::size_t(t)], Work);
     });
   for (auto& t : running) t.join();
   return took;
@@ -85,21 +71,17 @@ void BM_CacheLoopsOnThreads(benchmark::State& state) {
   const int threads = int(state.range(0));
   if (threads > 1 && OneThread().seconds == 0) {
     const std::vector<Took> one = Round(1);
-    OneThread() = {std::chrono::duration<double>(one[0].end - one[0].start).count(),
-                   one[0].cpuSeconds};
+    OneThread() = {Seconds(one[0].end - one[0].start), one[0].cpuSeconds};
   }
   double spans = 0, slowest = 0, cpu = 0, alone = 0, aloneCpu = 0;
   for (auto _ : state) {
     const std::vector<Took> took = Round(threads);
-    Clock::time_point first = took[0].start, last = took[0].end;
     double longest = 0;
     for (const Took& t : took) {
-      first = std::min(first, t.start);
-      last = std::max(last, t.end);
-      longest = std::max(longest, std::chrono::duration<double>(t.end - t.start).count());
+      longest = std::max(longest, Seconds(t.end - t.start));
       cpu += t.cpuSeconds;
     }
-    const double span = std::chrono::duration<double>(last - first).count();
+    const double span = SpanOf(took);
     state.SetIterationTime(span);
     spans += span;
     slowest += longest;

@@ -2,7 +2,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "include/tarn5um.h"
 #include "page/plane_cache.h"
 #include "text_job_makers.h"
+#include "thread_rounds.h"
 
 namespace {
 
@@ -33,7 +33,13 @@ Settings PlainSettings(bool mono) {
   return s;
 }
 
+using tarn5::bench::Clock;
 using tarn5::bench::Next;
+using tarn5::bench::Seconds;
+using tarn5::bench::SpanOf;
+using tarn5::bench::ThreadCpuSeconds;
+using tarn5::bench::TimeInto;
+using tarn5::bench::Took;
 
 // 96 glyphs of a 10-point face at 600 dpi: 36 to 43 dots wide and 58 rows high, drawn with
 // the strokes of body text (stems about 7 dots wide, bars, bowls), so that each glyph row
@@ -180,7 +186,6 @@ void FirstTextPage(benchmark::State& state, bool mono, bool fresh = false) {
   tarn5::ReleaseParkedPlanes();
   tarn5::AllowParkedPlanes(!fresh);
   double faults = 0, systemSeconds = 0, firstSeconds = 0, laterSeconds = 0;
-  using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     state.PauseTiming();
     {
@@ -219,14 +224,6 @@ void RunTextJob(int pages) {
   Job job(false);
   job.Page(1, Glyphs());
   for (int i = 0; i < pages; ++i) job.Page(uint32_t(i + 2), Text());
-}
-
-// Processor time of the calling thread: what a job worked, however long it waited for a
-// processor or a lock. With every job single-threaded, a child's is its process's.
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // A job's wall time and processor time.
@@ -304,14 +301,6 @@ JobTimes OneJobFigure(int pages) {
   return found != rows.end() ? found->second : MeasuredOneJob(pages);
 }
 
-using Clock = std::chrono::steady_clock;
-
-// One job's times in a round of jobs on threads.
-struct Took {
-  Clock::time_point start, end;
-  double cpuSeconds;
-};
-
 // `jobs` jobs at once, each on a thread of its own; the round's wall time, from before the first
 // thread is started to after the last is joined. With `warmFirst`, each thread first runs a
 // short untimed job and waits for the others, as each child process does before its timed job.
@@ -323,11 +312,7 @@ double RoundOnThreads(int jobs, int pages, std::vector<Took>& took, bool warmFir
       RunTextJob(1);
       ready.arrive_and_wait();
     }
-    const double cpu = ThreadCpuSeconds();
-    t->start = Clock::now();
-    RunTextJob(pages);
-    t->end = Clock::now();
-    t->cpuSeconds = ThreadCpuSeconds() - cpu;
+    TimeInto(*t, [pages] { RunTextJob(pages); });
   };
   const auto start = Clock::now();
   std::vector<std::thread> threads;
@@ -341,14 +326,11 @@ double RoundOnThreads(int jobs, int pages, std::vector<Took>& took, bool warmFir
 // makes the round look slow however well the rest scale. Returns the round's span, from its
 // first job start to its last job end.
 double AddJobTimes(JobRounds& r, const std::vector<Took>& took) {
-  Clock::time_point first = took[0].start, last = took[0].end;
   for (const Took& t : took) {
-    r.jobSeconds += std::chrono::duration<double>(t.end - t.start).count();
+    r.jobSeconds += Seconds(t.end - t.start);
     r.cpuSeconds += t.cpuSeconds;
-    first = std::min(first, t.start);
-    last = std::max(last, t.end);
   }
-  return std::chrono::duration<double>(last - first).count();
+  return SpanOf(took);
 }
 
 // Whole colour jobs, range(0) of them at once, each on a thread of its own, of range(1) pages
@@ -455,6 +437,7 @@ struct RoundPipes {
   RoundPipes::Close(pipes.ready[1]);
   (void)ReadAll(pipes.start[0], &go, 1);  // ends at the parent's close
   const Cost before = Cost::Now(RUSAGE_SELF);
+  // With every job single-threaded, the thread's processor time is its process's.
   const double cpu = ThreadCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   RunTextJob(pages);

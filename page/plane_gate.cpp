@@ -36,19 +36,6 @@ uint8_t* CommitOwnChunk(JobState& job, int plane, uint32_t chunk) {
   return address;
 }
 
-// Rows first to last of `plane` may hold ink from now on. Most drawing stays within one chunk,
-// which costs one division.
-void MarkInkRows(JobState& job, int plane, uint32_t first, uint32_t last) {
-  const uint32_t rows = job.RowsPerChunk;
-  uint32_t chunk = first / rows;
-  for (uint32_t top = chunk * rows; chunk < uint32_t(kMaxChunks); ++chunk, top += rows) {
-    const uint32_t from = first > top ? first - top : 0;
-    const bool lastChunk = last - top < rows;
-    job.InkRows[plane][chunk] |= RowGroupsOf(from, lastChunk ? last - top : rows - 1, rows);
-    if (lastChunk) break;
-  }
-}
-
 // Gives the mirrored colour chunks named by `planes` their own memory, holding the black
 // chunk's dots. False when memory cannot be had; those chunks then stay copies of black.
 bool Unmirror(JobState& job, uint32_t chunk, uint8_t planes) {
@@ -160,11 +147,26 @@ uint32_t ChunkOfLastRow(const JobState& job, uint32_t chunk, uint32_t top, uint3
   return below < rows ? chunk : below < 2 * rows ? chunk + 1 : chunk + below / rows;
 }
 
-// MarkInkRows from the chunk `chunk` holding row `first`, whose first row is `top`.
-void MarkInkRowsFrom(JobState& job, int plane, uint32_t chunk, uint32_t top, uint32_t first,
-                     uint32_t last) {
+// The chunks rows first to last lie in, and the first chunk's first row. Blocks drawn one after
+// another (glyphs along a line above all) mostly start in the chunk the last one started in, and
+// reach at most into the next: found without a division, unless the quick ways are refused.
+struct RowChunks {
+  uint32_t first, top, last;
+};
+RowChunks ChunksOfRows(JobState& job, uint32_t first, uint32_t last) {
+  if (job.QuickDrawRefused) {
+    const uint32_t rows = job.RowsPerChunk;
+    return {first / rows, first / rows * rows, last / rows};
+  }
+  uint32_t top;
+  const uint32_t chunk = ChunkOfRow(job, first, top);
+  return {chunk, top, ChunkOfLastRow(job, chunk, top, last)};
+}
+
+// Rows first to last of `plane` may hold ink from now on; `c` are their chunks.
+void MarkInkRows(JobState& job, int plane, const RowChunks& c, uint32_t first, uint32_t last) {
   const uint32_t rows = job.RowsPerChunk;
-  for (; chunk < uint32_t(kMaxChunks); ++chunk, top += rows) {
+  for (uint32_t chunk = c.first, top = c.top; chunk < uint32_t(kMaxChunks); ++chunk, top += rows) {
     const uint32_t from = first > top ? first - top : 0;
     const bool lastChunk = last - top < rows;
     job.InkRows[plane][chunk] |= RowGroupsOf(from, lastChunk ? last - top : rows - 1, rows);
@@ -176,41 +178,24 @@ void MarkInkRowsFrom(JobState& job, int plane, uint32_t chunk, uint32_t top, uin
 
 uint8_t* OpenPlaneRows(JobState& job, int plane, uint32_t first, uint32_t last) {
   if (job.RowsPerChunk == 0 || first > last) return nullptr;
-  // Blocks drawn one after another (glyphs along a line above all) mostly start in the chunk
-  // the last one started in, and reach at most into the next: found without a division.
-  if (!job.QuickDrawRefused) {
-    uint32_t top;
-    const uint32_t chunk = ChunkOfRow(job, first, top);
-    const uint32_t lastChunk = ChunkOfLastRow(job, chunk, top, last);
-    for (uint32_t k = chunk; k <= lastChunk; ++k)
-      if (!CommitChunkRows(job, plane, k)) return nullptr;
-    MarkInkRowsFrom(job, plane, chunk, top, first, last);
-    return RowAddress(job, plane, first);
-  }
-  for (uint32_t chunk = first / job.RowsPerChunk; chunk <= last / job.RowsPerChunk; ++chunk)
-    if (!CommitChunkRows(job, plane, chunk)) return nullptr;
-  MarkInkRows(job, plane, first, last);
+  const RowChunks chunks = ChunksOfRows(job, first, last);
+  for (uint32_t k = chunks.first; k <= chunks.last; ++k)
+    if (!CommitChunkRows(job, plane, k)) return nullptr;
+  MarkInkRows(job, plane, chunks, first, last);
   return RowAddress(job, plane, first);
 }
 
 uint8_t* OpenRowsForAllPlanes(JobState& job, uint32_t first, uint32_t last) {
   if (job.RowsPerChunk == 0 || first > last) return nullptr;
-  if (!job.QuickDrawRefused) {
-    uint32_t top;
-    const uint32_t chunk = ChunkOfRow(job, first, top);
-    const uint32_t lastChunk = ChunkOfLastRow(job, chunk, top, last);
-    // Chunks already held with their copies (this sheet's store, the copies allowed then and
-    // now) need nothing more: the usual case of text after the first glyph in a band.
-    bool held = lastChunk - chunk < 2 && ChunkInStore(job, 0, lastChunk) &&
-                !job.BlackCopiesRefused && !job.PosterTiles && !IsMono(job) &&
-                job.MirroredChunks[chunk] == kColourBits;
-    if (held && lastChunk != chunk) held = job.MirroredChunks[lastChunk] == kColourBits;
-    if (!held && !MirrorColourChunks(job, chunk, lastChunk)) return nullptr;
-    MarkInkRowsFrom(job, 0, chunk, top, first, last);
-    return RowAddress(job, 0, first);
-  }
-  if (!MirrorColourChunks(job, first / job.RowsPerChunk, last / job.RowsPerChunk)) return nullptr;
-  MarkInkRows(job, 0, first, last);
+  const RowChunks chunks = ChunksOfRows(job, first, last);
+  // Chunks already held with their copies (this sheet's store, the copies allowed then and
+  // now) need nothing more: the usual case of text after the first glyph in a band.
+  bool held = !job.QuickDrawRefused && chunks.last - chunks.first < 2 &&
+              ChunkInStore(job, 0, chunks.last) && !job.BlackCopiesRefused && !job.PosterTiles &&
+              !IsMono(job) && job.MirroredChunks[chunks.first] == kColourBits;
+  if (held && chunks.last != chunks.first) held = job.MirroredChunks[chunks.last] == kColourBits;
+  if (!held && !MirrorColourChunks(job, chunks.first, chunks.last)) return nullptr;
+  MarkInkRows(job, 0, chunks, first, last);
   return RowAddress(job, 0, first);
 }
 

@@ -33,10 +33,6 @@ bool ChunksHoldMemory(const JobState& job, int plane, std::size_t from, std::siz
   return false;
 }
 
-}  // namespace
-
-namespace {
-
 // The huge page's span of a plane's region that byte `at` of it lies in, as the byte range
 // [from, from + bytes) of the region; bytes is 0 when `at` lies in no span and commits in small
 // pages. Only the black plane has spans: text fills it densely, from the top down, while colour
@@ -106,15 +102,13 @@ namespace {
 // memory, this sheet's or one left from an earlier sheet, in one call. (Decommitting the chunks
 // one by one first would flush the TLB of every core the process runs on twice per chunk.)
 // Every plane, not only the job's: a monochrome job never reserves planes 1 to 3, and a job
-// whose MonoMode changed between sheets releases all. Should the release fail, the whole range
-// is decommitted, so that the memory goes back all the same, a huge page's part that no chunk
-// used with it.
+// whose MonoMode changed between sheets releases all. Should the release fail, the region's
+// memory still goes back (ReleaseHugeRegion decommits it).
 void ReleasePlane(JobState& job, int p, uint32_t chunkSize, uint32_t reservedSize) {
   PlaneDescriptor& plane = job.Planes[p];
   if (!plane.Region) return;  // nothing was committed, marked or mirrored without a region
   const uint32_t chunks = ChunksOfRegion(chunkSize, reservedSize);
-  if (!platform::ReleaseHugeRegion(plane.Region, reservedSize))
-    (void)platform::DecommitRange(plane.Region, reservedSize);
+  (void)platform::ReleaseHugeRegion(plane.Region, reservedSize);
   std::memset(plane.Committed, 0, chunks * sizeof plane.Committed[0]);
   std::memset(plane.ChunkAddress, 0, chunks * sizeof plane.ChunkAddress[0]);
   std::memset(job.StaleChunks[p], 0, chunks * sizeof job.StaleChunks[p][0]);

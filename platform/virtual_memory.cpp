@@ -156,7 +156,12 @@ void* ReserveHugeRegion(std::size_t bytes) {
 
 bool ReleaseHugeRegion(void* address, std::size_t bytes) {
   const std::size_t whole = HugeReservation(bytes, HugePageSize());
-  return ReleaseRegion(address, whole ? whole : bytes);
+  const std::size_t reserved = whole ? whole : bytes;
+  if (ReleaseRegion(address, reserved)) return true;
+  // The memory still goes back, all of the reservation's, the parts of huge pages that no
+  // commit asked for included.
+  if (address && reserved) (void)DecommitRange(address, reserved);
+  return false;
 }
 
 bool CommitRangeInFreshSpan(void* span, void* address, std::size_t bytes) {

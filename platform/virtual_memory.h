@@ -43,7 +43,8 @@ std::size_t HugePageSize();
 // huge-page-aligned ranges from its start to that end (the last may reach past `bytes`). Every
 // page faults until committed.
 void* ReserveHugeRegion(std::size_t bytes);
-// `bytes` is the size given to ReserveHugeRegion. Null is allowed.
+// `bytes` is the size given to ReserveHugeRegion. Null is allowed. Should the release fail, the
+// whole reservation's memory is decommitted all the same, and the result is false.
 bool ReleaseHugeRegion(void* address, std::size_t bytes);
 // As CommitRange for a range lying in `span`, one span of a region from ReserveHugeRegion in
 // which nothing is committed yet: the whole span's memory comes in at once, zeroed, in one

@@ -592,9 +592,8 @@ inline bool RowIsWhite(const uint8_t* row, uint16_t width) {
 }
 
 InkSpan RowInkSpan(const uint8_t* row, uint16_t width) {
-  uint32_t begin = 0;
-  while (begin + 8 <= width && bandscan::Load64(row + begin) == 0) begin += 8;
-  while (begin < width && row[begin] == 0) ++begin;
+  if (width == 0) return {0, 0};
+  const uint32_t begin = row[0] ? 0 : bandscan::RunLength(row, 0, width);  // the white start
   if (begin == width) return {width, width};
   uint32_t end = width;
   while (end >= begin + 8 && bandscan::Load64(row + end - 8) == 0) end -= 8;
